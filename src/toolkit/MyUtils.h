@@ -1,0 +1,4 @@
+#pragma once
+// The utility namespace MyUtils: one include for all of it.
+
+#include "MyUtilsTime.h"

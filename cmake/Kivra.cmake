@@ -32,7 +32,9 @@ function(kivra_tests)
     set(exe ${prefix}_${base})
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE ${K_DEPS} kivra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    # No test may reach the real reboot or shutdown commands: the recorder is always in place.
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300)
+      PROPERTIES TIMEOUT 300
+      ENVIRONMENT "KIVRA_MACHINE_COMMAND_LOG=${CMAKE_BINARY_DIR}/machine-commands.log")
   endforeach()
 endfunction()

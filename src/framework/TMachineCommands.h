@@ -1,0 +1,75 @@
+#pragma once
+// The one way out of the process to the machine: the reboot request and every shell command that
+// restarts or shuts the machine down or starts a script. Tests and demos install a recorder here, so
+// nothing they run can reach the real commands.
+//
+// The recorder is chosen at the first use when the environment variable KIVRA_MACHINE_COMMAND_LOG
+// names a file: every request is then appended to that file as one line and nothing runs:
+//   "background <delay seconds> <command>", "run <command>", "reboot".
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kivra_sdl2
+{
+
+class TMachineCommands
+{
+public:
+    virtual ~TMachineCommands() = default;
+
+    // Starts "bash -c <command>" in a process of its own that outlives this one, after a delay.
+    virtual void RunShellInBackground(const std::string& command, unsigned delaySeconds) = 0;
+    // Runs "bash -c <command>" and waits for it; its exit status, -1 when it could not be run.
+    virtual int RunShell(const std::string& command) = 0;
+    // Asks the kernel to restart the machine at once; returns only when that did not happen.
+    virtual int Reboot() = 0;
+};
+
+// Runs the commands for real: fork and exec with an argument vector, never through a quoted shell line.
+class TSystemMachineCommands : public TMachineCommands
+{
+public:
+    void RunShellInBackground(const std::string& command, unsigned delaySeconds) override;
+    int RunShell(const std::string& command) override;
+    int Reboot() override;
+};
+
+// Appends each request to a file and runs nothing. Safe to use inside a signal handler.
+class TRecordingMachineCommands : public TMachineCommands
+{
+public:
+    explicit TRecordingMachineCommands(std::string markerFile);
+
+    void RunShellInBackground(const std::string& command, unsigned delaySeconds) override;
+    int RunShell(const std::string& command) override;
+    int Reboot() override;
+
+    const std::string& MarkerFile() const { return mMarkerFile; }
+
+private:
+    void Append(const std::string& line) const;
+
+    std::string mMarkerFile;
+};
+
+// The environment variable that selects the recorder for a whole process and its children.
+extern const char* const MACHINE_COMMAND_LOG_ENV;
+
+// The commands in use: the recorder when KIVRA_MACHINE_COMMAND_LOG is set at the first call, else the
+// real ones.
+TMachineCommands& MachineCommands();
+// Replaces the commands in use (a test puts its recorder here); null goes back to the choice by the
+// environment.
+void SetMachineCommands(std::unique_ptr<TMachineCommands> commands);
+
+// Runs a program with its arguments (no shell) and returns what it wrote on standard output; its
+// standard error is left alone. Throws std::runtime_error when the program cannot be started.
+std::string RunAndCapture(const std::vector<std::string>& argv);
+
+// Runs "bash -c <command>" and returns what it wrote on standard output. Throws std::runtime_error
+// "popen() failed!" when it cannot be started.
+std::string SystemCmdResult(const std::string& command);
+
+} // namespace kivra_sdl2

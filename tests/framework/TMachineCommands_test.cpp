@@ -1,0 +1,112 @@
+#include "TMachineCommands.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+#include "CommandRecorder.h"
+
+using namespace kivra_sdl2;
+
+namespace
+{
+
+std::string TempPath(const std::string& name)
+{
+    return "/tmp/kivra-cmdtest-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+TEST(MachineCommandRecorder, RecordsEveryRequestInOrderAndRunsNothing)
+{
+    CommandRecorder recorder;
+    std::string witness = TempPath("witness");
+    unlink(witness.c_str());
+
+    MachineCommands().RunShellInBackground("touch " + witness, 2);
+    EXPECT_EQ(0, MachineCommands().RunShell("touch " + witness));
+    EXPECT_NE(0, MachineCommands().Reboot()) << "a recorded reboot must look like one that did not happen";
+
+    std::vector<std::string> expected = {"background 2 touch " + witness, "run touch " + witness, "reboot"};
+    EXPECT_EQ(expected, recorder.Lines());
+    EXPECT_FALSE(Exists(witness));
+}
+
+TEST(MachineCommandRecorder, IsChosenByTheEnvironment)
+{
+    std::string marker = TempPath("marker");
+    std::string witness = TempPath("witness-env");
+    unlink(marker.c_str());
+    unlink(witness.c_str());
+    setenv(MACHINE_COMMAND_LOG_ENV, marker.c_str(), 1);
+    SetMachineCommands(nullptr);
+
+    MachineCommands().RunShell("touch " + witness);
+
+    EXPECT_EQ("run touch " + witness + "\n", ReadFile(marker));
+    EXPECT_FALSE(Exists(witness));
+    unlink(marker.c_str());
+}
+
+// The real runner is exercised with harmless commands only.
+TEST(SystemMachineCommands, RunShellPassesTheTextAsOneArgumentAndReturnsItsStatus)
+{
+    TSystemMachineCommands real;
+    std::string out = TempPath("quoted");
+    // Quotes in the text reach bash unchanged: nothing is spliced into a quoted shell line.
+    EXPECT_EQ(0, real.RunShell("printf '%s' \"it's a 'test'\" > " + out));
+    EXPECT_EQ("it's a 'test'", ReadFile(out));
+    unlink(out.c_str());
+
+    EXPECT_EQ(3, real.RunShell("exit 3"));
+}
+
+TEST(SystemMachineCommands, BackgroundCommandRunsDetachedAfterItsDelay)
+{
+    TSystemMachineCommands real;
+    std::string out = TempPath("background");
+    unlink(out.c_str());
+
+    real.RunShellInBackground("echo $$ > " + out, 0);
+
+    // The command runs on its own; wait for its file (not a timing assertion).
+    for (int i = 0; i < 500 && ReadFile(out).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::string pid = ReadFile(out);
+    ASSERT_FALSE(pid.empty());
+    EXPECT_NE(std::to_string(getpid()) + "\n", pid);
+    unlink(out.c_str());
+}
+
+TEST(RunAndCapture, CollectsStandardOutput)
+{
+    EXPECT_EQ("hi there\n", RunAndCapture({"echo", "hi", "there"}));
+    EXPECT_EQ("a\nb\n", SystemCmdResult("echo a; echo b"));
+    std::string big = SystemCmdResult("head -c 1000 /dev/zero | tr '\\0' x");
+    EXPECT_EQ(std::string(1000, 'x'), big);
+}
+
+TEST(RunAndCapture, ProgramThatCannotStartThrows)
+{
+    EXPECT_THROW(RunAndCapture({"/nonexistent/kivra-no-such-program"}), std::runtime_error);
+    EXPECT_THROW(RunAndCapture({}), std::runtime_error);
+}
+

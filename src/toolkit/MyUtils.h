@@ -1,4 +1,6 @@
 #pragma once
 // The utility namespace MyUtils: one include for all of it.
 
+#include "MyUtilsText.h"
 #include "MyUtilsTime.h"
+#include "MyUtilsUtf8.h"

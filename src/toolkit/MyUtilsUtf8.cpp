@@ -161,7 +161,7 @@ std::string ToUppercase(const std::string& Input, bool OnlyFirst)
     std::string result;
     if (OnlyFirst)
     {
-        Input.at(0);
+        Input.at(0); // an empty text has no first character: std::out_of_range
         ConvertCase(Input, 0, 1, AsciiUpper, ToUpperSpecialCharMap, result);
     }
     else
@@ -177,7 +177,7 @@ std::string ToLowercase(const std::string& Input, bool SkipFirst)
     size_t pos = 0;
     if (SkipFirst)
     {
-        Input.at(0);
+        Input.at(0); // an empty text has no first character: std::out_of_range
         pos = CharacterBytes(Input, 0);
         result = Input.substr(0, pos);
     }

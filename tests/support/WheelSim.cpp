@@ -1,0 +1,279 @@
+#include "WheelSim.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+using XmlRpc::XmlRpcValue;
+
+extern char** environ;
+
+namespace
+{
+std::string SimulatorPath()
+{
+    const char* path = std::getenv("KIVRA_WHEELSIM");
+    if (path && *path)
+        return path;
+    return std::string(KIVRA_BINARY_DIR) + "/tools/wheelsim/wheelsim";
+}
+
+// Reads the simulator's first line ("wheelsim port=P control=C") within a few seconds.
+bool ReadPorts(int fd, int& port, int& controlPort)
+{
+    std::string line;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char buffer[256];
+        ssize_t n = read(fd, buffer, sizeof(buffer));
+        if (n <= 0)
+            return false;
+        line.append(buffer, static_cast<size_t>(n));
+    }
+    return std::sscanf(line.c_str(), "wheelsim port=%d control=%d", &port, &controlPort) == 2;
+}
+} // namespace
+
+XmlRpcValue IntArray(const std::vector<int>& values)
+{
+    XmlRpcValue array;
+    array.setSize(0);
+    for (size_t i = 0; i < values.size(); ++i)
+        array[static_cast<int>(i)] = XmlRpcValue(values[i]);
+    return array;
+}
+
+TWheelSim::TWheelSim(const std::vector<std::string>& extraArgs)
+{
+    int out[2];
+    if (pipe(out) != 0)
+    {
+        ADD_FAILURE() << "wheelsim: no pipe";
+        return;
+    }
+    std::vector<std::string> args = {SimulatorPath(), "--address", "127.0.0.1", "--port", "0", "--control-port", "0"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addclose(&actions, out[1]);
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (rc != 0)
+    {
+        close(out[0]);
+        ADD_FAILURE() << "wheelsim: cannot start " << argv[0];
+        return;
+    }
+    mPid = pid;
+    if (!ReadPorts(out[0], mPort, mControlPort))
+    {
+        mPort = 0;
+        ADD_FAILURE() << "wheelsim: did not report its ports";
+    }
+    close(out[0]);
+}
+
+TWheelSim::~TWheelSim()
+{
+    if (mPid <= 0)
+        return;
+    if (mControlPort > 0)
+    {
+        XmlRpc::XmlRpcClient client("127.0.0.1", mControlPort);
+        XmlRpcValue result;
+        client.execute("sim.Quit", XmlRpcValue(), result, 2.0);
+        client.close();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    int status = 0;
+    while (waitpid(mPid, &status, WNOHANG) == 0)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            kill(mPid, SIGKILL);
+            waitpid(mPid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+XmlRpcValue TWheelSim::Control(const std::string& method, const XmlRpcValue& params)
+{
+    XmlRpcValue result;
+    if (mControlPort <= 0)
+    {
+        ADD_FAILURE() << "wheelsim is not running";
+        return result;
+    }
+    XmlRpc::XmlRpcClient client("127.0.0.1", mControlPort);
+    const bool ok = client.execute(method.c_str(), params, result, 5.0);
+    const bool fault = client.isFault();
+    client.close();
+    if (!ok || fault)
+    {
+        ADD_FAILURE() << "wheelsim control call " << method << " failed";
+        return XmlRpcValue();
+    }
+    return result;
+}
+
+void TWheelSim::Action(const char* control, const std::string& method, XmlRpcValue action)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(method);
+    params[1] = action;
+    Control(control, params);
+}
+
+void TWheelSim::Reply(const std::string& method, const XmlRpcValue& reply, int times, int delayMs)
+{
+    XmlRpcValue action;
+    action["reply"] = reply;
+    action["times"] = XmlRpcValue(times);
+    action["delayMs"] = XmlRpcValue(delayMs);
+    Action("sim.Push", method, action);
+}
+
+void TWheelSim::RawReply(const std::string& method, const std::string& valueXml, int times)
+{
+    XmlRpcValue action;
+    action["raw"] = XmlRpcValue(valueXml);
+    action["times"] = XmlRpcValue(times);
+    Action("sim.Push", method, action);
+}
+
+void TWheelSim::Fault(const std::string& method, int times, int delayMs)
+{
+    XmlRpcValue action;
+    action["fault"] = XmlRpcValue(std::string("scripted fault"));
+    action["times"] = XmlRpcValue(times);
+    action["delayMs"] = XmlRpcValue(delayMs);
+    Action("sim.Push", method, action);
+}
+
+void TWheelSim::Silence(const std::string& method, int times)
+{
+    XmlRpcValue action;
+    action["silent"] = XmlRpcValue(1);
+    action["times"] = XmlRpcValue(times);
+    Action("sim.Push", method, action);
+}
+
+void TWheelSim::ReplyAlways(const std::string& method, const XmlRpcValue& reply, int delayMs)
+{
+    XmlRpcValue action;
+    action["reply"] = reply;
+    action["delayMs"] = XmlRpcValue(delayMs);
+    Action("sim.SetDefault", method, action);
+}
+
+void TWheelSim::ClearDefault(const std::string& method)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(method);
+    Control("sim.ClearDefault", params);
+}
+
+void TWheelSim::SetSilent(bool silent)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(silent ? 1 : 0);
+    Control("sim.SetSilent", params);
+}
+
+void TWheelSim::SetRefuse(bool refuse)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(refuse ? 1 : 0);
+    Control("sim.SetRefuse", params);
+}
+
+void TWheelSim::SetDoors(int bits)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(bits);
+    Control("sim.SetDoors", params);
+}
+
+void TWheelSim::SetPhase(int phase)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(phase);
+    Control("sim.SetPhase", params);
+}
+
+void TWheelSim::Reset()
+{
+    Control("sim.Reset");
+}
+
+std::vector<TSimCall> TWheelSim::Calls(const std::string& method)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(method);
+    XmlRpcValue list = Control("sim.Calls", params);
+    std::vector<TSimCall> calls;
+    if (list.getType() != XmlRpcValue::TypeArray)
+        return calls;
+    for (int i = 0; i < list.size(); ++i)
+    {
+        XmlRpcValue& entry = list[i];
+        TSimCall call;
+        call.Seq = static_cast<int>(entry["seq"]);
+        call.Method = static_cast<std::string&>(entry["method"]);
+        call.Params = entry["params"];
+        XmlRpcValue& types = entry["types"];
+        for (int k = 0; k < types.size(); ++k)
+            call.Types.push_back(static_cast<std::string&>(types[k]));
+        calls.push_back(call);
+    }
+    return calls;
+}
+
+int TWheelSim::CallCount(const std::string& method)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(method);
+    XmlRpcValue n = Control("sim.CallCount", params);
+    return n.getType() == XmlRpcValue::TypeInt ? static_cast<int>(n) : -1;
+}
+
+void TWheelSim::ClearCalls()
+{
+    Control("sim.ClearCalls");
+}
+
+bool TWheelSim::WaitForCalls(const std::string& method, int count, int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (CallCount(method) < count)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Starts the wheel-controller simulator (tools/wheelsim) on free loopback ports for one test and
+// scripts it over its control port: fixed replies, faults, delays, silence, refused connections,
+// and the calls it received with the XML types of their parameters.
+
+#include <XmlRpc.h>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// One call as the simulator received it.
+struct TSimCall
+{
+    int Seq = 0;
+    std::string Method;
+    XmlRpc::XmlRpcValue Params;          // array, one element per parameter
+    std::vector<std::string> Types;      // "i4", "string", "array(i4,i4)", ...
+};
+
+class TWheelSim
+{
+public:
+    // Extra arguments go to the simulator (for instance {"--bets-ms", "500"}).
+    explicit TWheelSim(const std::vector<std::string>& extraArgs = {});
+    ~TWheelSim();
+    TWheelSim(const TWheelSim&) = delete;
+    TWheelSim& operator=(const TWheelSim&) = delete;
+
+    bool Running() const { return mPid > 0 && mPort > 0; }
+    const char* Address() const { return "127.0.0.1"; }
+    int Port() const { return mPort; }
+
+    // One control call; a failure is reported to the running test and gives an invalid value.
+    XmlRpc::XmlRpcValue Control(const std::string& method, const XmlRpc::XmlRpcValue& params = XmlRpc::XmlRpcValue());
+
+    // The next `times` calls of the method (or "*" for any) get this reply, after `delayMs`.
+    void Reply(const std::string& method, const XmlRpc::XmlRpcValue& reply, int times = 1, int delayMs = 0);
+    // The reply sent as this literal "<value>...</value>" text.
+    void RawReply(const std::string& method, const std::string& valueXml, int times = 1);
+    void Fault(const std::string& method, int times = 1, int delayMs = 0);
+    // The next `times` calls get no answer at all.
+    void Silence(const std::string& method, int times = 1);
+    // Every call of the method gets this reply until ClearDefault.
+    void ReplyAlways(const std::string& method, const XmlRpc::XmlRpcValue& reply, int delayMs = 0);
+    void ClearDefault(const std::string& method);
+
+    void SetSilent(bool silent);     // accepts connections, answers nothing
+    void SetRefuse(bool refuse);     // closes the port: connections are refused
+    void SetDoors(int bits);
+    void SetPhase(int phase);        // -1 resumes the rounds
+    void Reset();
+
+    std::vector<TSimCall> Calls(const std::string& method = "");
+    int CallCount(const std::string& method = "");
+    void ClearCalls();
+    // Waits (real time) until the simulator has received at least `count` calls of the method.
+    bool WaitForCalls(const std::string& method, int count, int timeoutMs = 5000);
+
+private:
+    void Action(const char* control, const std::string& method, XmlRpc::XmlRpcValue action);
+
+    pid_t mPid = -1;
+    int mPort = 0;
+    int mControlPort = 0;
+};
+
+// An XML-RPC array of ints.
+XmlRpc::XmlRpcValue IntArray(const std::vector<int>& values);

@@ -1,0 +1,160 @@
+// The wheel-controller simulator, driven the way the client tests drive it.
+
+#include "WheelSim.h"
+
+#include "RPC_Status.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <thread>
+
+using XmlRpc::XmlRpcClient;
+using XmlRpc::XmlRpcValue;
+
+namespace
+{
+struct TCallResult
+{
+    bool Ok = false;
+    bool Fault = false;
+    XmlRpcValue Value;
+    long long ElapsedMs = 0;
+};
+
+TCallResult Call(TWheelSim& sim, const char* method, const XmlRpcValue& params = XmlRpcValue(), double timeout = 1.0)
+{
+    XmlRpcClient client(sim.Address(), sim.Port());
+    TCallResult r;
+    const auto start = std::chrono::steady_clock::now();
+    r.Ok = client.execute(method, params, r.Value, timeout);
+    r.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    r.Fault = client.isFault();
+    client.close();
+    return r;
+}
+} // namespace
+
+TEST(WheelSim, RecordsEachParameterWithItsXmlType)
+{
+    TWheelSim sim;
+    ASSERT_TRUE(sim.Running());
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(7);
+    params[1] = XmlRpcValue(true);
+    params[2] = XmlRpcValue(std::string("text"));
+    params[3] = IntArray({1, 2});
+    ASSERT_TRUE(Call(sim, "SendSMS", params).Ok);
+
+    auto calls = sim.Calls("SendSMS");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Types, (std::vector<std::string>{"i4", "boolean", "string", "array(i4,i4)"}));
+    EXPECT_EQ(static_cast<int>(calls[0].Params[0]), 7);
+    EXPECT_EQ(static_cast<std::string&>(calls[0].Params[2]), "text");
+}
+
+TEST(WheelSim, ScriptedRepliesFaultsAndDefaultsInOrder)
+{
+    TWheelSim sim;
+    sim.Reply("GetParam", IntArray({11}), 2);
+    sim.Fault("GetParam");
+    sim.ReplyAlways("GetParam", IntArray({99}));
+
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i)
+    {
+        TCallResult r = Call(sim, "GetParam");
+        ASSERT_TRUE(r.Ok);
+        seen.push_back(r.Fault ? -1 : static_cast<int>(r.Value[0]));
+    }
+    EXPECT_EQ(seen, (std::vector<int>{11, 11, -1, 99, 99}));
+    EXPECT_EQ(sim.CallCount("GetParam"), 5);
+}
+
+TEST(WheelSim, DelayedReplyDoesNotHoldOtherCallers)
+{
+    TWheelSim sim;
+    sim.Reply("GetTimestamp", IntArray({0, 1}), 1, 700);
+    std::thread slow([&] {
+        TCallResult r = Call(sim, "GetTimestamp", XmlRpcValue(), 3.0);
+        EXPECT_TRUE(r.Ok);
+        EXPECT_GE(r.ElapsedMs, 650);
+    });
+    ASSERT_TRUE(sim.WaitForCalls("GetTimestamp", 1));
+    TCallResult quick = Call(sim, "GetGameState");
+    EXPECT_TRUE(quick.Ok);
+    EXPECT_LT(quick.ElapsedMs, 500);
+    slow.join();
+}
+
+TEST(WheelSim, SilentAndRefusingControllersFailDifferently)
+{
+    TWheelSim sim;
+    sim.SetSilent(true);
+    TCallResult silent = Call(sim, "GetGameState");
+    EXPECT_FALSE(silent.Ok);
+    EXPECT_GE(silent.ElapsedMs, 900);
+    EXPECT_EQ(sim.CallCount("GetGameState"), 1);     // received, never answered
+
+    sim.SetSilent(false);
+    sim.SetRefuse(true);
+    TCallResult refused = Call(sim, "GetGameState");
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_LT(refused.ElapsedMs, 500);
+
+    sim.SetRefuse(false);
+    bool back = false;
+    for (int i = 0; i < 50 && !back; ++i)
+    {
+        back = Call(sim, "GetGameState").Ok;
+        if (!back)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(back);
+}
+
+TEST(WheelSim, RoundsRunThroughTheirPhasesWithWinNumberAndJackpotWin)
+{
+    TWheelSim sim({"--start-ms", "40", "--bets-ms", "80", "--closed-ms", "40", "--spin-ms", "40", "--result-ms",
+                   "80", "--finish-ms", "40", "--jackpot-win-every", "2"});
+    std::set<int> phases;
+    bool numberInResult = false, noNumberWhileBetting = true, sawWin = false, bigHistory = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        TCallResult r = Call(sim, "GetGameState");
+        ASSERT_TRUE(r.Ok);
+        ASSERT_EQ(r.Value.size(), LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
+        const int phase = r.Value[GAME_PHASE];
+        const int number = r.Value[GAME_WIN_NUM];
+        phases.insert(phase);
+        if (phase == 35 && number >= 0 && number <= 36)
+            numberInResult = true;
+        if (phase == 22 && number != 65535)
+            noNumberWhileBetting = false;
+        for (int idx : {JACKPOT_STATUS, JACKPOT2_STATUS, JACKPOT3_STATUS})
+            if (static_cast<std::string&>(r.Value[idx]) == "WIN")
+                sawWin = true;
+        if (r.Value[HISTORY].size() > 2)
+            bigHistory = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(phases, (std::set<int>{20, 22, 30, 31, 35, 40}));
+    EXPECT_TRUE(numberInResult);
+    EXPECT_TRUE(noNumberWhileBetting);
+    EXPECT_TRUE(sawWin);
+    EXPECT_TRUE(bigHistory);
+}
+
+TEST(WheelSim, RefusesToListenOutsideLoopback)
+{
+    const std::string command = std::string(KIVRA_BINARY_DIR) +
+                                "/tools/wheelsim/wheelsim --address 0.0.0.0 --port 0 >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+}

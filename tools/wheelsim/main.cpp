@@ -1,0 +1,127 @@
+// wheelsim: a wheel controller for tests and demos, serving "/RPC2" on a loopback address only.
+//
+//   wheelsim [--address 127.0.0.1] [--port 6600] [--control-port 0] [--bets-ms 20000] [--spin-ms 4000]
+//            [--result-ms 5000] [--jackpot-win-every 4] [--seed 1] [--double-zero]
+//
+// Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c>", on
+// standard output. The access password that the privileged methods must carry is read from the
+// environment variable WHEELSIM_ACCESS_PASSWORD (no check when it is unset or empty).
+// SIGINT, SIGTERM or the control method "sim.Quit" end it.
+
+#include "TRpcHttpServer.h"
+#include "TWheelSimulator.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace
+{
+std::atomic<bool> gStop{false};
+
+void OnSignal(int)
+{
+    gStop = true;
+}
+
+void Usage()
+{
+    std::fprintf(stderr,
+                 "usage: wheelsim [--address 127.x.x.x] [--port N] [--control-port N] [--start-ms N] [--bets-ms N]\n"
+                 "                [--closed-ms N] [--spin-ms N] [--result-ms N] [--finish-ms N]\n"
+                 "                [--jackpot-win-every N] [--seed N] [--double-zero]\n");
+}
+
+bool ReadInt(int argc, char** argv, int& i, int& out)
+{
+    if (i + 1 >= argc)
+        return false;
+    char* end = nullptr;
+    long value = std::strtol(argv[++i], &end, 10);
+    if (*end != '\0' || value < 0 || value > 100000000)
+        return false;
+    out = static_cast<int>(value);
+    return true;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string address = "127.0.0.1";
+    int port = 6600;
+    int controlPort = 0;
+    TWheelGameOptions options;
+    int seed = 1;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        bool ok = true;
+        if (arg == "--address" && i + 1 < argc)
+            address = argv[++i];
+        else if (arg == "--port")
+            ok = ReadInt(argc, argv, i, port);
+        else if (arg == "--control-port")
+            ok = ReadInt(argc, argv, i, controlPort);
+        else if (arg == "--start-ms")
+            ok = ReadInt(argc, argv, i, options.StartMs);
+        else if (arg == "--bets-ms")
+            ok = ReadInt(argc, argv, i, options.BetsMs);
+        else if (arg == "--closed-ms")
+            ok = ReadInt(argc, argv, i, options.ClosedMs);
+        else if (arg == "--spin-ms")
+            ok = ReadInt(argc, argv, i, options.SpinMs);
+        else if (arg == "--result-ms")
+            ok = ReadInt(argc, argv, i, options.ResultMs);
+        else if (arg == "--finish-ms")
+            ok = ReadInt(argc, argv, i, options.FinishMs);
+        else if (arg == "--jackpot-win-every")
+            ok = ReadInt(argc, argv, i, options.JackpotWinEvery);
+        else if (arg == "--seed")
+            ok = ReadInt(argc, argv, i, seed);
+        else if (arg == "--double-zero")
+            options.DoubleZero = true;
+        else
+            ok = false;
+        if (!ok)
+        {
+            Usage();
+            return 2;
+        }
+    }
+    options.Seed = static_cast<unsigned>(seed);
+
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    const char* password = std::getenv("WHEELSIM_ACCESS_PASSWORD");
+    TWheelSimulator simulator(options, password ? password : "");
+    TRpcHttpServer wheel(address, [&](const TRpcRequest& r) { return simulator.HandleWheelCall(r); });
+    TRpcHttpServer control(address, [&](const TRpcRequest& r) { return simulator.HandleControlCall(r); });
+    if (!wheel.Listen(port) || !control.Listen(controlPort))
+    {
+        std::fprintf(stderr, "wheelsim: cannot listen on %s (a 127.x.x.x address and free ports are needed)\n",
+                     address.c_str());
+        return 1;
+    }
+    std::printf("wheelsim port=%d control=%d\n", wheel.Port(), control.Port());
+    std::fflush(stdout);
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> neverRefuse{false};
+    std::thread controlThread([&] { control.Run(stop, neverRefuse); });
+    std::thread watcher([&] {
+        while (!gStop && !simulator.Quit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Let the answer to "sim.Quit" go out before the servers close.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stop = true;
+    });
+    wheel.Run(stop, simulator.Refuse);
+    watcher.join();
+    controlThread.join();
+    return 0;
+}

@@ -119,7 +119,9 @@ public:
     {
         if (manager.mPollOwner.load() == std::this_thread::get_id())
             return;
-        mHeld = manager.mPollMutex.try_lock_for(kPollWait);
+        std::unique_lock<std::mutex> lock(manager.mPollMutex);
+        mHeld = manager.mPollFree.wait_for(lock, kPollWait,
+                                           [&] { return manager.mPollOwner.load() == std::thread::id(); });
         if (mHeld)
             manager.mPollOwner.store(std::this_thread::get_id());
     }
@@ -129,8 +131,11 @@ public:
     {
         if (!mHeld)
             return;
-        mManager.mPollOwner.store(std::thread::id());
-        mManager.mPollMutex.unlock();
+        {
+            std::lock_guard<std::mutex> lock(mManager.mPollMutex);
+            mManager.mPollOwner.store(std::thread::id());
+        }
+        mManager.mPollFree.notify_one();
     }
     bool Held() const { return mHeld; }
 

@@ -6,6 +6,7 @@
 #include "ThreadSafeProperty.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -108,8 +109,9 @@ private:
 
     // Poll, Open, Close, PopLogHistory and Destroy run one at a time: the main thread polls, and the
     // fatal-signal path may poll from whichever thread faulted.
-    std::timed_mutex mPollMutex;
-    std::atomic<std::thread::id> mPollOwner;
+    std::mutex mPollMutex;
+    std::condition_variable mPollFree;
+    std::atomic<std::thread::id> mPollOwner; // the thread inside, or none
 };
 
 namespace logman

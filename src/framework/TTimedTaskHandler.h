@@ -15,6 +15,7 @@
 #include <SDL2/SDL_mutex.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,13 @@ class TTimedTaskRef
 {
 public:
     TTimedTaskRef() = default;
+    TTimedTaskRef(std::nullptr_t) {}
+
+    // Lets code written for a task pointer (task->Disable(), task == nullptr) use the reference: the
+    // arrow gives the reference itself, so every call goes through the checks below.
+    const TTimedTaskRef* operator->() const { return this; }
+    bool operator==(std::nullptr_t) const { return !IsAlive(); }
+    bool operator!=(std::nullptr_t) const { return IsAlive(); }
 
     // True while the task exists.
     bool IsAlive() const;

@@ -157,9 +157,13 @@ TEST_P(UsedUpTaskTest, RunsOnceIsFreedOnceAndItsReferenceGoesEmpty)
     EXPECT_EQ(1, destroyed.load()) << "deleted in the pass of its run";
     EXPECT_FALSE(kept.IsAlive());
 
-    kept.Disable();
+    // Written as for a pointer, as owners' destructors do.
+    EXPECT_TRUE(kept == nullptr);
+    kept->Disable();
     mTasks.RemoveTimedTask(kept, true);
     EXPECT_FALSE(mTasks.IsTimedTaskValid(kept, TASK_NORMAL));
+    kept = nullptr;
+    EXPECT_FALSE(kept);
     RunUntil(5100);
     EXPECT_EQ(1, runs);
     EXPECT_EQ(1, destroyed.load());

@@ -1,0 +1,428 @@
+#include "ArtworkMakers.h"
+
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+
+namespace artwork
+{
+
+namespace fs = std::filesystem;
+
+const std::string kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const std::string kSansBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+const std::string kSansMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+namespace
+{
+
+struct SurfaceDeleter
+{
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+struct FontDeleter
+{
+    void operator()(TTF_Font* font) const { TTF_CloseFont(font); }
+};
+using Font = std::unique_ptr<TTF_Font, FontDeleter>;
+
+bool Fail(const std::string& what, const std::string& path)
+{
+    std::fprintf(stderr, "artwork: %s: %s (%s)\n", what.c_str(), path.c_str(), SDL_GetError());
+    return false;
+}
+
+Surface NewSurface(int w, int h)
+{
+    return Surface(SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_RGBA32));
+}
+
+Font OpenFont(const std::string& path, int pixelSize)
+{
+    if (!TTF_WasInit())
+        TTF_Init();
+    return Font(TTF_OpenFont(path.c_str(), pixelSize));
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool SaveSurface(SDL_Surface* surface, const std::string& path)
+{
+    std::string lower = path;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const bool jpeg = EndsWith(lower, ".jpg") || EndsWith(lower, ".jpeg");
+    const int result = jpeg ? IMG_SaveJPG(surface, path.c_str(), 92) : IMG_SavePNG(surface, path.c_str());
+    return result == 0 || Fail("cannot write", path);
+}
+
+// The text centred on the surface, as large as fits in about two thirds of its height.
+void DrawCentredText(SDL_Surface* target, const std::string& text, SDL_Color color)
+{
+    if (text.empty())
+        return;
+    Font font = OpenFont(kSansBold, std::max(6, target->h * 2 / 3));
+    if (!font)
+        return;
+    Surface rendered(TTF_RenderUTF8_Blended(font.get(), text.c_str(), color));
+    if (!rendered)
+        return;
+    if (rendered->w > target->w)
+    {
+        // Too wide: draw it again at the size that fits.
+        const int size = std::max(6, target->h * 2 / 3 * target->w / rendered->w);
+        font = OpenFont(kSansBold, size);
+        if (!font)
+            return;
+        rendered.reset(TTF_RenderUTF8_Blended(font.get(), text.c_str(), color));
+        if (!rendered)
+            return;
+    }
+    SDL_Rect where{(target->w - rendered->w) / 2, (target->h - rendered->h) / 2, rendered->w, rendered->h};
+    SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
+    SDL_BlitSurface(rendered.get(), nullptr, target, &where);
+}
+
+// ---- bitmap-font descriptions ----
+
+struct PlacedGlyph
+{
+    int id = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    int xoffset = 0, yoffset = 0, xadvance = 0;
+};
+
+struct Description
+{
+    std::string face;
+    int size = 0;
+    std::string padding = "0,0,0,0";
+    std::string backgroundColor;
+    int lineHeight = 0;
+    int base = 0;
+    int pageWidth = 0, pageHeight = 0;
+    std::string pageFile;
+    std::vector<PlacedGlyph> glyphs;
+    std::vector<Kerning> kernings;
+};
+
+std::string PageFileFor(const std::string& descriptionPath)
+{
+    return fs::path(descriptionPath).stem().string() + "_0.png";
+}
+
+std::string PagePathFor(const std::string& descriptionPath)
+{
+    return (fs::path(descriptionPath).parent_path() / PageFileFor(descriptionPath)).string();
+}
+
+std::string XmlAttribute(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text)
+    {
+        switch (c)
+        {
+        case '&': escaped += "&amp;"; break;
+        case '<': escaped += "&lt;"; break;
+        case '>': escaped += "&gt;"; break;
+        case '"': escaped += "&quot;"; break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+bool WriteDescription(const std::string& path, const Description& d)
+{
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\"?>\n<font>\n";
+    xml << "  <info face=\"" << XmlAttribute(d.face) << "\" size=\"" << d.size
+        << "\" bold=\"0\" italic=\"0\" charset=\"\" unicode=\"1\" stretchH=\"100\" smooth=\"1\" aa=\"1\" padding=\""
+        << d.padding << "\" spacing=\"2,2\" outline=\"0\"";
+    if (!d.backgroundColor.empty())
+        xml << " backgroundColor=\"" << d.backgroundColor << "\"";
+    xml << "/>\n";
+    xml << "  <common lineHeight=\"" << d.lineHeight << "\" base=\"" << d.base << "\" scaleW=\"" << d.pageWidth
+        << "\" scaleH=\"" << d.pageHeight << "\" pages=\"1\" packed=\"0\"/>\n";
+    xml << "  <pages>\n    <page id=\"0\" file=\"" << XmlAttribute(d.pageFile) << "\"/>\n  </pages>\n";
+    xml << "  <chars count=\"" << d.glyphs.size() << "\">\n";
+    for (const PlacedGlyph& g : d.glyphs)
+        xml << "    <char id=\"" << g.id << "\" x=\"" << g.x << "\" y=\"" << g.y << "\" width=\"" << g.width
+            << "\" height=\"" << g.height << "\" xoffset=\"" << g.xoffset << "\" yoffset=\"" << g.yoffset
+            << "\" xadvance=\"" << g.xadvance << "\" page=\"0\" chnl=\"15\"/>\n";
+    xml << "  </chars>\n";
+    if (!d.kernings.empty())
+    {
+        xml << "  <kernings count=\"" << d.kernings.size() << "\">\n";
+        for (const Kerning& k : d.kernings)
+            xml << "    <kerning first=\"" << k.first << "\" second=\"" << k.second << "\" amount=\"" << k.amount
+                << "\"/>\n";
+        xml << "  </kernings>\n";
+    }
+    xml << "</font>\n";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << xml.str();
+    out.close();
+    return !out.fail() || Fail("cannot write", path);
+}
+
+// Places rectangles of the given sizes in rows on a page of the given width, two pixels apart;
+// fills in x and y and returns the page height.
+int PackRows(std::vector<PlacedGlyph>& glyphs, int pageWidth)
+{
+    const int gap = 2;
+    int x = gap, y = gap, rowHeight = 0;
+    for (PlacedGlyph& g : glyphs)
+    {
+        if (x + g.width + gap > pageWidth && x > gap)
+        {
+            x = gap;
+            y += rowHeight + gap;
+            rowHeight = 0;
+        }
+        g.x = x;
+        g.y = y;
+        x += g.width + gap;
+        rowHeight = std::max(rowHeight, g.height);
+    }
+    return y + rowHeight + gap;
+}
+
+// The smallest rectangle holding every pixel of the surface whose alpha is not 0; w = 0 when none.
+SDL_Rect InkBounds(SDL_Surface* surface)
+{
+    SDL_Rect ink{0, 0, 0, 0};
+    int left = surface->w, right = -1, top = surface->h, bottom = -1;
+    SDL_LockSurface(surface);
+    for (int y = 0; y < surface->h; ++y)
+    {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
+                                                            static_cast<ptrdiff_t>(y) * surface->pitch);
+        for (int x = 0; x < surface->w; ++x)
+        {
+            Uint8 r, g, b, a;
+            SDL_GetRGBA(row[x], surface->format, &r, &g, &b, &a);
+            if (a == 0)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    SDL_UnlockSurface(surface);
+    if (right >= left)
+        ink = SDL_Rect{left, top, right - left + 1, bottom - top + 1};
+    return ink;
+}
+
+bool EnsureParentFolder(const std::string& path)
+{
+    std::error_code error;
+    fs::create_directories(fs::path(path).parent_path(), error);
+    return !error || Fail("cannot create the folder of", path);
+}
+
+} // namespace
+
+Maker CopyOf(const std::string& source)
+{
+    return [source](const std::string& fullPath) {
+        std::error_code error;
+        fs::copy_file(source, fullPath, fs::copy_options::overwrite_existing, error);
+        return !error || Fail("cannot copy " + source + " to", fullPath);
+    };
+}
+
+Maker Picture(int w, int h, SDL_Color background, const std::string& text, SDL_Color textColor)
+{
+    return [=](const std::string& fullPath) {
+        Surface surface = NewSurface(w, h);
+        if (!surface)
+            return Fail("cannot create a surface for", fullPath);
+        SDL_FillRect(surface.get(), nullptr,
+                     SDL_MapRGBA(surface->format, background.r, background.g, background.b, background.a));
+        DrawCentredText(surface.get(), text, textColor);
+        return SaveSurface(surface.get(), fullPath);
+    };
+}
+
+std::vector<int> CodePoints(const std::string& utf8)
+{
+    std::vector<int> points;
+    for (size_t i = 0; i < utf8.size();)
+    {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        int point = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (int k = 1; k < length && i + k < utf8.size(); ++k)
+            point = (point << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+std::vector<int> CodePointRange(int first, int last)
+{
+    std::vector<int> points;
+    for (int c = first; c <= last; ++c)
+        points.push_back(c);
+    return points;
+}
+
+std::vector<int> AsciiCharacters()
+{
+    return CodePointRange(32, 126);
+}
+
+std::vector<int> TextCharacters()
+{
+    std::vector<int> points = AsciiCharacters();
+    for (int c : CodePointRange(0xA0, 0x17F))
+        points.push_back(c);
+    points.push_back(0x20AC);
+    return points;
+}
+
+std::vector<int> AmountCharacters()
+{
+    return CodePoints(" 0123456789.,:;-+%/x*()$\xC2\xA3\xE2\x82\xAC" "ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+}
+
+Maker BitmapFontFromTrueType(const std::string& ttf, int pixelSize, const std::vector<int>& characters,
+                             SDL_Color color)
+{
+    return [=](const std::string& fullPath) {
+        Font font = OpenFont(ttf, pixelSize);
+        if (!font)
+            return Fail("cannot open the font " + ttf + " for", fullPath);
+        Description d;
+        d.face = TTF_FontFaceFamilyName(font.get()) ? TTF_FontFaceFamilyName(font.get()) : "";
+        d.size = pixelSize;
+        d.lineHeight = TTF_FontLineSkip(font.get());
+        d.base = TTF_FontAscent(font.get());
+        d.pageFile = PageFileFor(fullPath);
+
+        std::vector<Surface> inks;
+        for (int point : characters)
+        {
+            if (!TTF_GlyphIsProvided32(font.get(), static_cast<Uint32>(point)))
+                continue;
+            int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
+            if (TTF_GlyphMetrics32(font.get(), static_cast<Uint32>(point), &minx, &maxx, &miny, &maxy, &advance) != 0)
+                continue;
+            Surface rendered(TTF_RenderGlyph32_Blended(font.get(), static_cast<Uint32>(point), color));
+            PlacedGlyph g;
+            g.id = point;
+            g.xadvance = advance;
+            Surface ink;
+            if (rendered)
+            {
+                // The rendered glyph's top is the line's top; the pen stands at -minx when the glyph
+                // reaches left of it.
+                const SDL_Rect bounds = InkBounds(rendered.get());
+                if (bounds.w > 0)
+                {
+                    g.width = bounds.w;
+                    g.height = bounds.h;
+                    g.xoffset = bounds.x - std::max(0, -minx);
+                    g.yoffset = bounds.y;
+                    ink = NewSurface(bounds.w, bounds.h);
+                    SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_NONE);
+                    SDL_Rect from = bounds;
+                    SDL_BlitSurface(rendered.get(), &from, ink.get(), nullptr);
+                }
+            }
+            d.glyphs.push_back(g);
+            inks.push_back(std::move(ink));
+        }
+        // Kerning pairs among the ASCII characters only: asking the font for every pair of a large
+        // set takes far too long.
+        std::vector<int> ascii;
+        std::copy_if(characters.begin(), characters.end(), std::back_inserter(ascii), [](int c) { return c < 0x80; });
+        for (int first : ascii)
+            for (int second : ascii)
+            {
+                const int amount = TTF_GetFontKerningSizeGlyphs32(font.get(), static_cast<Uint32>(first),
+                                                                  static_cast<Uint32>(second));
+                if (amount != 0)
+                    d.kernings.push_back(Kerning{first, second, amount});
+            }
+
+        d.pageWidth = pixelSize <= 60 ? 1024 : 2048;
+        d.pageHeight = PackRows(d.glyphs, d.pageWidth);
+        Surface page = NewSurface(d.pageWidth, d.pageHeight);
+        if (!page)
+            return Fail("cannot create the page for", fullPath);
+        SDL_FillRect(page.get(), nullptr, SDL_MapRGBA(page->format, color.r, color.g, color.b, 0));
+        for (size_t i = 0; i < d.glyphs.size(); ++i)
+        {
+            if (!inks[i])
+                continue;
+            SDL_Rect to{d.glyphs[i].x, d.glyphs[i].y, d.glyphs[i].width, d.glyphs[i].height};
+            SDL_SetSurfaceBlendMode(inks[i].get(), SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(inks[i].get(), nullptr, page.get(), &to);
+        }
+        return SaveSurface(page.get(), PagePathFor(fullPath)) && WriteDescription(fullPath, d);
+    };
+}
+
+Maker BitmapFontOfBlocks(const BlockFont& font)
+{
+    return [font](const std::string& fullPath) {
+        Description d;
+        d.face = "Blocks";
+        d.size = font.lineHeight;
+        d.padding = font.padding;
+        d.backgroundColor = font.backgroundColor;
+        d.lineHeight = font.lineHeight;
+        d.base = font.base;
+        d.pageFile = PageFileFor(fullPath);
+        d.kernings = font.kernings;
+        for (const BlockGlyph& block : font.glyphs)
+        {
+            PlacedGlyph g;
+            g.id = block.id;
+            g.width = block.width;
+            g.height = block.height;
+            g.xoffset = block.xoffset;
+            g.yoffset = block.yoffset;
+            g.xadvance = block.xadvance;
+            d.glyphs.push_back(g);
+        }
+        d.pageWidth = 256;
+        d.pageHeight = PackRows(d.glyphs, d.pageWidth);
+        Surface page = NewSurface(d.pageWidth, d.pageHeight);
+        if (!page)
+            return Fail("cannot create the page for", fullPath);
+        SDL_FillRect(page.get(), nullptr, SDL_MapRGBA(page->format, 0, 0, 0, 0));
+        for (size_t i = 0; i < d.glyphs.size(); ++i)
+        {
+            const SDL_Color c = font.glyphs[i].color;
+            SDL_Rect block{d.glyphs[i].x, d.glyphs[i].y, d.glyphs[i].width, d.glyphs[i].height};
+            SDL_FillRect(page.get(), &block, SDL_MapRGBA(page->format, c.r, c.g, c.b, c.a));
+        }
+        return SaveSurface(page.get(), PagePathFor(fullPath)) && WriteDescription(fullPath, d);
+    };
+}
+
+bool MakeEntry(const Entry& entry, const std::string& outputFolder)
+{
+    const std::string fullPath = (fs::path(outputFolder) / entry.path).string();
+    return EnsureParentFolder(fullPath) && entry.make(fullPath);
+}
+
+} // namespace artwork

@@ -1,0 +1,84 @@
+#pragma once
+// The kinds of artwork the generator can write. Each maker returns a function that writes one entry
+// to the full path it is given (creating nothing else but files beside it that the entry names, such
+// as the glyph page of a bitmap font).
+
+#include <SDL.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace artwork
+{
+
+// Writes the file at the full path; false (with a message on standard error) when it could not.
+using Maker = std::function<bool(const std::string& fullPath)>;
+
+// One file of the tree, relative to the output folder.
+struct Entry
+{
+    std::string path;
+    Maker make;
+};
+
+// Creates the entry's folders under outputFolder and writes it; false when that failed.
+bool MakeEntry(const Entry& entry, const std::string& outputFolder);
+
+// The fonts of fonts-dejavu-core.
+extern const std::string kSans;
+extern const std::string kSansBold;
+extern const std::string kSansMono;
+
+// A copy of an existing file.
+Maker CopyOf(const std::string& source);
+
+// A picture of w × h in one colour, with an optional centred text. The format follows the file
+// name: ".jpg"/".jpeg" are written as JPEG, everything else as PNG (the image loaders tell formats
+// by their content, so a ".gif" name holding PNG data loads as well).
+Maker Picture(int w, int h, SDL_Color background, const std::string& text = "",
+              SDL_Color textColor = SDL_Color{255, 255, 255, 255});
+
+// Code points a bitmap font holds.
+std::vector<int> CodePoints(const std::string& utf8);
+std::vector<int> CodePointRange(int first, int last);
+// Printable ASCII.
+std::vector<int> AsciiCharacters();
+// Printable ASCII, Latin-1, Latin Extended-A and the euro sign: texts of the message tables.
+std::vector<int> TextCharacters();
+// Digits, signs and separators of amounts.
+std::vector<int> AmountCharacters();
+
+// A bitmap font drawn from a TrueType font at a pixel size: the description at the full path (a
+// ".fnt" name) and its glyph page beside it (the same name with "_0.png"), glyphs in the colour,
+// kerning pairs from the font.
+Maker BitmapFontFromTrueType(const std::string& ttf, int pixelSize, const std::vector<int>& characters,
+                             SDL_Color color = SDL_Color{255, 255, 255, 255});
+
+// A bitmap font with exact, hand-chosen metrics for tests: every glyph is a solid block of its
+// colour on the page.
+struct BlockGlyph
+{
+    int id;
+    int width, height;
+    int xoffset, yoffset;
+    int xadvance;
+    SDL_Color color;
+};
+struct Kerning
+{
+    int first, second, amount;
+};
+struct BlockFont
+{
+    int lineHeight = 0;
+    int base = 0;
+    std::string padding = "0,0,0,0";
+    std::string backgroundColor; // not written when empty
+    std::vector<BlockGlyph> glyphs;
+    std::vector<Kerning> kernings;
+};
+// The description at the full path and its page beside it (the same name with "_0.png").
+Maker BitmapFontOfBlocks(const BlockFont& font);
+
+} // namespace artwork

@@ -1,0 +1,100 @@
+#include "ArtworkSets.h"
+
+namespace artwork
+{
+
+namespace
+{
+
+const SDL_Color kWhite{255, 255, 255, 255};
+const SDL_Color kGold{255, 204, 51, 255};
+const SDL_Color kSilver{205, 208, 215, 255};
+
+// Bitmap fonts are named by their description; the page is written beside it.
+Entry TrueTypeBitmapFont(const std::string& path, const std::string& ttf, int pixelSize,
+                         const std::vector<int>& characters, SDL_Color color = kWhite)
+{
+    return Entry{path, BitmapFontFromTrueType(ttf, pixelSize, characters, color)};
+}
+
+std::vector<Entry> Billboard()
+{
+    return {
+        // TrueType fonts opened with SDL_ttf (the ".otf" name holds the same TrueType data).
+        {"BILLBOARD/AppFontBold.ttf", CopyOf(kSansBold)},
+        {"BILLBOARD/AppFontBold.otf", CopyOf(kSansBold)},
+
+        // Bitmap fonts of the labels, number bars and counters.
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaLight22px_InfoBillboard.fnt", kSans, 22, TextCharacters()),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBoldCN30px_HotColdX.fnt", kSansBold, 30, TextCharacters()),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBold34px_StatisticsOuter.fnt", kSansBold, 34, TextCharacters()),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBlackCN34px_JackpotMinBet.fnt", kSansBold, 34,
+                           TextCharacters()),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBoldCN40px_HistorySmall.fnt", kSansBold, 40, TextCharacters()),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBoldCN100px_WinNumber.fnt", kSansBold, 100,
+                           AmountCharacters()),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBoldCN140px_ErrorBig.fnt", kSansBold, 140, TextCharacters()),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBlack70px_JackpotSilver.fnt", kSansBold, 70,
+                           AmountCharacters(), kSilver),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBlack85px_JackpotGold.fnt", kSansBold, 85, AmountCharacters(),
+                           kGold),
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBlack95px_Jackpot.fnt", kSansBold, 95, AmountCharacters(),
+                           kGold),
+        // The jackpot-win amount takes its font from "Fonts" right under the image folder.
+        TrueTypeBitmapFont("Fonts/HelveticaBlack200px_JackpotGold.fnt", kSansBold, 200, AmountCharacters(), kGold),
+
+        // Pictures.
+        {"BILLBOARD/Billboard.jpg", Picture(1920, 1080, SDL_Color{16, 24, 48, 255}, "ROTAVISTA")},
+    };
+}
+
+// Glyphs as solid blocks with round numbers, so that tests can predict every pixel.
+std::vector<BlockGlyph> Blocks()
+{
+    return {
+        {'1', 20, 30, 0, 0, 22, SDL_Color{255, 0, 0, 255}},
+        {'2', 18, 30, 0, 0, 21, SDL_Color{0, 255, 0, 255}},
+        {'A', 10, 40, 0, 5, 12, SDL_Color{0, 0, 255, 255}},
+        {'B', 6, 10, 3, 2, 12, SDL_Color{255, 255, 255, 255}},
+        {' ', 0, 0, 0, 0, 10, SDL_Color{0, 0, 0, 0}},
+        {0xE9, 8, 12, 1, 1, 10, SDL_Color{255, 255, 0, 255}}, // é: a two-byte character
+    };
+}
+
+BlockFont BlockFontWith(const std::vector<Kerning>& kernings, const std::string& padding = "0,0,0,0",
+                        const std::string& backgroundColor = "")
+{
+    BlockFont font;
+    font.lineHeight = 42;
+    font.base = 34;
+    font.padding = padding;
+    font.backgroundColor = backgroundColor;
+    font.glyphs = Blocks();
+    font.kernings = kernings;
+    return font;
+}
+
+std::vector<Entry> Tests()
+{
+    return {
+        {"TESTS/Fonts/Blocks.fnt", BitmapFontOfBlocks(BlockFontWith({}))},
+        // 1 followed by 2 moves 3 pixels closer; the pair of a character the font lacks is ignored.
+        {"TESTS/Fonts/BlocksKerned.fnt", BitmapFontOfBlocks(BlockFontWith({{'1', '2', -3}, {'Z', '1', 50}}))},
+        {"TESTS/Fonts/BlocksPadded.fnt", BitmapFontOfBlocks(BlockFontWith({}, "6,9,8,7", "10,20,30,40"))},
+        TrueTypeBitmapFont("TESTS/Fonts/Sans40.fnt", kSansBold, 40, TextCharacters()),
+        {"TESTS/Images/Red64x32.png", Picture(64, 32, SDL_Color{255, 0, 0, 255})},
+    };
+}
+
+} // namespace
+
+const std::vector<ArtworkSet>& ArtworkSets()
+{
+    static const std::vector<ArtworkSet> sets = {
+        {"billboard", "the tree under the image folder that the billboard loads", &Billboard},
+        {"tests", "fixtures with exact metrics for the tests", &Tests},
+    };
+    return sets;
+}
+
+} // namespace artwork

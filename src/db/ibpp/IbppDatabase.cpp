@@ -1,0 +1,170 @@
+// Database attachment of the access layer.
+#include "IbppEventsImpl.h"
+#include "IbppInternal.h"
+#include "IbppStatementImpl.h"
+
+#include <algorithm>
+
+namespace IBPP {
+namespace detail {
+
+namespace {
+template <class T>
+void PruneExpired(std::vector<std::weak_ptr<T>>& list)
+{
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](const std::weak_ptr<T>& w) { return w.expired(); }),
+               list.end());
+}
+}  // namespace
+
+DatabaseImpl::DatabaseImpl(std::string server, std::string database, std::string user,
+                           std::string password, std::string role, std::string charSet,
+                           std::string createParams)
+    : mServer(std::move(server)), mDatabase(std::move(database)), mUser(std::move(user)),
+      mPassword(std::move(password)), mRole(std::move(role)), mCharSet(std::move(charSet)),
+      mCreateParams(std::move(createParams))
+{
+}
+
+DatabaseImpl::~DatabaseImpl()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+        // The attachment is going away; the engine cleans up on its side.
+    }
+}
+
+std::string DatabaseImpl::ConnectString() const
+{
+    return mServer.empty() ? mDatabase : mServer + ":" + mDatabase;
+}
+
+ParamBlock DatabaseImpl::MakeDpb(bool creating, int dialect) const
+{
+    ParamBlock dpb(isc_dpb_version1);
+    if (!mUser.empty())
+        dpb.Text(isc_dpb_user_name, mUser);
+    if (!mPassword.empty())
+        dpb.Text(isc_dpb_password, mPassword);
+    if (!mRole.empty())
+        dpb.Text(isc_dpb_sql_role_name, mRole);
+    if (!mCharSet.empty())
+        dpb.Text(isc_dpb_lc_ctype, mCharSet);
+    if (creating) {
+        dpb.Int(isc_dpb_sql_dialect, static_cast<uint32_t>(dialect));
+        if (!mCharSet.empty())
+            dpb.Text(isc_dpb_set_db_charset, mCharSet);
+    }
+    return dpb;
+}
+
+void DatabaseImpl::Connect()
+{
+    if (mHandle != 0)
+        return;
+    if (mDatabase.empty())
+        ThrowLogic("Database::Connect", "No database name given");
+    ParamBlock dpb = MakeDpb(false, 3);
+    std::string path = ConnectString();
+    Status status;
+    isc_attach_database(status.get(), 0, path.c_str(), &mHandle, dpb.size(), dpb.data());
+    if (status.Failed()) {
+        mHandle = 0;
+        ThrowSQL("Database::Connect", status);
+    }
+}
+
+void DatabaseImpl::Create(int dialect)
+{
+    if (mHandle != 0)
+        ThrowLogic("Database::Create", "Already connected");
+    if (mDatabase.empty())
+        ThrowLogic("Database::Create", "No database name given");
+    ParamBlock dpb = MakeDpb(true, dialect);
+    std::string path = ConnectString();
+    Status status;
+    isc_create_database(status.get(), 0, path.c_str(), &mHandle, dpb.size(), dpb.data(), 0);
+    if (status.Failed()) {
+        mHandle = 0;
+        ThrowSQL("Database::Create", status);
+    }
+}
+
+void DatabaseImpl::Inactivate()
+{
+    // Events first: their notifications travel on the attachment that is about to go.
+    for (auto& weak : mEvents)
+        if (auto ev = weak.lock())
+            ev->Inactivate();
+    for (auto& weak : mStatements)
+        if (auto st = weak.lock())
+            st->Inactivate();
+    for (auto& weak : mTransactions)
+        if (auto tr = weak.lock())
+            tr->Inactivate();
+    PruneExpired(mEvents);
+    PruneExpired(mStatements);
+    PruneExpired(mTransactions);
+}
+
+void DatabaseImpl::Disconnect()
+{
+    if (mHandle == 0)
+        return;
+    Inactivate();
+    Status status;
+    isc_detach_database(status.get(), &mHandle);
+    if (status.Failed())
+        ThrowSQL("Database::Disconnect", status);
+    mHandle = 0;
+}
+
+void DatabaseImpl::Drop()
+{
+    if (mHandle == 0)
+        ThrowLogic("Database::Drop", "Not connected");
+    Inactivate();
+    Status status;
+    isc_drop_database(status.get(), &mHandle);
+    if (status.Failed())
+        ThrowSQL("Database::Drop", status);
+    mHandle = 0;
+}
+
+void DatabaseImpl::Attach(const std::shared_ptr<TransactionImpl>& tr)
+{
+    PruneExpired(mTransactions);
+    mTransactions.push_back(tr);
+}
+
+void DatabaseImpl::Attach(const std::shared_ptr<StatementImpl>& st)
+{
+    PruneExpired(mStatements);
+    mStatements.push_back(st);
+}
+
+void DatabaseImpl::Attach(const std::shared_ptr<EventsImpl>& ev)
+{
+    PruneExpired(mEvents);
+    mEvents.push_back(ev);
+}
+
+std::shared_ptr<DatabaseImpl> DatabaseOf(const Database& db)
+{
+    return std::static_pointer_cast<DatabaseImpl>(db.shared());
+}
+
+}  // namespace detail
+
+Database DatabaseFactory(const std::string& server, const std::string& database,
+                         const std::string& user, const std::string& password,
+                         const std::string& role, const std::string& charSet,
+                         const std::string& createParams)
+{
+    return Database(std::make_shared<detail::DatabaseImpl>(server, database, user, password, role,
+                                                           charSet, createParams));
+}
+
+}  // namespace IBPP

@@ -1,0 +1,135 @@
+#pragma once
+// The GUI module: owns the window, the renderer and an off-screen back buffer of the designed size,
+// keeps the top-level components, draws one frame per call of draw on the draw thread (stretched
+// over the window, turned by 180 degrees on request, paced to the target frame rate) and runs the
+// components' logic on the main thread.
+//
+// A program derives its screen module from this class, creates the window in its Load with
+// CreateWindow, calls this Load to move the window onto the chosen display, and adds its components.
+// Everything that needs the renderer (components, cached images, the window itself) is released on
+// the draw thread by Destroy or, when the application deletes the module at the end, by the
+// destructor, before SDL is shut down.
+
+#include "TAppModule.h"
+#include "TComponentList.h"
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+class TGuiComponent;
+
+namespace kivra_sdl2
+{
+
+class TAppGuiModule : public TAppModule
+{
+public:
+    TAppGuiModule();
+    // Releases whatever Destroy has not released yet: components, cached images, the window.
+    ~TAppGuiModule() override;
+
+    // --- Window and display ---
+    // 0, or -2 no window, -3 no renderer, -4 no back buffer (what was made before stays).
+    int32_t CreateWindow(const std::string& WindowTitle, int32_t x, int32_t y, int32_t w, int32_t h,
+                         uint32_t CreateWindowFlags, int32_t DriverIndex4Renderer, uint32_t CreateRendererFlags,
+                         int32_t AtIndex = 0);
+    // Destroys the back buffer, the renderer and the window, each when present.
+    void DestroyWindow();
+    // Chooses the display ("SCREEN_INDEX", from 1) and moves the window onto its whole area; -1 when
+    // no display is known (the window then stays where it is).
+    int Load(void* pLoadData) override;
+    // Bounds of the chosen display; the chosen index (from 0) through `index` when given.
+    SDL_Rect GetScreenBounds(int32_t* index = nullptr) const;
+    // The smallest rectangle holding every display.
+    SDL_Rect GetCombinedScreenBounds() const;
+    // Reads the window size again before the next frame.
+    virtual void RefreshSize();
+    SDL_Window* getWindow() const { return mpWindow; }
+    SDL_Renderer* GetRenderer() const { return mpGUIRenderer; }
+    void SetRenderer(SDL_Renderer* renderer) { mpGUIRenderer = renderer; }
+    static void SetGlobalPixelFormat(const SDL_PixelFormat* format);
+    static void SetRendererStatic(SDL_Renderer* renderer) { mpGUIRendererStatic = renderer; }
+    static void SetWindowStatic(SDL_Window* window) { mpWindowStatic = window; }
+    void RotateScreen(bool rotate) { ScreenRotate = rotate; }
+    // The mean frame rate; the rate up to just before presentation through `noVsync` when given.
+    float getFPS(float* noVsync = nullptr) const;
+
+    // The renderer components draw with: the application's GUI module's, else the last one created.
+    static SDL_Renderer* ComponentRenderer();
+
+    // --- Frame and logic ---
+    // One frame: 0 drawn, 1 the application terminates, 2 no renderer.
+    virtual int32_t draw();
+    // mainLogic of every top-level component, visible or not.
+    virtual void mainLogic();
+    virtual void BeforeDrawComponents();
+    virtual void AfterDrawComponents();
+    // The component drawn before the application runs; the module owns it once set.
+    void SetLoader(TGuiComponent* loader) { pLoader = loader; }
+    TGuiComponent* Loader() const { return pLoader; }
+    virtual void Show();
+    virtual void Hide();
+    virtual void OnShow();
+    virtual void OnHide();
+    // Releases the loader, the cached images, the components and the window, then unloads the module,
+    // takes it out of the application and deletes it; the result of the module base's Destroy.
+    virtual int Destroy();
+
+    // --- Top-level components (the module owns what it accepts) ---
+    TGuiComponent* AddComponent(TGuiComponent* component);
+    bool RemoveComponent(TGuiComponent* component, bool deleteInstance);
+    bool RemoveComponent(std::string name, bool deleteInstance);
+    TGuiComponent* FindComponentByName(std::string name);
+    bool FindComponent(TGuiComponent* component);
+    bool BringComponentToFront(TGuiComponent* component);
+    bool SendComponentToBack(TGuiComponent* component);
+
+protected:
+    // Frees what needs the renderer and the renderer itself; safe to call more than once.
+    void ReleaseGraphics();
+    // Step 4 of a frame: the window's size has changed.
+    void ApplyRefreshedSize();
+    // Sleeps the rest of the frame unless vertical sync paces it.
+    void PaceFrame(uint32_t frameDuration);
+    void UpdateFrameRate(uint32_t presentedAt, uint32_t beforePresent);
+    // Milliseconds actually slept; tests replace the sleep through SetFrameSleep.
+    static uint32_t SleepMs(uint32_t ms);
+
+    int32_t Visible = 0;
+    TComponentList::List GuiComponentList;
+    TGuiComponent* pLoader = nullptr;
+    bool mbRefreshSize = false;
+    SDL_Texture* mpBackBuffer = nullptr;
+    SDL_Rect WindowNativeSize{0, 0, 0, 0};
+    SDL_Rect WindowCurrentSize{0, 0, 0, 0};
+    int32_t selected_screen = -1;
+    bool ScreenRotate = false;
+    SDL_Window* mpWindow = nullptr;
+    SDL_Renderer* mpGUIRenderer = nullptr;
+    float mFPS = 0.0f;
+    float mFPS_noVsync = 0.0f;
+    uint64_t mNumFrames = 0;
+    uint32_t mLastDrawTime;
+    int64_t mSleepDiff = 0;
+    int32_t mTargetFPS = 60;
+    bool mDrawEnabled = true;
+    bool mVsync = true;
+    TGuiComponent* mLoadingScreen = nullptr;
+
+    static SDL_PixelFormat mGlobalPixelFormat;
+    static SDL_Renderer* mpGUIRendererStatic;
+    static SDL_Window* mpWindowStatic;
+    static std::vector<SDL_Rect> Displays;
+
+public:
+    // The sleep of the frame pacing: takes the milliseconds asked, returns those slept. Null restores
+    // the real sleep.
+    using FrameSleep = uint32_t (*)(uint32_t ms);
+    static void SetFrameSleep(FrameSleep sleep);
+};
+
+} // namespace kivra_sdl2

@@ -1,21 +1,16 @@
 #include "TestDatabase.h"
+#include "RunProgram.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace kivra_test {
 
@@ -60,69 +55,16 @@ std::string UniqueFileName()
 
 int RunIsql(const std::string& target, const std::string& input, std::string& output)
 {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "ISC_USER=", 9) != 0 && std::strncmp(*e, "ISC_PASSWORD=", 13) != 0)
-            env.emplace_back(*e);
-    env.push_back("ISC_USER=" + RequireEnv("KIVRA_TEST_FB_USER"));
-    env.push_back("ISC_PASSWORD=" + RequireEnv("KIVRA_TEST_FB_PASSWORD"));
-    std::vector<char*> envp;
-    for (auto& s : env)
-        envp.push_back(&s[0]);
-    envp.push_back(nullptr);
-
-    std::vector<std::string> args = {"isql-fb", "-q", "-bail"};
+    std::vector<std::string> args = {"-q", "-bail"};
     if (!target.empty())
         args.push_back(target);
-    std::vector<char*> argv;
-    for (auto& s : args)
-        argv.push_back(&s[0]);
-    argv.push_back(nullptr);
-
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, "isql-fb", &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (rc != 0) {
-        close(in[1]);
-        close(out[0]);
-        throw std::runtime_error("Cannot start isql-fb: " + std::string(std::strerror(rc)));
-    }
-    // isql reads all of its input before it writes much, so writing first cannot block for ever.
-    size_t written = 0;
-    while (written < input.size()) {
-        ssize_t n = write(in[1], input.data() + written, input.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    close(in[1]);
-    char buffer[4096];
-    output.clear();
-    for (;;) {
-        ssize_t n = read(out[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(n));
-    }
-    close(out[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ProgramResult result = RunProgram(
+        "isql-fb", args,
+        {"ISC_USER=" + RequireEnv("KIVRA_TEST_FB_USER"),
+         "ISC_PASSWORD=" + RequireEnv("KIVRA_TEST_FB_PASSWORD")},
+        input);
+    output = result.output;
+    return result.exitCode;
 }
 
 bool TestDatabase::Configured()

@@ -2,12 +2,9 @@
 
 #include "Algorithms.h"
 #include "MyUtilsText.h"
+#include "TActionMan.h"
 #include "TLogManager.h"
 
-#if __has_include("TActionMan.h")
-#include "TActionMan.h"
-#define KIVRA_HAVE_ACTIONS 1
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -680,13 +677,8 @@ void TParamMan::PrintParamList()
 
 void TParamMan::RaiseAction(const std::string& name, void* data)
 {
-#ifdef KIVRA_HAVE_ACTIONS
     if (auto* actions = dynamic_cast<TActionMan*>(this))
         actions->GenerateAction(name, data, ACTION_ANY);
-#else
-    (void)name;
-    (void)data;
-#endif
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "CapturedLog.h"
 #include "InMemoryParamMan.h"
+#include "TActionMan.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -466,6 +467,64 @@ TEST(ParamManDefaults, TheDefaultHooksPrintWithoutSecrets)
     EXPECT_THAT(output, HasSubstr("Open = 'visible'"));
     EXPECT_THAT(output, HasSubstr("Requested store of param list (2). Will do nothing!\n"));
     EXPECT_THAT(output, HasSubstr("Requested value for parameter Nothing of GLOBAL\n"));
+}
+
+// --- Actions, when the manager is also the action manager (as the application is) --------------
+
+class ActingParamMan : public kivra_sdl2::TActionMan, public InMemoryParamMan
+{
+public:
+    // The data of every run of the named action, after the main loop's two stages.
+    std::vector<void*> Runs(const std::string& name)
+    {
+        std::vector<void*> runs;
+        AddActionListener(
+            name,
+            new kivra_sdl2::TahLambda([&runs](std::string, void* data) { runs.push_back(data); },
+                                      kivra_sdl2::TActionHandler::ahtExecuteEndless),
+            kivra_sdl2::ACTION_NORMAL);
+        ProcessActions();
+        ExecuteActions(kivra_sdl2::ACTION_NORMAL);
+        UnregisterAction(name, true);
+        return runs;
+    }
+};
+
+TEST(ParamManActions, StoredChangesOfChosenParametersRaiseAnAction)
+{
+    TParamMan::AddParameterThatTriggersAction("TRIGGER");
+    ActingParamMan manager;
+    manager.ChangeClientID("CLIENT_1");
+    TAppParam* p = manager.SetParam("TRIGGER", "1", PARAM_MINE);
+    TAppParam* quiet = manager.SetParam("OTHER", "1", PARAM_MINE);
+    EXPECT_TRUE(manager.Runs("DBParameterChanged").empty()) << "creation is no stored change";
+
+    p->SetValue("2");
+    EXPECT_TRUE(manager.Runs("DBParameterChanged").empty()) << "nor is a local edit";
+
+    p->Save();
+    quiet->SetValue("2");
+    quiet->Save();
+    EXPECT_EQ(manager.Runs("DBParameterChanged"), (std::vector<void*>{p}));
+
+    // An entry bound to it shares the change but does not raise it a second time.
+    TParamMan::AddParameterThatTriggersAction("TRIGGER2");
+    TAppParam* own = manager.GetOrSetParam("TRIGGER2", "x", "", "", 79);
+    TAppParam* group = manager.GetExactParamFromCache("CLIENT", "TRIGGER2", PARAM_MINE, false);
+    ASSERT_EQ(own->BoundTo(), group);
+    manager.Runs("DBParameterChanged");
+    group->SetValue("y");
+    group->Save();
+    EXPECT_EQ(manager.Runs("DBParameterChanged"), (std::vector<void*>{group}));
+}
+
+TEST(ParamManActions, RestrictionChangesRaiseAnAction)
+{
+    ActingParamMan manager;
+    manager.SetRestriction(RESTRICTION_UNEDITABLE, true); // already set
+    EXPECT_TRUE(manager.Runs("OnRestrictionsChange").empty());
+    manager.SetRestriction(RESTRICTION_UNEDITABLE, false);
+    EXPECT_EQ(manager.Runs("OnRestrictionsChange"), (std::vector<void*>{nullptr}));
 }
 
 } // namespace

@@ -26,7 +26,6 @@ constexpr uint32_t kDateCheckInterval = 10000;
 constexpr uint32_t kReopenInterval = 37840;
 constexpr uint32_t kFlushInterval = 100;
 constexpr TLogType kFirstUserLevel = 0x10000;
-constexpr size_t kDateLength = 24;
 // How long a poll waits for another thread's poll to finish before it gives up.
 constexpr std::chrono::milliseconds kPollWait(1000);
 
@@ -423,6 +422,14 @@ int TLogManager::WriteColoredLog(uint8_t color, TLogType LogType, uint64_t GameI
     return result;
 }
 
+std::string TLogManager::LinePrefix(TLogType LogType) const
+{
+    std::string prefix = bAppendPrefix ? LevelPrefix(LogType) : ": ";
+    if (LogType > kFirstUserLevel)
+        prefix = ": LT_USER_" + std::to_string(LogType) + prefix;
+    return prefix;
+}
+
 int TLogManager::_WriteLog(uint8_t color, TLogType LogType, uint64_t GameId, std::string Text)
 {
     if (initialized == 0)
@@ -436,12 +443,7 @@ int TLogManager::_WriteLog(uint8_t color, TLogType LogType, uint64_t GameId, std
     entry->GameId = GameId;
     entry->Color = color;
     std::string& line = entry->Message;
-    line = FormatLogDate(local);
-    line += bAppendPrefix ? LevelPrefix(LogType) : ": ";
-    line += Text;
-    if (LogType > kFirstUserLevel)
-        line = line.substr(0, kDateLength) + ": LT_USER_" + std::to_string(LogType) +
-               (line.size() > kDateLength ? line.substr(kDateLength) : std::string());
+    line = FormatLogDate(local) + LinePrefix(LogType) + Text;
 
     if (OutputToConsole)
     {

@@ -76,6 +76,12 @@ public:
     // Called from Poll for every entry after its line was written; the base does nothing.
     virtual void OnWriteLog(const TLogEntry* pLogEntry, int32_t LinesToGo);
 
+    // Every line begins with the date in this many characters, followed by LinePrefix of its level
+    // and then the text.
+    static constexpr size_t LineDateLength = 24;
+    // What this manager writes between the date and the text for the level.
+    std::string LinePrefix(TLogType LogType) const;
+
 protected:
     bool bAppendPrefix;
     std::string LogFileFilename;

@@ -126,6 +126,7 @@ TEST_F(LogManagerTest, LineTableOfLevels)
         EXPECT_EQ(expected, hook.entries[i].Message);
         EXPECT_EQ(cases[i].level, hook.entries[i].LogType);
         EXPECT_EQ(expected, fileLines[firstLine + i]);
+        EXPECT_EQ(cases[i].afterDate, log.LinePrefix(cases[i].level));
     }
     // The database log cuts the date and the ": " behind it by position.
     EXPECT_EQ("ERROR: ready", hook.entries[5].Message.substr(26));

@@ -1,0 +1,128 @@
+// The module registry of the application and the loading of the GUI module on the draw thread.
+
+#include "TApplication.h"
+
+#include <chrono>
+
+#include "TAppGuiModule.h"
+
+namespace kivra_sdl2
+{
+
+int TApplication::AddModule(TAppModule* pModule, int32_t priority)
+{
+    if (!pModule)
+        return -1;
+    if (GetModuleByName(pModule->GetName()))
+        return -2;
+    auto position = ModuleList.begin();
+    while (position != ModuleList.end() && position->second >= priority)
+        ++position;
+    ModuleList.insert(position, std::make_pair(pModule, priority));
+    return 0;
+}
+
+int TApplication::DropModule(TAppModule* pModule)
+{
+    if (!pModule)
+        return -1;
+    for (auto it = ModuleList.begin(); it != ModuleList.end(); ++it)
+    {
+        if (it->first == pModule)
+        {
+            ModuleList.erase(it);
+            return 0;
+        }
+    }
+    return -2;
+}
+
+int TApplication::DropModule(const std::string& name)
+{
+    if (name.empty())
+        return -1;
+    for (auto it = ModuleList.begin(); it != ModuleList.end(); ++it)
+    {
+        if (it->first->GetName() == name)
+        {
+            ModuleList.erase(it);
+            return 0;
+        }
+    }
+    return -2;
+}
+
+TAppModule* TApplication::GetModuleByName(const std::string& name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (const auto& entry : ModuleList)
+        if (entry.first->GetName() == name)
+            return entry.first;
+    for (const auto& entry : ModuleList)
+        if (entry.first->GetName().compare(0, name.size(), name) == 0)
+            return entry.first;
+    return nullptr;
+}
+
+void TApplication::ForgetModule(TAppModule* pModule)
+{
+    if (!pModule)
+        return;
+    if (pModule == mpGUIModule)
+    {
+        pAppGUI = nullptr;
+        mpGUIModule = nullptr;
+    }
+    RemoveEventListener(pModule);
+}
+
+int TApplication::DestroyModules()
+{
+    int failures = 0;
+    for (auto it = ModuleList.rbegin(); it != ModuleList.rend(); ++it)
+    {
+        TAppModule* module = it->first;
+        try
+        {
+            int result = module->Unload();
+            if (result != 0)
+                WriteLog(4, 0, "Module %s closed with non-0 exit code %d!", module->GetName().c_str(), result);
+            else
+                WriteLog(4, 0, "Module %s shut down successfully!", module->GetName().c_str());
+        }
+        catch (...)
+        {
+            ++failures;
+            continue;
+        }
+        ForgetModule(module);
+        delete module;
+    }
+    ModuleList.clear();
+    return failures;
+}
+
+int TApplication::LoadGUI(void* data)
+{
+    // Nothing would ever load it: do not wait for ever.
+    if (!pAppGUI)
+        return -1;
+    GUI_LoadData = data;
+    GUI_LoadResult = -1;
+    advanceStartupStatus();
+    while (status() <= APP_LOADING_GRAPHICS)
+    {
+        ProcessPendingSignals();
+        TParamMan::Poll();
+        TLogManager::Poll();
+        // Wakes at once when the draw thread moves the state on.
+        std::unique_lock<std::mutex> lock(mStatusWaitMutex);
+        mStatusWaiter.wait_for(lock, std::chrono::milliseconds(1),
+                               [this] { return mStatusSeen.load() > APP_LOADING_GRAPHICS; });
+    }
+    GUI_LoadData = nullptr;
+    return GUI_LoadResult;
+}
+
+} // namespace kivra_sdl2

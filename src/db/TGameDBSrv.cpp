@@ -1,0 +1,161 @@
+#include "TGameDBSrv.h"
+
+#include "HashKey.h"
+
+#include <cstdio>
+
+const std::string TGameDBSrv::DEFAULT_DB_ALIAS_NAME = "ROULETTE_DATA.GDB";
+ThreadSafeProperty<std::string> TGameDBSrv::PreviousSQL;
+
+namespace
+{
+constexpr uint32_t kRequiredIbppVersion = 33882881; // 2.5.3, build 1
+
+void RecordPreparedSql(const std::string& sql)
+{
+    TGameDBSrv::PreviousSQL = sql;
+}
+} // namespace
+
+TGameDBSrv::TGameDBSrv()
+    : DBConnected(0), DBConnectTries(0), TRID(0), mDBSrvIp(""), mDBUserName(""), mDBPassword(""),
+      mDBAlias(DEFAULT_DB_ALIAS_NAME), pCallback_OnTransactionCommit(nullptr), pCallback_OnTransactionRollback(nullptr)
+{
+    // Every statement the layer prepares from now on is recorded for the error lines.
+    IBPP::SetPrepareObserver(RecordPreparedSql);
+}
+
+TGameDBSrv::~TGameDBSrv() = default;
+
+void TGameDBSrv::ibppEventHandler(IBPP::Events, const std::string& eventN, int firedN)
+{
+    if (mSignedUpListener)
+        mSignedUpListener(eventN, firedN);
+}
+
+void TGameDBSrv::SetEventListener(const DBEventListener& listener)
+{
+    mSignedUpListener = listener;
+}
+
+std::string TGameDBSrv::LoginBytes(const std::string& hexSetting)
+{
+    return HashKey(hexSetting, false);
+}
+
+int TGameDBSrv::Load(const std::string& DBAddress, const std::string& Username, const std::string& Password)
+{
+    try
+    {
+        DBConnectTries = 0;
+        DBConnected = -1;
+        if (!IBPP::CheckVersion(kRequiredIbppVersion))
+        {
+            printf("\nIBPP Invalid version. Required %d\n", static_cast<int>(kRequiredIbppVersion));
+            return -1;
+        }
+        mDBSrvIp = DBAddress;
+        mDBUserName = Username;
+        mDBPassword = Password;
+        return DBConnect("", "", "", "") == 0 ? 0 : -1;
+    }
+    catch (const IBPP::Exception& e)
+    {
+        printf("DBConnect IBPP:EXCEPTION %s\n", e.what());
+    }
+    catch (...)
+    {
+        printf("DBConnect unknown Error!\n");
+    }
+    return -1;
+}
+
+int TGameDBSrv::DBConnect(const std::string& ServerIP, const std::string& ServerDBName, const std::string& DBUName,
+                          const std::string& ServerDBUPassword)
+{
+    try
+    {
+        if (isConnected())
+            DBDisconnect();
+        if (!ServerIP.empty())
+            mDBSrvIp = ServerIP;
+        if (!ServerDBName.empty())
+            mDBAlias = ServerDBName;
+        if (!DBUName.empty())
+            mDBUserName = DBUName;
+        if (!ServerDBUPassword.empty())
+            mDBPassword = ServerDBUPassword;
+        db = IBPP::DatabaseFactory(mDBSrvIp, mDBAlias, LoginBytes(mDBUserName), LoginBytes(mDBPassword), "", "UTF8",
+                                   "");
+        db->Connect();
+        ev = IBPP::EventsFactory(db);
+        return 0;
+    }
+    catch (const IBPP::SQLException& e)
+    {
+        printf("IBPP:SQLEXCEPTION %s\n", e.what());
+        return -2;
+    }
+    catch (const IBPP::Exception& e)
+    {
+        printf("%s\n", e.what());
+        printf("Not an engine error\n");
+        return -3;
+    }
+    catch (...)
+    {
+        printf("Unknown exception while connecting to %s\n", mDBSrvIp.c_str());
+        return -4;
+    }
+}
+
+int TGameDBSrv::DBDisconnect()
+{
+    if (db)
+    {
+        try
+        {
+            // The layer cancels the attachment's events before it detaches.
+            db->Disconnect();
+        }
+        catch (const IBPP::SQLException&)
+        {
+        }
+        db.clear();
+    }
+    return 0;
+}
+
+bool TGameDBSrv::isConnected() const
+{
+    return db && db->Connected();
+}
+
+void TGameDBSrv::EnableForcedWrites(bool enable)
+{
+    std::string password = LoginBytes(mDBPassword);
+    std::string user = LoginBytes(mDBUserName);
+    IBPP::Service service = IBPP::ServiceFactory(mDBSrvIp, user, password);
+    service->Connect();
+    service->SetSyncWrite(mDBAlias, enable);
+    service->Disconnect();
+}
+
+void TGameDBSrv::EscapeFirebirdString(std::string& string)
+{
+    for (size_t pos = string.find('\''); pos != std::string::npos; pos = string.find('\'', pos + 2))
+        string.insert(pos, 1, '\'');
+}
+
+bool TGameDBSrv::SQLExecute(const std::string& SQL)
+{
+    try
+    {
+        CurrentStatement->Execute(SQL);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}

@@ -262,6 +262,7 @@ std::string TApplication::GetBinaryPath() const
 void TApplication::Destroy()
 {
     DestroyModules();
+    CloseAudio();
     IMG_Quit();
     TLogManager::Destroy();
     sync();

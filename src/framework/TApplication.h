@@ -21,6 +21,7 @@
 #include "TAppModule.h"
 #include "TLogManager.h"
 #include "TParamMan.h"
+#include "TSoundMachine.h"
 #include "TTaskMan.h"
 #include "ThreadSafeProperty.h"
 
@@ -71,7 +72,7 @@ int ApplicationDrawThread(void* pApplication);
 // The handler installed for the quit, fatal and power signals.
 void QuitSignalHandler(int signal);
 
-class TApplication : public TLogManager, public TActionMan, public TParamMan, public TTaskMan
+class TApplication : public TLogManager, public TActionMan, public TParamMan, public TTaskMan, public TSoundMachine
 {
 public:
     enum ApplicationState : uint32_t
@@ -283,6 +284,7 @@ private:
     TAppModule* mpGUIModule;
     std::atomic<bool> mDestroyCalled;
     std::atomic<int> mQuitSignal;
+    std::atomic<bool> mFatalSignal{false};
     std::atomic<bool> mDrawThreadJoined;
     // Set when the main loop has ended: no later deferred call waits (guarded by mpDeferQueueMutex).
     bool mDeferQueueClosed = false;

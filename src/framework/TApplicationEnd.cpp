@@ -89,6 +89,9 @@ void TApplication::EndOfDrawing()
             return;
     }
 
+    // A fatal signal ends the process (or reboots the machine) itself: no restart command on top.
+    if (mFatalSignal)
+        return;
     ETerminateType type = TerminationType;
     if (mRebootOnExit && type == DEFAULT)
     {
@@ -169,6 +172,7 @@ bool TApplication::SignalHandler(int signal)
 
 void TApplication::HandleFatalSignal(int signal)
 {
+    mFatalSignal = true;
     void* frames[20];
     int count = backtrace(frames, 20);
     char** descriptions = backtrace_symbols(frames, count);

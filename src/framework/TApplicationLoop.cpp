@@ -264,8 +264,11 @@ int TApplication::DrawThreadBody()
     ThreadID_DrawThread = SDL_ThreadID();
     int result = 0;
     waitForStatus(APP_LOADING);
-    if (status() == APP_QUIT && mDestroying)
-        return 0;
+    {
+        std::lock_guard<std::mutex> lock(mStatusWaitMutex);
+        if (mDestroying)
+            return 0;
+    }
     if (!pAppGUI)
         return 0;
 

@@ -61,6 +61,21 @@ public:
     // The renderer components draw with: the application's GUI module's, else the last one created.
     static SDL_Renderer* ComponentRenderer();
 
+    // --- Image helpers (draw thread; they use the renderer of the last CreateWindow) ---
+    // A transparent render-target layer of width x height, alpha blended. The editions that key
+    // their artwork clear it to the colour (tR, tG, tB) at alpha 0, the others to black at alpha 0.
+    // The format reference, `transparent` and BitDepth are not read.
+    static SDL_Texture* CreateLayer(SDL_Texture* formatReference, int width, int height, int transparent, int tR,
+                                    int tG, int tB, int BitDepth);
+    // A copy of the rectangle (x, y, w, h) of the texture, owned by the caller; null for null.
+    static SDL_Texture* SubImage(SDL_Texture* source, int x, int y, int w, int h);
+    // One frame of a strip of equal frames (horizontal when the slide is as high as the source,
+    // else vertical when it is as wide), owned by the caller; null for a missing source, a slide
+    // size that is not positive, or an index outside the strip.
+    static SDL_Texture* GetSlideFromImage(SDL_Texture* pSourceImage, int SlideWidth, int SlideHeight, int SlideIndex);
+    // Where that frame lies in a source of sourceW x sourceH; false when there is none.
+    static bool SlideRect(int sourceW, int sourceH, int SlideWidth, int SlideHeight, int SlideIndex, SDL_Rect* slide);
+
     // --- Frame and logic ---
     // One frame: 0 drawn, 1 the application terminates, 2 no renderer.
     virtual int32_t draw();

@@ -118,6 +118,8 @@ public:
 
 protected:
     void drawChildren();
+    // Starts the fade animation forward or reversed.
+    void StartFade(bool reverse);
 
     TGuiComponent* mpParent = nullptr;
     std::list<TGuiComponent*> GuiComponentList;

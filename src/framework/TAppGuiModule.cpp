@@ -1,0 +1,408 @@
+#include "TAppGuiModule.h"
+
+#include "MyUtilsImages.h"
+#include "MyUtilsTime.h"
+#include "ScreenBounds.h"
+#include "TApplication.h"
+#include "TGuiComponent.h"
+
+#include <SDL_image.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+namespace kivra_sdl2
+{
+
+SDL_PixelFormat TAppGuiModule::mGlobalPixelFormat{};
+SDL_Renderer* TAppGuiModule::mpGUIRendererStatic = nullptr;
+SDL_Window* TAppGuiModule::mpWindowStatic = nullptr;
+std::vector<SDL_Rect> TAppGuiModule::Displays;
+
+namespace
+{
+const int kDefaultTargetFPS = 60;
+
+uint32_t RealSleep(uint32_t ms)
+{
+    const uint32_t before = MyUtils::GetTicks();
+    usleep(static_cast<useconds_t>(ms) * 1000u);
+    return MyUtils::GetTicks() - before;
+}
+
+TAppGuiModule::FrameSleep gFrameSleep = RealSleep;
+
+// The application the module works for: its own once registered, else the program's.
+TApplication* AppOf(TApplication* own)
+{
+    return own ? own : pApp;
+}
+
+// Holds the application's draw lock for a scope (nothing without an application).
+class DrawLock
+{
+public:
+    explicit DrawLock(TApplication* app) : mApp(app)
+    {
+        if (mApp)
+            mApp->lockDrawMutex();
+    }
+    ~DrawLock() { Release(); }
+    DrawLock(const DrawLock&) = delete;
+    DrawLock& operator=(const DrawLock&) = delete;
+    void Release()
+    {
+        if (mApp)
+            mApp->unlockDrawMutex();
+        mApp = nullptr;
+    }
+
+private:
+    TApplication* mApp;
+};
+} // namespace
+
+TAppGuiModule::TAppGuiModule() : mLastDrawTime(MyUtils::GetTicks())
+{
+    // Filled by the first module that finds the video subsystem running.
+    if (Displays.empty())
+        Displays = ReadDisplayBounds();
+    IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+TAppGuiModule::~TAppGuiModule()
+{
+    ReleaseGraphics();
+}
+
+int32_t TAppGuiModule::CreateWindow(const std::string& WindowTitle, int32_t x, int32_t y, int32_t w, int32_t h,
+                                    uint32_t CreateWindowFlags, int32_t DriverIndex4Renderer,
+                                    uint32_t CreateRendererFlags, int32_t)
+{
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "best");
+    mpWindow = SDL_CreateWindow(WindowTitle.c_str(), x, y, w, h, CreateWindowFlags);
+    if (!mpWindow)
+        return -2;
+
+    if (TApplication* app = AppOf(pApplication))
+    {
+        mTargetFPS = static_cast<int32_t>(app->GetTargetFPS());
+        mVsync = app->GetVSync();
+    }
+
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "false");
+    if (mVsync)
+        CreateRendererFlags |= SDL_RENDERER_PRESENTVSYNC;
+    mpGUIRenderer = SDL_CreateRenderer(mpWindow, DriverIndex4Renderer, CreateRendererFlags);
+    if (!mpGUIRenderer)
+        return -3;
+    SDL_SetRenderDrawBlendMode(mpGUIRenderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(mpGUIRenderer, 0, 0, 0, 0);
+
+    const int32_t nativeX = (SDL_WINDOWPOS_ISCENTERED(x) || SDL_WINDOWPOS_ISUNDEFINED(x)) ? 0 : x;
+    const int32_t nativeY = (SDL_WINDOWPOS_ISCENTERED(y) || SDL_WINDOWPOS_ISUNDEFINED(y)) ? 0 : y;
+    WindowNativeSize = WindowCurrentSize = SDL_Rect{nativeX, nativeY, w, h};
+
+    mpBackBuffer =
+        SDL_CreateTexture(mpGUIRenderer, SDL_GetWindowPixelFormat(mpWindow), SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!mpBackBuffer)
+        return -4;
+    SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
+
+    if (SDL_PixelFormat* format = SDL_AllocFormat(SDL_GetWindowPixelFormat(mpWindow)))
+    {
+        SetGlobalPixelFormat(format);
+        SDL_FreeFormat(format);
+    }
+    SetRendererStatic(mpGUIRenderer);
+    SetWindowStatic(mpWindow);
+    return 0;
+}
+
+void TAppGuiModule::DestroyWindow()
+{
+    if (mpBackBuffer)
+        SDL_DestroyTexture(mpBackBuffer);
+    if (mpGUIRenderer)
+        SDL_DestroyRenderer(mpGUIRenderer);
+    if (mpWindow)
+        SDL_DestroyWindow(mpWindow);
+    if (mpGUIRendererStatic == mpGUIRenderer)
+        mpGUIRendererStatic = nullptr;
+    if (mpWindowStatic == mpWindow)
+        mpWindowStatic = nullptr;
+    mpBackBuffer = nullptr;
+    mpGUIRenderer = nullptr;
+    mpWindow = nullptr;
+}
+
+int TAppGuiModule::Load(void*)
+{
+    TApplication* app = AppOf(pApplication);
+    if (selected_screen < 0 && app)
+    {
+        TAppParam* setting = app->GetOrSetParam("SCREEN_INDEX", "1", "Screen index",
+                                                "Index of screen on which the app will be shown.",
+                                                PARAM_READ_MINE_WRITE_MINE);
+        const int64_t number = setting->AsInteger(0);
+        const int64_t displays = static_cast<int64_t>(Displays.size());
+        selected_screen = static_cast<int32_t>(std::clamp<int64_t>(std::min(number, displays), INT_MIN, INT_MAX));
+    }
+    int32_t index = -1;
+    const SDL_Rect bounds = GetScreenBounds(&index);
+    if (bounds.w != 0 && bounds.h != 0 && mpWindow)
+    {
+        SDL_SetWindowPosition(mpWindow, bounds.x, bounds.y);
+        SDL_SetWindowSize(mpWindow, bounds.w, bounds.h);
+        RefreshSize();
+    }
+    return index >= 0 ? 0 : -1;
+}
+
+SDL_Rect TAppGuiModule::GetScreenBounds(int32_t* index) const
+{
+    return ScreenBoundsFor(Displays, selected_screen, index);
+}
+
+SDL_Rect TAppGuiModule::GetCombinedScreenBounds() const
+{
+    return CombinedScreenBounds(Displays);
+}
+
+void TAppGuiModule::RefreshSize()
+{
+    mbRefreshSize = true;
+}
+
+void TAppGuiModule::SetGlobalPixelFormat(const SDL_PixelFormat* format)
+{
+    if (format)
+        mGlobalPixelFormat = *format;
+}
+
+float TAppGuiModule::getFPS(float* noVsync) const
+{
+    if (noVsync)
+        *noVsync = mFPS_noVsync;
+    return mFPS;
+}
+
+SDL_Renderer* TAppGuiModule::ComponentRenderer()
+{
+    if (pApp && pApp->GUI())
+        return pApp->GUI()->GetRenderer();
+    return mpGUIRendererStatic;
+}
+
+int32_t TAppGuiModule::draw()
+{
+    TApplication* app = AppOf(pApplication);
+    DrawLock lock(app);
+    if (!mpGUIRenderer)
+        return 2;
+    const TApplication::ApplicationState state = app ? app->status() : TApplication::APP_RUNNING;
+    if (state == TApplication::APP_TERMINATE)
+        return 1;
+    const bool running = state == TApplication::APP_RUNNING;
+
+    const uint32_t start = MyUtils::GetTicks();
+    SDL_RenderClear(mpGUIRenderer);
+
+    if (running && app)
+    {
+        app->ExecuteDeferredDrawMethods(mpGUIRenderer);
+        app->ExecuteActions(ACTION_DRAW);
+        app->ProcessTasks(TASK_DRAW);
+    }
+
+    if (mbRefreshSize)
+        ApplyRefreshedSize();
+
+    if (running)
+    {
+        TComponentList::ForEach(GuiComponentList, [](TGuiComponent* component) {
+            if (component->isVisible())
+                component->drawLogic();
+        });
+        BeforeDrawComponents();
+        TComponentList::ForEach(GuiComponentList, [](TGuiComponent* component) {
+            if (component->isVisible())
+                component->draw();
+        });
+        AfterDrawComponents();
+    }
+    else if (pLoader && pLoader->isVisible())
+    {
+        pLoader->drawLogic();
+        pLoader->draw();
+    }
+
+    SDL_SetRenderTarget(mpGUIRenderer, nullptr);
+    SDL_RenderClear(mpGUIRenderer);
+    SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, ScreenRotate ? 180.0 : 0.0,
+                     nullptr, SDL_FLIP_NONE);
+
+    const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
+    const uint32_t frameDuration = 1000u / static_cast<uint32_t>(targetFPS);
+    if (app)
+    {
+        app->SetComponentLogicCalled(false);
+        app->SetDrawDurationMs(static_cast<int32_t>(MyUtils::GetTicks() - start));
+    }
+    lock.Release();
+
+    PaceFrame(frameDuration);
+    const uint32_t beforePresent = MyUtils::GetTicks();
+
+    SDL_RenderPresent(mpGUIRenderer);
+    SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
+    SDL_RenderClear(mpGUIRenderer);
+
+    UpdateFrameRate(MyUtils::GetTicks(), beforePresent);
+    return 0;
+}
+
+void TAppGuiModule::ApplyRefreshedSize()
+{
+    mbRefreshSize = false;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(mpWindow, &w, &h);
+    WindowCurrentSize.w = w;
+    WindowCurrentSize.h = h;
+    SDL_SetRenderTarget(mpGUIRenderer, nullptr);
+    SDL_RenderSetViewport(mpGUIRenderer, &WindowCurrentSize);
+    SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
+}
+
+void TAppGuiModule::PaceFrame(uint32_t frameDuration)
+{
+    const int64_t elapsed = static_cast<uint32_t>(MyUtils::GetTicks() - mLastDrawTime);
+    const bool presentationPaces = mVsync && mTargetFPS >= 60;
+    if (static_cast<int64_t>(frameDuration) > elapsed + mSleepDiff && !presentationPaces)
+    {
+        const int64_t asked = frameDuration - elapsed - mSleepDiff;
+        const uint32_t slept = SleepMs(static_cast<uint32_t>(asked));
+        mSleepDiff = static_cast<int64_t>(slept) - asked;
+    }
+    else
+    {
+        mSleepDiff = 0;
+    }
+}
+
+void TAppGuiModule::UpdateFrameRate(uint32_t presentedAt, uint32_t beforePresent)
+{
+    int32_t withPresent = static_cast<int32_t>(presentedAt - mLastDrawTime);
+    int32_t beforePresentation = static_cast<int32_t>(beforePresent - mLastDrawTime);
+    if (withPresent <= 0)
+        withPresent = 1000;
+    if (beforePresentation <= 0)
+        beforePresentation = 1000;
+    const uint64_t limit = static_cast<uint64_t>(mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS);
+    mNumFrames = std::min<uint64_t>(mNumFrames + 1, limit);
+    const float frames = static_cast<float>(mNumFrames);
+    mFPS = (mFPS * (frames - 1.0f) + 1000.0f / static_cast<float>(withPresent)) / frames;
+    mFPS_noVsync = (mFPS_noVsync * (frames - 1.0f) + 1000.0f / static_cast<float>(beforePresentation)) / frames;
+    mLastDrawTime = presentedAt;
+}
+
+uint32_t TAppGuiModule::SleepMs(uint32_t ms)
+{
+    return gFrameSleep(ms);
+}
+
+void TAppGuiModule::SetFrameSleep(FrameSleep sleep)
+{
+    gFrameSleep = sleep ? sleep : RealSleep;
+}
+
+void TAppGuiModule::mainLogic()
+{
+    TComponentList::ForEach(GuiComponentList, [](TGuiComponent* component) { component->mainLogic(); });
+}
+
+void TAppGuiModule::BeforeDrawComponents() {}
+
+void TAppGuiModule::AfterDrawComponents() {}
+
+void TAppGuiModule::Show()
+{
+    if (!Visible)
+        OnShow();
+    Visible = 1;
+}
+
+void TAppGuiModule::Hide()
+{
+    if (Visible)
+        OnHide();
+    Visible = 0;
+}
+
+void TAppGuiModule::OnShow() {}
+
+void TAppGuiModule::OnHide() {}
+
+void TAppGuiModule::ReleaseGraphics()
+{
+    delete pLoader;
+    pLoader = nullptr;
+    MyUtils::DestroyImages();
+    TComponentList::List components;
+    components.swap(GuiComponentList);
+    for (TGuiComponent* component : components)
+    {
+        std::printf("application::Dropping component %s from %s\n", component ? component->getName().c_str() : "",
+                    ModuleName.c_str());
+        delete component;
+    }
+    DestroyWindow();
+}
+
+int TAppGuiModule::Destroy()
+{
+    ReleaseGraphics();
+    return TAppModule::Destroy();
+}
+
+TGuiComponent* TAppGuiModule::AddComponent(TGuiComponent* component)
+{
+    return TComponentList::Add(GuiComponentList, component, nullptr, ModuleName);
+}
+
+bool TAppGuiModule::RemoveComponent(TGuiComponent* component, bool deleteInstance)
+{
+    return TComponentList::Remove(GuiComponentList, component, deleteInstance, ModuleName);
+}
+
+bool TAppGuiModule::RemoveComponent(std::string name, bool deleteInstance)
+{
+    return RemoveComponent(FindComponentByName(name), deleteInstance);
+}
+
+TGuiComponent* TAppGuiModule::FindComponentByName(std::string name)
+{
+    return TComponentList::FindByName(GuiComponentList, name);
+}
+
+bool TAppGuiModule::FindComponent(TGuiComponent* component)
+{
+    return TComponentList::Contains(GuiComponentList, component);
+}
+
+bool TAppGuiModule::BringComponentToFront(TGuiComponent* component)
+{
+    return TComponentList::BringToFront(GuiComponentList, component);
+}
+
+bool TAppGuiModule::SendComponentToBack(TGuiComponent* component)
+{
+    return TComponentList::SendToBack(GuiComponentList, component);
+}
+
+} // namespace kivra_sdl2

@@ -1,0 +1,322 @@
+#pragma once
+// The database manager module: owns the program's one connection to the game database and the one
+// worker thread ("DB thread") on which every database task runs, in order of arrival.
+//
+// Any thread hands tasks to the manager: ExecuteAsync queues a task and returns its request number,
+// ExecuteSync queues it and waits for its end; a task running on the worker may run a nested
+// synchronous task at once on its own transaction. The worker opens and commits the transactions,
+// lets runs of small writes share one transaction (pooling) and retries failing tasks.
+//
+// Every attempt of a task runs inside a savepoint of its transaction: a failed attempt is undone
+// before the next one, so a task that fails never has part of its work committed and a retried task
+// never commits its work twice. A conflict with another attachment (SQL codes -913 and -901) also
+// ends the transaction and starts a fresh one before the retry, since a retained transaction keeps
+// its old snapshot and would conflict again.
+
+#include "Parameters.h"
+#include "TAppModule.h"
+#include "TParamMan.h"
+#include "ThreadSafeProperty.h"
+#include "ibpp.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+class TGameDBSrv;
+
+class TDBManager : public kivra_sdl2::TAppModule
+{
+public:
+    // A database task: the worker's service, the service's current statement and its current
+    // transaction. A task may replace either handle through the reference.
+    typedef std::function<void(TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&)> WorkerFunc;
+
+    // Attempts of one task before it is given up (not the number of connection tries).
+    static constexpr int TaskAttempts = 10;
+    // The interface version the manager is built for: 2.5.3, build 1.
+    static constexpr uint32_t RequiredIBPPVersion = 33882881;
+
+    // Throws the C string "IBPP Invalid version." when the access layer refuses the version.
+    TDBManager();
+    ~TDBManager() override;
+
+    // Replaces the service factory; takes effect at the next worker start.
+    void SetProvider(const std::function<TGameDBSrv*()>& dbConstructor);
+
+    // Connects: up to MaxRetries tries, each waiting at most ConnectionTimeout ms for the worker's
+    // connection. 0 connected (the worker is then running and published), -1 not.
+    int Load(void* hInitData) override;
+    // Stops taking tasks, lets the worker finish every queued task, then stops and joins it.
+    // Harmless when called again; always 0.
+    int Close() override;
+    int Unload() override;
+
+    // Queues a task; its request number, or 0 when the manager takes no tasks (not connected,
+    // closing or closed) and the task was dropped.
+    uint64_t ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowTransactionPooling, bool bStartTransaction,
+                          bool WaitTransaction);
+    // Waits for a request to complete (timeoutMs 0: no limit). True when it has completed; false for a
+    // request that is neither queued nor completed, and on a time-out (a task the worker has not taken
+    // yet is then withdrawn and never runs).
+    bool WaitForAsyncRequest(uint64_t RequestUID, uint32_t timeoutMs);
+    bool HasCompletedAsyncRequest(uint64_t RequestUID) const;
+
+    // Runs a task and waits for its end (timeoutMs 0: no limit). True when the task ran to its end and
+    // its work was committed; false when it failed, timed out or was not taken. On the worker itself
+    // the task runs at once on the current transaction and its exceptions reach the caller.
+    bool ExecuteSync(const WorkerFunc& workerFunction, uint32_t timeoutMs, bool bAllowTransactionPooling,
+                     bool bStartTransaction, bool WaitTransaction);
+
+    // Typed synchronous task: the function's result when the task succeeded, else onError.
+    template <typename DBProvider, typename RetType>
+    typename std::enable_if<!std::is_void<RetType>::value, RetType>::type
+    ExecuteSync(std::function<RetType(DBProvider*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
+                RetType onError, uint32_t timeoutMs, bool bAllowTransactionPooling, bool bStartTransaction,
+                bool WaitTransaction);
+
+    template <typename RetType>
+    RetType ExecuteSync(std::function<RetType(TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
+                        RetType onError, uint32_t timeoutMs, bool bAllowTransactionPooling, bool bStartTransaction,
+                        bool WaitTransaction)
+    {
+        return ExecuteSync<TGameDBSrv, RetType>(std::move(workerFunction), onError, timeoutMs,
+                                                bAllowTransactionPooling, bStartTransaction, WaitTransaction);
+    }
+
+    // Typed synchronous task without a result and without a time limit; true when it succeeded.
+    template <typename DBProvider, typename RetType>
+    typename std::enable_if<std::is_void<RetType>::value, bool>::type
+    ExecuteSync(std::function<void(DBProvider*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
+                bool bAllowTransactionPooling, bool bStartTransaction, bool WaitTransaction);
+
+    // Stored parameters, read and written on the worker (English texts).
+    // One stored value as the database resolves it for the address; the empty parameter when there
+    // is none or the task failed.
+    Parameter GetSpecificParam(const std::string& UserAddress, const std::string& ParamName);
+    // Stores a value in the background; the change is logged unless DontLogChange is set.
+    void SetSpecificParam(const std::string& UserAddress, const std::string& WhoChangedIt,
+                          const std::string& ParamName, const std::string& Value, const std::string& Caption,
+                          const std::string& Description, bool DontLogChange);
+    // Stores a value and returns the stored row; the empty row when the store failed.
+    SetParamResult SetSpecificParamSync(const std::string& UserAddress, const std::string& WhoChangedIt,
+                                        const std::string& ParamName, const std::string& Value,
+                                        const std::string& Caption, const std::string& Description,
+                                        bool DontLogChange);
+    // Deletes one stored value in the background.
+    void DeleteSpecificParam(const std::string& UserAddress, const std::string& ParamName);
+
+    // Copies the connection settings into the running service (used at its next connection).
+    void UpdateConnectionChanges();
+
+    bool Connected() const { return LastRequestOK; }
+    bool IsInDBThread() const;
+    // Worker threads of all managers that have not ended yet, counting the tries that Load gave up on
+    // and whose threads still wait for their connection.
+    static uint32_t RunningWorkerThreads();
+
+    // Number of connection tries of Load.
+    uint32_t MaxRetries = 10;
+    // True: one long-lived worker connection, the only mode there is.
+    std::atomic<bool> KeepAlive{true};
+    // Milliseconds a connection try waits for the worker to report its connection.
+    std::atomic<uint32_t> ConnectionTimeout{500};
+    std::string DatabaseAddress;
+    // When not empty, replaces the service's database alias before connecting.
+    std::string DatabaseName;
+    // Database user and password as the service expects them (hexadecimal key texts).
+    std::string Username;
+    std::string Password;
+
+protected:
+    // One waiting caller of a task. The worker posts TransactionSemaphore when the task has completed;
+    // the caller holds ThisWaiter while it waits and posts WaitingSemaphore once it has stopped
+    // waiting, after which only the task's done() touches (and destroys) the three objects.
+    struct DBWaiter
+    {
+        SDL_sem* TransactionSemaphore = nullptr;
+        SDL_sem* WaitingSemaphore = nullptr;
+        SDL_mutex* ThisWaiter = nullptr;
+    };
+
+    // One queued task, shared by the queue, the worker and its waiters.
+    class DBTransaction
+    {
+    public:
+        DBTransaction(uint64_t ID, const WorkerFunc& Worker, bool AllowTransactionPooling, bool StartTransaction,
+                      bool WaitTransaction);
+        DBTransaction(const DBTransaction&) = delete;
+        DBTransaction& operator=(const DBTransaction&) = delete;
+
+        // Registers a waiter; it comes back with ThisWaiter locked by the calling thread.
+        DBWaiter wait();
+        // Wakes every registered waiter, waits until each has stopped waiting and frees its objects.
+        void done();
+
+        const uint64_t UID;
+        const WorkerFunc WorkerFunction;
+        const bool bAllowTransactionPooling;
+        const bool bStartTransaction;
+        const bool bWaitTransaction;
+        // Set before done(): the task ran to its end and its work was committed.
+        std::atomic<bool> bSucceeded{false};
+        // Guarded by the queue mutex: the worker has taken the task, so it can no longer be withdrawn.
+        bool bTaken = false;
+        // Set before done(): the task was completed without running (withdrawn, or left when the
+        // worker ended).
+        std::atomic<bool> bDropped{false};
+
+    private:
+        ThreadSafeProperty<std::vector<DBWaiter>, std::recursive_mutex> OnCompleted;
+    };
+
+    // Where the worker connects; copied into each worker's control block when it starts.
+    struct ConnectionSettings
+    {
+        std::string Address;
+        std::string Name;
+        std::string User;
+        std::string Password;
+    };
+
+    // Copies DatabaseName into the service's alias when not empty and connects it; 0 connected.
+    int LoadProvider(TGameDBSrv* provider) const;
+    static int LoadProvider(TGameDBSrv* provider, const ConnectionSettings& settings);
+
+    ThreadSafeProperty<TGameDBSrv*, std::recursive_mutex> pProvider{nullptr};
+    std::thread DBThread;
+    ThreadSafeProperty<std::thread::id, std::recursive_mutex> DBThreadID;
+    SDL_sem* TransactionQueueSemaphore = nullptr;
+    SDL_mutex* TransactionQueueMutex = nullptr;
+    std::atomic<bool> LastRequestOK{false};
+    uint64_t LastTransactionUID = 0;
+    uint64_t NewestTaskUID = 0;
+    std::list<std::shared_ptr<DBTransaction>> TransactionQueue;
+    std::function<TGameDBSrv*()> Constructor;
+    ThreadSafeProperty<unsigned int, std::recursive_mutex> ActiveTasks{0u};
+    // Guarded by the queue mutex: tasks are taken only while a connected worker runs and Close has
+    // not begun.
+    bool bAcceptingTasks = false;
+
+private:
+    // The control block of one worker thread, shared by the thread and the manager, so that a try
+    // that Load gave up on keeps its block for as long as its detached thread runs. The thread reads
+    // its connection settings and service factory from here, never from the manager, until Load has
+    // handed it the manager for good.
+    struct WorkThreadData
+    {
+        WorkThreadData(const std::function<TGameDBSrv*()>& constructor, const ConnectionSettings& settings);
+        ~WorkThreadData();
+        WorkThreadData(const WorkThreadData&) = delete;
+        WorkThreadData& operator=(const WorkThreadData&) = delete;
+
+        // Set to tell the worker to end: before publishing, at once; afterwards, once its queue is empty.
+        ThreadSafeProperty<bool, std::recursive_mutex> Terminate{false};
+        // Posted by Load when it has finished waiting for this worker.
+        SDL_sem* LoadWaitComplete = nullptr;
+        // Posted by the worker when it has connected.
+        SDL_sem* Loader = nullptr;
+        // Posted by the worker once it has published its service and thread, and takes tasks.
+        SDL_sem* Published = nullptr;
+        const std::function<TGameDBSrv*()> Constructor;
+        const ConnectionSettings Settings;
+    };
+
+    enum class AttemptOutcome
+    {
+        Succeeded,
+        Failed,       // give the task up
+        Retry,                // next attempt at once
+        RetryLater,           // next attempt after a short random pause
+        RetryInNewTransaction // next attempt after a pause, in a fresh transaction
+    };
+
+    enum class WaitOutcome
+    {
+        Completed,
+        TimedOut,
+        Dropped
+    };
+
+    // Loading.
+    void TakeSettingsFromParameters();
+    ConnectionSettings CurrentSettings() const;
+    int TryConnect(uint32_t tryNumber);
+    static void DBWorkerThread(TDBManager* manager, std::shared_ptr<WorkThreadData> data);
+    static TGameDBSrv* ConnectNewProvider(const WorkThreadData& data);
+    static void ReleaseProvider(TGameDBSrv* provider);
+
+    // The worker's life once it was handed the manager.
+    void RunWorker(TGameDBSrv* provider, const std::shared_ptr<WorkThreadData>& data);
+    void PublishWorker(TGameDBSrv* provider);
+    void UnpublishWorker();
+    void FailQueuedTasks();
+    std::shared_ptr<DBTransaction> NextTask(WorkThreadData& data, uint64_t& poolEnd);
+    void ComputePool(const DBTransaction& task, uint64_t& poolEnd) const;
+    bool RunTask(TGameDBSrv* provider, DBTransaction& task, uint64_t& poolEnd);
+    bool RunAttempts(TGameDBSrv* provider, DBTransaction& task);
+    AttemptOutcome RunAttempt(TGameDBSrv* provider, DBTransaction& task, bool& savepointSet);
+    void UndoAttempt(TGameDBSrv* provider, bool savepointSet);
+    void RenewTransaction(TGameDBSrv* provider, const DBTransaction& task);
+    bool EndTaskTransaction(TGameDBSrv* provider, const DBTransaction& task, uint64_t& poolEnd);
+    bool PoolContinuesAfter(const DBTransaction& task, uint64_t poolEnd) const;
+    void CompleteTask(const std::shared_ptr<DBTransaction>& task, bool succeeded);
+
+    // Queueing and waiting.
+    std::shared_ptr<DBTransaction> QueueTask(const WorkerFunc& workerFunction, bool bAllowTransactionPooling,
+                                             bool bStartTransaction, bool WaitTransaction, DBWaiter* waiter);
+    WaitOutcome AwaitTask(const std::shared_ptr<DBTransaction>& task, const DBWaiter& waiter, uint32_t timeoutMs,
+                          bool waitWhileRunning);
+    bool RunNested(const WorkerFunc& workerFunction);
+
+    template <typename DBProvider>
+    static DBProvider* CastProvider(TGameDBSrv* provider);
+
+    std::shared_ptr<WorkThreadData> WorkerData;
+};
+
+template <typename DBProvider>
+DBProvider* TDBManager::CastProvider(TGameDBSrv* provider)
+{
+    DBProvider* typed = dynamic_cast<DBProvider*>(provider);
+    if (!typed)
+        throw "Provider is not of this type!";
+    return typed;
+}
+
+template <typename DBProvider, typename RetType>
+typename std::enable_if<!std::is_void<RetType>::value, RetType>::type
+TDBManager::ExecuteSync(std::function<RetType(DBProvider*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
+                        RetType onError, uint32_t timeoutMs, bool bAllowTransactionPooling, bool bStartTransaction,
+                        bool WaitTransaction)
+{
+    // The slot outlives this call: a task that is still running after a time-out writes into it, and
+    // its value is dropped.
+    auto result = std::make_shared<RetType>(onError);
+    WorkerFunc wrapper = [workerFunction, result](TGameDBSrv* provider, IBPP::Statement& st, IBPP::Transaction& tr) {
+        *result = workerFunction(CastProvider<DBProvider>(provider), st, tr);
+    };
+    if (!ExecuteSync(wrapper, timeoutMs, bAllowTransactionPooling, bStartTransaction, WaitTransaction))
+        return onError;
+    return *result;
+}
+
+template <typename DBProvider, typename RetType>
+typename std::enable_if<std::is_void<RetType>::value, bool>::type
+TDBManager::ExecuteSync(std::function<void(DBProvider*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
+                        bool bAllowTransactionPooling, bool bStartTransaction, bool WaitTransaction)
+{
+    WorkerFunc wrapper = [workerFunction](TGameDBSrv* provider, IBPP::Statement& st, IBPP::Transaction& tr) {
+        workerFunction(CastProvider<DBProvider>(provider), st, tr);
+    };
+    return ExecuteSync(wrapper, 0, bAllowTransactionPooling, bStartTransaction, WaitTransaction);
+}

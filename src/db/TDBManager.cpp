@@ -59,6 +59,27 @@ void RunOwnStatement(TGameDBSrv* provider, const char* sql)
     TGameDBSrv::PreviousSQL = lastTaskSql;
 }
 
+// Runs one step of the worker's own transaction handling: a failure is logged and reported, never
+// thrown, so that it fails a task and never ends the worker.
+template <typename Step>
+bool Guarded(const char* what, Step step)
+{
+    try
+    {
+        step();
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        WriteLog(0, 0, "%s failed: %s", what, e.what());
+    }
+    catch (...)
+    {
+        WriteLog(0, 0, "%s failed!", what);
+    }
+    return false;
+}
+
 bool HasStartedTransaction(const TGameDBSrv* provider)
 {
     return provider->CurrentTransaction && provider->CurrentTransaction->Started();
@@ -68,31 +89,15 @@ void CloseStatement(TGameDBSrv* provider)
 {
     if (!provider->CurrentStatement)
         return;
-    try
-    {
-        provider->CurrentStatement->Close();
-    }
-    catch (const std::exception& e)
-    {
-        WriteLog(0, 0, "Closing the statement of a DB task failed: %s", e.what());
-    }
+    Guarded("Closing the statement of a DB task", [&] { provider->CurrentStatement->Close(); });
     provider->CurrentStatement.clear();
 }
 
-// Rolls back and drops the current transaction; errors are logged, never thrown.
+// Rolls back and drops the current transaction.
 void DiscardTransaction(TGameDBSrv* provider)
 {
     if (HasStartedTransaction(provider))
-    {
-        try
-        {
-            provider->CurrentTransaction->Rollback();
-        }
-        catch (const std::exception& e)
-        {
-            WriteLog(0, 0, "Rolling back a DB transaction failed: %s", e.what());
-        }
-    }
+        Guarded("Rolling back a DB transaction", [&] { provider->CurrentTransaction->Rollback(); });
     provider->CurrentTransaction.clear();
 }
 
@@ -262,7 +267,7 @@ int TDBManager::TryConnect(uint32_t tryNumber)
     pthread_setname_np(DBThread.native_handle(), "DB thread");
 
     int result = 0;
-    if (!WaitSemaphore(data->Loader, ConnectionTimeout))
+    if (SDL_SemWaitTimeout(data->Loader, ConnectionTimeout) != 0)
     {
         data->Terminate = true;
         DBThread.detach();
@@ -281,7 +286,6 @@ int TDBManager::TryConnect(uint32_t tryNumber)
 void TDBManager::DBWorkerThread(TDBManager* manager, std::shared_ptr<WorkThreadData> data)
 {
     EndOfWorkerThread counted;
-    IBPP::GDSVersion();
     TGameDBSrv* provider = ConnectNewProvider(*data);
     if (!provider)
         return;
@@ -301,6 +305,8 @@ TGameDBSrv* TDBManager::ConnectNewProvider(const WorkThreadData& data)
     TGameDBSrv* provider = nullptr;
     try
     {
+        // Loads the client library; the answer is not needed.
+        IBPP::GDSVersion();
         provider = data.Constructor ? data.Constructor() : nullptr;
         if (provider && LoadProvider(provider, data.Settings) == 0)
             return provider;
@@ -317,29 +323,11 @@ void TDBManager::ReleaseProvider(TGameDBSrv* provider)
 {
     if (!provider)
         return;
-    try
-    {
-        // Event notifications are cancelled before the attachment goes.
-        if (provider->ev)
-            provider->ev->Clear();
-    }
-    catch (const std::exception& e)
-    {
-        printf("TDBManager:: Cancelling the DB events failed: %s\n", e.what());
-    }
+    // Event notifications are cancelled before the attachment goes.
+    if (provider->ev)
+        Guarded("Cancelling the DB events", [&] { provider->ev->Clear(); });
     provider->ev.clear();
-    try
-    {
-        provider->DBDisconnect();
-    }
-    catch (const std::exception& e)
-    {
-        printf("TDBManager:: Disconnecting the DB service failed: %s\n", e.what());
-    }
-    catch (...)
-    {
-        printf("TDBManager:: Disconnecting the DB service failed!\n");
-    }
+    Guarded("Disconnecting the DB service", [&] { provider->DBDisconnect(); });
     delete provider;
 }
 
@@ -537,15 +525,8 @@ void TDBManager::UndoAttempt(TGameDBSrv* provider, bool savepointSet)
         return;
     if (savepointSet)
     {
-        try
-        {
-            RunOwnStatement(provider, UndoAttemptSql);
+        if (Guarded("Undoing a failed DB task attempt", [&] { RunOwnStatement(provider, UndoAttemptSql); }))
             return;
-        }
-        catch (const std::exception& e)
-        {
-            WriteLog(0, 0, "Undoing a failed DB task attempt failed: %s", e.what());
-        }
     }
     else if (!HasStartedTransaction(provider))
         return;
@@ -558,28 +539,14 @@ void TDBManager::RenewTransaction(TGameDBSrv* provider, const DBTransaction& tas
 {
     if (!provider->CurrentTransaction)
         return;
-    if (HasStartedTransaction(provider))
-    {
-        try
-        {
-            provider->CurrentTransaction->Commit();
-        }
-        catch (const std::exception& e)
-        {
-            WriteLog(0, 0, "Committing before a DB task retry failed: %s", e.what());
-            DiscardTransaction(provider);
-        }
-    }
+    if (HasStartedTransaction(provider) &&
+        !Guarded("Committing before a DB task retry", [&] { provider->CurrentTransaction->Commit(); }))
+        DiscardTransaction(provider);
     provider->CurrentTransaction.clear();
-    try
-    {
-        provider->CurrentTransaction = StartTransaction(provider, task.bWaitTransaction);
-    }
-    catch (const std::exception& e)
-    {
-        WriteLog(0, 0, "Starting a DB transaction failed: %s", e.what());
+    // Without a transaction here, the next attempt of a task that asks for one opens it.
+    if (!Guarded("Starting a DB transaction",
+                 [&] { provider->CurrentTransaction = StartTransaction(provider, task.bWaitTransaction); }))
         provider->CurrentTransaction.clear();
-    }
 }
 
 // Commits as the task's pooling asks; a failed task's own work is already undone, so this commits only
@@ -597,23 +564,18 @@ bool TDBManager::EndTaskTransaction(TGameDBSrv* provider, const DBTransaction& t
         provider->CurrentTransaction.clear();
         return true;
     }
-    try
-    {
+    const bool committed = Guarded("Committing a DB task", [&] {
         if (poolGoesOn)
             provider->CurrentTransaction->CommitRetain();
         else
-        {
             provider->CurrentTransaction->Commit();
-            provider->CurrentTransaction.clear();
-        }
+    });
+    if (committed && poolGoesOn)
         return true;
-    }
-    catch (const std::exception& e)
-    {
-        WriteLog(0, 0, "Committing a DB task failed: %s", e.what());
-    }
-    DiscardTransaction(provider);
-    return false;
+    if (!committed)
+        DiscardTransaction(provider);
+    provider->CurrentTransaction.clear();
+    return committed;
 }
 
 // True when a pooled task is still queued behind this one (the pool end may have been withdrawn).
@@ -750,6 +712,7 @@ TDBManager::WaitOutcome TDBManager::AwaitTask(const std::shared_ptr<DBTransactio
 {
     WaitOutcome outcome = WaitSemaphore(waiter.TransactionSemaphore, timeoutMs) ? WaitOutcome::Completed
                                                                                  : WaitOutcome::TimedOut;
+    SDL_UnlockMutex(waiter.ThisWaiter);
     bool withdrawn = false;
     if (outcome == WaitOutcome::TimedOut)
     {
@@ -763,7 +726,6 @@ TDBManager::WaitOutcome TDBManager::AwaitTask(const std::shared_ptr<DBTransactio
         if (!withdrawn && waitWhileRunning)
             SDL_SemWait(waiter.TransactionSemaphore);
     }
-    SDL_UnlockMutex(waiter.ThisWaiter);
     SDL_SemPost(waiter.WaitingSemaphore);
     if (withdrawn)
     {

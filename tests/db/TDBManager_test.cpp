@@ -4,7 +4,9 @@
 
 #include "TDBManager.h"
 #include "TGameDBSrv.h"
+#include "CapturedLog.h"
 #include "DBManagerFixture.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +93,29 @@ TEST_F(DBManager, LoadPublishesTheWorkerAndCloseStopsIt)
         EXPECT_EQ(0, Manager().Close());
     }
     EXPECT_EQ(0, Manager().Unload());
+}
+
+TEST_F(DBManager, ApplicationUnloadsAndDeletesTheRegisteredManager)
+{
+    TestApplication app;
+    auto* manager = new TDBManager();
+    manager->DatabaseAddress = Manager().DatabaseAddress;
+    manager->DatabaseName = Manager().DatabaseName;
+    manager->Username = Manager().Username;
+    manager->Password = Manager().Password;
+    manager->ConnectionTimeout = Manager().ConnectionTimeout.load();
+
+    // Registered without load data: not connected until loaded.
+    ASSERT_EQ(0, manager->Init(&app, "DBManager1", nullptr, 100));
+    EXPECT_EQ(manager, app.GetModuleByName("DBManager1"));
+    EXPECT_FALSE(manager->Connected());
+    ASSERT_EQ(0, manager->Load(nullptr));
+    EXPECT_TRUE(manager->ExecuteSync(InsertTask(1), 0, false, true, false));
+
+    EXPECT_EQ(0, app.DestroyModules());
+    EXPECT_EQ(nullptr, app.GetModuleByName("DBManager1"));
+    EXPECT_EQ(0u, TDBManager::RunningWorkerThreads());
+    EXPECT_EQ(1, CommittedRows(1));
 }
 
 TEST_F(DBManager, CallsWithoutARunningWorkerReturnAtOnceWithTheirErrorValue)
@@ -247,6 +272,9 @@ struct FailureCase
     std::function<void(int attempt, IBPP::Statement& st)> afterInsert;
     bool succeeds;
     int attempts;
+    // The worker's log lines for the case: how many, and a text each of them holds.
+    int logLines;
+    const char* logText;
 };
 
 void RunInvalidSql(IBPP::Statement& st)
@@ -255,34 +283,38 @@ void RunInvalidSql(IBPP::Statement& st)
 }
 
 const FailureCase failureCases[] = {
-    {"standard exception", [](int, IBPP::Statement&) { throw std::runtime_error("task failed"); }, false, 1},
-    {"rollback request", [](int, IBPP::Statement&) { throw RollbackTransaction("undo"); }, false, 1},
-    {"unknown exception", [](int, IBPP::Statement&) { throw 42; }, false, 1},
+    {"standard exception", [](int, IBPP::Statement&) { throw std::runtime_error("task failed"); }, false, 1, 1,
+     "Exception thrown executing DB task: task failed (SQL is INSERT INTO TASK_ROWS"},
+    {"rollback request", [](int, IBPP::Statement&) { throw RollbackTransaction("undo"); }, false, 1, 0, ""},
+    {"unknown exception", [](int, IBPP::Statement&) { throw 42; }, false, 1, 1,
+     "Unknown exception thrown executing DB task with SQL INSERT INTO TASK_ROWS"},
     {"engine error in every attempt", [](int, IBPP::Statement& st) { RunInvalidSql(st); }, false,
-     TDBManager::TaskAttempts},
+     TDBManager::TaskAttempts, TDBManager::TaskAttempts, "IBPP:SQLEXCEPTION "},
     {"engine error twice, then success",
      [](int attempt, IBPP::Statement& st) {
          if (attempt < 3)
              RunInvalidSql(st);
      },
-     true, 3},
+     true, 3, 2, "IBPP:SQLEXCEPTION "},
     {"error outside the engine once, then success",
      [](int attempt, IBPP::Statement&) {
          if (attempt == 1)
              throw IBPP::LogicException("test", "not an engine error");
      },
-     true, 2},
+     true, 2, 1, "Not an engine error : "},
 };
 } // namespace
 
 TEST_F(DBManager, FailedAttemptsLeaveNoPartialOrDuplicateRows)
 {
+    CapturedLog log;
     ASSERT_EQ(0, Manager().Load(nullptr));
     int id = 0;
     for (const FailureCase& c : failureCases)
     {
         SCOPED_TRACE(c.name);
         ++id;
+        const size_t linesBefore = log.Entries().size();
         int attempts = 0;
         bool succeeded = Manager().ExecuteSync(
             [&](TGameDBSrv*, IBPP::Statement& st, IBPP::Transaction&) {
@@ -294,6 +326,15 @@ TEST_F(DBManager, FailedAttemptsLeaveNoPartialOrDuplicateRows)
         EXPECT_EQ(c.succeeds, succeeded);
         EXPECT_EQ(c.attempts, attempts);
         EXPECT_EQ(c.succeeds ? 1 : 0, CommittedRows(id));
+
+        std::vector<kivra_sdl2::TLogEntry> lines = log.Entries();
+        lines.erase(lines.begin(), lines.begin() + linesBefore);
+        EXPECT_EQ(size_t(c.logLines), lines.size());
+        for (const kivra_sdl2::TLogEntry& line : lines)
+        {
+            EXPECT_NE(std::string::npos, line.Message.find(c.logText)) << line.Message;
+            EXPECT_EQ(0u, line.LogType);
+        }
     }
 }
 
@@ -412,6 +453,7 @@ const ConflictCase conflictCases[] = {
 
 TEST_F(DBManager, ConflictIsRetriedInAFreshTransactionAndCommitted)
 {
+    CapturedLog log;
     ASSERT_EQ(0, Manager().Load(nullptr));
     int id = 0;
     for (const ConflictCase& c : conflictCases)
@@ -454,6 +496,7 @@ TEST_F(DBManager, ConflictIsRetriedInAFreshTransactionAndCommitted)
         EXPECT_TRUE(codes[0] == -913 || codes[0] == -901) << codes[0];
         EXPECT_EQ("task", CommittedNote(id));
         EXPECT_EQ(1, CommittedRows(100 + id));
+        EXPECT_EQ(size_t(id), log.Containing("Error 913: deadlock detected, waiting... ").size());
     }
 }
 

@@ -27,19 +27,16 @@ as_sysdba() {
   ISC_USER=SYSDBA ISC_PASSWORD="$(fb_sysdba_password)" "$@"
 }
 
-# fb_ensure_user NAME PASSWORD: creates the user or sets its password (services API on loopback),
-# and lets it create databases. Passwords travel in the environment, never on a command line.
+# fb_ensure_user NAME PASSWORD: creates the user or sets its password, and lets it create databases.
+# The statements go to isql on its standard input, so the password is on no command line.
 fb_ensure_user() {
-  local name=$1
-  ISC_NEWPASS=$2 as_sysdba sh -c '
-    fbsvcmgr 127.0.0.1/3050:service_mgr action_add_user sec_username "$0" sec_password "$ISC_NEWPASS" >/dev/null 2>&1 ||
-    fbsvcmgr 127.0.0.1/3050:service_mgr action_modify_user sec_username "$0" sec_password "$ISC_NEWPASS"' "$name"
+  local name=$1 password=${2//\'/\'\'}
   local admin=/var/lib/firebird/3.0/data/kivra_admin.fdb
   if [ ! -f "$admin" ]; then
     printf "CREATE DATABASE '127.0.0.1/3050:%s';\n" "$admin" | as_sysdba isql-fb -q
   fi
-  printf 'GRANT CREATE DATABASE TO USER %s;\nCOMMIT;\n' "$name" |
-    as_sysdba isql-fb -q "127.0.0.1/3050:$admin" >/dev/null
+  printf "CREATE OR ALTER USER %s PASSWORD '%s';\nGRANT CREATE DATABASE TO USER %s;\nCOMMIT;\n" \
+    "$name" "$password" "$name" | as_sysdba isql-fb -q -bail "127.0.0.1/3050:$admin" >/dev/null
 }
 
 # fb_db_dir DIR: a folder the server (user firebird) can create database files in.

@@ -1,5 +1,12 @@
 #include "ArtworkSets.h"
 
+#include "TFlavourSettings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
 namespace artwork
 {
 
@@ -48,6 +55,58 @@ std::vector<Entry> Billboard()
     };
 }
 
+// The image folder of every edition, relative to the working folder, as the billboard derives it
+// (no skin configured), each once.
+std::vector<std::string> EditionImageFolders()
+{
+    std::vector<std::string> folders;
+    for (uint32_t number = kivra_sdl2::QUORVEL_FLAVOUR; number <= kivra_sdl2::MIRVANO_FLAVOUR; ++number)
+    {
+        TFlavourSettings settings;
+        if (!FlavourSettingsFor(static_cast<kivra_sdl2::TFlavour>(number), "", settings))
+            continue;
+        std::string folder = (settings.Folder + settings.SkinSuffix).substr(1);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    return folders;
+}
+
+// A copy of a folder written earlier in the same run; both paths relative to the output folder.
+Maker CopyOfFolder(const std::string& source, const std::string& target)
+{
+    return [source, target](const std::string& fullPath) {
+        namespace fs = std::filesystem;
+        const std::string output = fullPath.substr(0, fullPath.size() - target.size());
+        std::error_code error;
+        fs::copy(output + source, fullPath, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+                 error);
+        if (error)
+            std::fprintf(stderr, "kivra_artwork: cannot copy %s to %s: %s\n", (output + source).c_str(),
+                         fullPath.c_str(), error.message().c_str());
+        return !error;
+    };
+}
+
+// The billboard set under each edition's image folder: drawn once for the first edition, copied
+// for the others.
+std::vector<Entry> Editions()
+{
+    const std::vector<std::string> folders = EditionImageFolders();
+    std::vector<Entry> entries;
+    std::set<std::string> topFolders;
+    for (Entry entry : Billboard())
+    {
+        topFolders.insert(entry.path.substr(0, entry.path.find('/')));
+        entry.path = folders.front() + entry.path;
+        entries.push_back(std::move(entry));
+    }
+    for (size_t i = 1; i < folders.size(); ++i)
+        for (const std::string& top : topFolders)
+            entries.push_back({folders[i] + top, CopyOfFolder(folders.front() + top, folders[i] + top)});
+    return entries;
+}
+
 // Glyphs as solid blocks with round numbers, so that tests can predict every pixel.
 std::vector<BlockGlyph> Blocks()
 {
@@ -93,6 +152,8 @@ const std::vector<ArtworkSet>& ArtworkSets()
     static const std::vector<ArtworkSet> sets = {
         {"billboard", "the tree under the image folder that the billboard loads", &Billboard},
         {"tests", "fixtures with exact metrics for the tests", &Tests},
+        {"editions", "the billboard tree under every edition's image folder (OUTPUT_FOLDER: the working folder)",
+         &Editions},
     };
     return sets;
 }

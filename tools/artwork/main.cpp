@@ -3,7 +3,8 @@
 //   kivra_artwork OUTPUT_FOLDER [SET...]
 //
 // OUTPUT_FOLDER is the image folder (working folder + edition folder + skin); the default set is
-// "billboard". Fonts come from fonts-dejavu-core; pictures and glyph pages are drawn here.
+// "billboard". The set "editions" takes the working folder instead and fills every edition's image
+// folder. Fonts come from fonts-dejavu-core; pictures and glyph pages are drawn here.
 
 #include "ArtworkSets.h"
 

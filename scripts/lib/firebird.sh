@@ -5,10 +5,16 @@ FB_CONF_DIR=/etc/firebird/3.0
 
 fb_listening() { ss -ltn 2>/dev/null | grep -q '127.0.0.1:3050 \|:3050 '; }
 
-# Starts the server as its own user unless it already listens; waits until it does.
+# fb_start [PIDFILE]: starts the server as its own user unless it already listens; waits until it
+# does. With PIDFILE (in a folder the firebird user may write), the guard writes its process id there
+# when this call started it; a server that already listened leaves the file alone.
 fb_start() {
   if fb_listening; then return 0; fi
-  su -s /bin/sh firebird -c '/usr/sbin/fbguard -daemon -forever'
+  if [ -n "${1:-}" ]; then
+    su -s /bin/sh firebird -c '/usr/sbin/fbguard -daemon -forever -pidfile "$0"' "$1"
+  else
+    su -s /bin/sh firebird -c '/usr/sbin/fbguard -daemon -forever'
+  fi
   for _ in $(seq 1 100); do
     if fb_listening; then return 0; fi
     sleep 0.2

@@ -4,6 +4,7 @@
 #include "MyUtilsTime.h"
 #include "ScreenBounds.h"
 #include "TApplication.h"
+#include "TBitmapFont.h"
 #include "TGuiComponent.h"
 
 #include <SDL_image.h>
@@ -361,6 +362,7 @@ void TAppGuiModule::ReleaseGraphics()
                     ModuleName.c_str());
         delete component;
     }
+    TBitmapFont::DestroyPageTextures(); // the fonts outlive the module, their glyph pages not the renderer
     DestroyWindow();
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "MyUtils.h"
+#include "TBitmapFont.h"
 
 namespace kivra_sdl2
 {
@@ -107,6 +108,7 @@ TApplication::~TApplication()
 
     SDL_DestroyMutex(mpMainMutex);
     SDL_DestroyMutex(mpDeferDrawQueueMutex);
+    TBitmapFont::CleanupBitmapFonts();
     SDL_DestroyMutex(mpDeferQueueMutex);
     if (GetParamManager() == this)
         SetParamManager(nullptr);

@@ -2,9 +2,11 @@
 
 #include "TAppGuiModule.h"
 
+#include "CommandRecorder.h"
 #include "GeneratedArtwork.h"
 #include "SdlTestWindow.h"
 #include "TempDir.h"
+#include "TestApplication.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -524,4 +526,34 @@ TEST_F(BitmapFontTest, TrueTypeGlyphsLandWhereTheirInkIs)
     SDL_FreeSurface(rgba);
     EXPECT_GT(inked, 20);
     EXPECT_EQ(inked, matched);
+}
+
+TEST_F(BitmapFontTest, GlyphPagesGoBeforeTheRendererOfTheGuiModule)
+{
+    auto* gui = new kivra_sdl2::TAppGuiModule();
+    ASSERT_EQ(0, gui->CreateWindow("fonts", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 64, 48,
+                                   SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS, -1, SDL_RENDERER_TARGETTEXTURE));
+    TBitmapFont* font = new TBitmapFont(gui->GetRenderer(), "blocks", BlockFontPath("Blocks"));
+    ASSERT_TRUE(font->IsRegistered());
+    ASSERT_NE(nullptr, font->GlyphTexture());
+
+    delete gui; // the renderer goes, and every texture made on it
+    EXPECT_EQ(nullptr, font->GlyphTexture());
+    EXPECT_NE(nullptr, font->FindGlyph('1'));
+    // Freeing the font later must not touch the page again (AddressSanitizer would report it).
+    TBitmapFont::CleanupBitmapFonts();
+}
+
+TEST(BitmapFontRegistry, TheApplicationFreesTheFontsAtItsEnd)
+{
+    CommandRecorder recorder;
+    {
+        TestApplication app;
+        // No renderer: the page cannot be loaded, the font is registered all the same.
+        testing::internal::CaptureStdout();
+        new TBitmapFont(nullptr, "blocks", BlockFontPath("Blocks"));
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(1u, TBitmapFont::BitmapFonts.size());
+    }
+    EXPECT_TRUE(TBitmapFont::BitmapFonts.empty()); // and LeakSanitizer finds nothing left
 }

@@ -6,6 +6,7 @@
 // Threads: everything but SetEventListener runs on the database worker, one task at a time; the
 // service has no lock of its own. PreviousSQL is the only shared state and has its own lock.
 
+#include "DBCommand.h"
 #include "Parameters.h"
 #include "TParamMan.h"
 #include "ThreadSafeProperty.h"
@@ -17,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 class TDBCallBack;
 
@@ -68,6 +70,71 @@ public:
     T TryTransaction(Worker&& worker, const T& valOnError, bool bCreateNewStatement = false);
 
     void SetEventListener(const DBEventListener& listener);
+
+    // --- Instances (registration, status, lists) ---
+    // One registered program instance; a default record until a database row was read into it.
+    struct Instance
+    {
+        std::string ID;
+        std::string Type = "VOID";
+        int32_t Number = -1;
+        std::string Status = "OFFLINE";
+        std::string MAC;
+        std::string PhysicalIP;
+        int32_t Port = 6666;
+        int32_t SSHPort = -1;
+        std::string SCPFolder;
+        std::string VideoURL;
+        std::string AudioURL;
+        std::vector<std::string> Features;
+        int64_t LastUpdateTimestamp = 0; // milliseconds since 1970-01-01 00:00
+        bool bValid = false;
+
+        // Exact comparison, with case.
+        bool HasFeature(const std::string& feature) const;
+        bool IsValid() const { return bValid; }
+    };
+
+    // Registers an instance through INSTANCE_REGISTER (empty texts and negative numbers go as NULL).
+    // The procedure's result (0, 1 and 2 are success), -4 without a row or on failure. On success
+    // InstanceOut holds the row read back; when the row cannot be read back it still carries the
+    // returned ID, type and number, but stays not valid.
+    int RegisterInstance(const std::string& Type, const std::string& MACAddress, const std::string& PhysicalIP,
+                         int ListenPort, int SSHPort, const std::string& SCPFolder, const std::string& VideoURL,
+                         const std::string& AudioURL, const std::string& Features, int ForceIndex,
+                         Instance& InstanceOut, std::string& Description);
+    int UpdateInstanceStatus(const std::string& InstanceID, const std::string& InstanceType,
+                             const std::string& InstanceIndex, const std::string& InstanceNewStatus,
+                             std::string& Description);
+    // MAC addresses compare NULL-safely here and below: the empty text matches a row without one.
+    // 0 found, -1 no such row, -4 failure.
+    int GetInstance(const std::string& ID, const std::string& MAC, Instance& Inst);
+    // Appends the rows of the ID; the size of Out afterwards, -4 on failure.
+    int FindInstances(const std::string& ID, std::vector<Instance>& Out);
+    int GetRegisteredInstances(std::vector<Instance>& InstanceOut, const std::vector<std::string>& RequiredFeatures,
+                               const std::vector<std::string>& ExcludeFeatures);
+    int UpdateInstanceStatus2(const std::string& InstanceID, const std::string& MAC,
+                              const std::string& InstanceNewStatus, const std::vector<std::string>& OnlyIfNot);
+    int UpdateInstance(const Instance& instance, bool bUpdatePort);
+    int UpdateInstanceActive(const std::string& InstanceID, const std::string& MACAddress);
+    int UpdateInstanceMAC(const std::string& InstanceID, const std::string& oldMAC, const std::string& newMAC);
+    int RemoveInstance(const std::string& InstanceID, const std::string& MAC);
+    int RemoveAllInstances(const std::string& InstanceID);
+    int ClearInstanceData(const std::string& InstanceID);
+    std::string GetMachineID();
+
+    // --- Events and remote commands ---
+    // true when the event was added, false when it was already subscribed.
+    bool RegisterEvent(const std::string& eventName);
+    void UnregisterEvent(const std::string& eventName);
+    void UnregisterAllEvents() const;
+    // Hands the events that fired since the last call to ibppEventHandler, on this thread.
+    void TriggerEvents() const;
+    // Appends the pending commands of the client after lastCommandID (without those it must not
+    // run); the size of OutCommands, 0 on failure.
+    unsigned long GetCommands(const std::string& clientID, int64_t lastCommandID, std::vector<DBCommand>& OutCommands);
+    // Queues a command through CMD_NEW_2 (expireSeconds 0: never expires); its result, -4 on failure.
+    int SendCommand(const DBCommandParameters& command, int expireSeconds);
 
     // --- Parameters (names over 40 characters are never sent: the not-found result at once) ---
     // A parameter as GET_PARAM finds it for a client (own, group or global row); the empty

@@ -1,0 +1,29 @@
+#pragma once
+// The display's database service: the game database service with the read queries on one wheel's
+// recent games (win-number history, hot and cold numbers, colour and parity percentages).
+//
+// Every operation runs inside a database task on the worker and uses the task's current statement
+// and transaction.
+
+#include "TGameDBSrv.h"
+
+#include <string>
+#include <vector>
+
+class TRouletteBaseDBSrv : public TGameDBSrv
+{
+public:
+    TRouletteBaseDBSrv();
+    ~TRouletteBaseDBSrv() override;
+
+    // The win numbers and game numbers of the wheel's last `count` games, oldest first. 0; a
+    // database error is thrown to the task (the outputs are emptied only once the query ran).
+    int LoadWinNums(int count, std::string RngID, std::vector<int>& WinNums, std::vector<int>& GameIDs);
+    // The numbers that came in the last `count` games, from the fewest hits to the most; of two
+    // numbers with the same count the higher comes first. 0, or -4 on any error.
+    int LoadHotCold(int count, std::string RngID, std::vector<int>& HotColdNums);
+    // The percentages over the last `count` games; without a game the outputs stay as they were.
+    // 0, or -4 on any error.
+    int GetWinNumberStatistics(int count, double& RedPercent, double& BlackPercent, double& GreenPercent,
+                               double& OddPercent, double& EvenPercent, double& ZeroPercent, std::string RngID);
+};

@@ -560,8 +560,40 @@ TEST_F(DBManager, CloseRunsTheQueuedTasksAndWakesTheirWaiters)
     EXPECT_EQ(0, CommittedRows(4));
 }
 
+TEST_F(DBManager, EventsOfTheServiceEndWithTheWorker)
+{
+    ASSERT_EQ(0, Manager().Load(nullptr));
+    std::atomic<int> delivered{0};
+    ASSERT_TRUE(Manager().ExecuteSync(
+        [&](TGameDBSrv* provider, IBPP::Statement&, IBPP::Transaction&) {
+            provider->SetEventListener([&](const std::string&, int) { ++delivered; });
+            provider->ev->Add("DBMANAGER_TEST", provider);
+        },
+        0, false, false, false));
+
+    // Notifications keep coming in on the client library's thread while the worker ends.
+    for (int i = 0; i < 5; ++i)
+    {
+        kivra_test::OtherAttachment poster(Database());
+        poster.Statement()->Execute("EXECUTE BLOCK AS BEGIN POST_EVENT 'DBMANAGER_TEST'; END");
+        poster.Commit();
+    }
+    EXPECT_EQ(0, Manager().Close());
+    EXPECT_EQ(0u, TDBManager::RunningWorkerThreads());
+    // Counts are handed to the listener only on the worker's dispatch, which never ran.
+    EXPECT_EQ(0, delivered.load());
+}
+
 // ---------------------------------------------------------------------------------------------
 // Connection tries that fail
+
+TEST_F(DBManager, SingleTaskModeIsRefused)
+{
+    Manager().KeepAlive = false;
+    EXPECT_EQ(-1, Manager().Load(nullptr));
+    EXPECT_FALSE(Manager().Connected());
+    EXPECT_EQ(0u, TDBManager::RunningWorkerThreads());
+}
 
 namespace
 {

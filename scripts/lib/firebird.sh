@@ -52,12 +52,19 @@ fb_db_dir() {
   chmod 0770 "$1"
 }
 
-# fb_register_alias ALIAS PATH: adds or replaces ALIAS in databases.conf.
+# fb_register_alias ALIAS PATH: adds or replaces ALIAS in databases.conf. The server sees a change
+# only when the file's modification time moves on by a whole second, so the change waits for the
+# next second; the lock is the one the tests take while they point the game database's alias at
+# their own databases.
 fb_register_alias() {
   local conf="$FB_CONF_DIR/databases.conf"
-  if grep -q "^$1 *=" "$conf"; then
-    sed -i "s|^$1 *=.*|$1 = $2|" "$conf"
-  else
-    printf '%s = %s\n' "$1" "$2" >> "$conf"
-  fi
+  (
+    flock 9
+    while [ "$(date +%s)" -le "$(stat -c %Y "$conf")" ]; do sleep 0.1; done
+    if grep -q "^$1 *=" "$conf"; then
+      sed -i "s|^$1 *=.*|$1 = $2|" "$conf"
+    else
+      printf '%s = %s\n' "$1" "$2" >> "$conf"
+    fi
+  ) 9>/tmp/kivra-gamedb-alias.lock
 }

@@ -15,15 +15,21 @@
 
 #include <SDL.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
 
 class TGuiComponent;
+struct png_text_struct; // libpng's text entry (png_text)
 
 namespace kivra_sdl2
 {
+
+// The rectangles that CreateRect and CreateRect2 fill and hand out; each call overwrites its own.
+extern SDL_Rect GlobalRect;
+extern SDL_Rect GlobalRect2;
 
 class TAppGuiModule : public TAppModule
 {
@@ -75,6 +81,41 @@ public:
     static SDL_Texture* GetSlideFromImage(SDL_Texture* pSourceImage, int SlideWidth, int SlideHeight, int SlideIndex);
     // Where that frame lies in a source of sourceW x sourceH; false when there is none.
     static bool SlideRect(int sourceW, int sourceH, int SlideWidth, int SlideHeight, int SlideIndex, SDL_Rect* slide);
+    // A copy of the image file as a texture, alpha blended, owned by the caller; null for an empty
+    // path or a file that does not load (reported on standard output). The other values are not read.
+    static SDL_Texture* LoadImage(const std::string& path, int32_t alphablend = 1, int32_t TransparentColor = 0,
+                                  int32_t tR = 0, int32_t tG = 0, int32_t tB = 0);
+    // The image file as a surface, alpha blended, owned by the caller; null as for LoadImage.
+    static SDL_Surface* LoadSurface(const std::string& path, int32_t alphablend = 1, int32_t TransparentColor = 0,
+                                    int32_t tR = 0, int32_t tG = 0, int32_t tB = 0);
+    // A 32-bit RGB surface (no alpha channel) filled with (tR, tG, tB), that colour as its colour key,
+    // alpha blended; owned by the caller. The format reference, `transparent` and BitDepth are not read.
+    static SDL_Surface* CreateSurface(SDL_Surface* formatReference, int width, int height, int transparent, int tR,
+                                      int tG, int tB, int BitDepth);
+    // The rectangle (x, y, w, h) of the surface blitted onto a new surface keyed on magenta, owned by
+    // the caller; null for null.
+    static SDL_Surface* SubSurface(SDL_Surface* source, int x, int y, int w, int h);
+    // Fill GlobalRect (GlobalRect2) and return its address; use it before the next call.
+    static SDL_Rect* CreateRect(int x, int y, int w, int h);
+    static SDL_Rect* CreateRect2(int x, int y, int w, int h);
+
+    // --- PNG files with text metadata ---
+    // Writes the image as an 8-bit RGB PNG (no alpha) with the given text entries, handed to libpng
+    // as they are. 0 written; -7 no image, -6 no file name, -2 the image cannot be converted or no
+    // memory for the rows, -5 no libpng structures, -3 the file cannot be opened, -4 libpng failed
+    // while writing (for example on an invalid key; the file is closed, whatever was written stays).
+    static int32_t SavePNG(SDL_Surface* pImage, const std::string& filename, png_text_struct* pPngMetadata,
+                           int32_t MetadataCount);
+    // Reads the text entries that come before the image data. *pMetadataCount holds the capacity of
+    // pPngMetadata on entry; when the file has text entries it is lowered to their number, and the
+    // first *pMetadataCount entries get their compression, key, text and text length (without text
+    // the count stays as it was). Key and text are copied into the buffers the caller's entry points
+    // to, cut to KeyBufferSize and TextBufferSize bytes with their terminating zero; text_length is
+    // the length copied. A null key or text buffer is left alone.
+    // 0 read; -1 missing arguments or a file that cannot be opened; -2 not a readable PNG file;
+    // -5 no libpng structures. The count is changed only on success.
+    static int32_t GetPNGInfo(std::string Filename, png_text_struct* pPngMetadata, int32_t* pMetadataCount,
+                              size_t KeyBufferSize = 80, size_t TextBufferSize = 1024);
 
     // --- Frame and logic ---
     // One frame: 0 drawn, 1 the application terminates, 2 no renderer.

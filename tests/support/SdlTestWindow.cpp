@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 void PinGlDriver()
 {
@@ -69,6 +70,36 @@ SDL_Color ReadPixel(SDL_Renderer* renderer, int x, int y)
     SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &pixel, sizeof pixel);
     const Uint8* bytes = reinterpret_cast<const Uint8*>(&pixel);
     return SDL_Color{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+SDL_Color TexturePixel(SDL_Renderer* renderer, SDL_Texture* texture, int x, int y)
+{
+    SDL_Texture* before = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, texture);
+    const SDL_Color c = ReadPixel(renderer, x, y);
+    SDL_SetRenderTarget(renderer, before);
+    return c;
+}
+
+SDL_Color SurfacePixel(SDL_Surface* surface, int x, int y)
+{
+    SDL_Color c{0, 0, 0, 0};
+    if (surface->format->BytesPerPixel != 4)
+    {
+        // A conversion to a format with alpha would turn colour-keyed pixels transparent: only
+        // surfaces of other sizes (which hold no such key here) are converted.
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+        if (rgba)
+        {
+            c = SurfacePixel(rgba, x, y);
+            SDL_FreeSurface(rgba);
+        }
+        return c;
+    }
+    Uint32 value = 0;
+    std::memcpy(&value, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch + x * 4, sizeof value);
+    SDL_GetRGBA(value, surface->format, &c.r, &c.g, &c.b, &c.a);
+    return c;
 }
 
 SDL_Surface* MakeSolidSurface(int w, int h, SDL_Color color)

@@ -48,6 +48,10 @@ private:
 
 // The pixel at (x, y) of the renderer's current target.
 SDL_Color ReadPixel(SDL_Renderer* renderer, int x, int y);
+// The pixel at (x, y) of a render-target texture; the renderer's target is left as it was.
+SDL_Color TexturePixel(SDL_Renderer* renderer, SDL_Texture* texture, int x, int y);
+// The pixel at (x, y) of a surface as stored (a colour-keyed pixel keeps its colour and alpha).
+SDL_Color SurfacePixel(SDL_Surface* surface, int x, int y);
 
 // A static texture of one colour, alpha blending on.
 SDL_Texture* MakeSolidTexture(SDL_Renderer* renderer, int w, int h, SDL_Color color);

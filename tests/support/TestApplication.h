@@ -15,6 +15,7 @@
 #include <string>
 
 #include "EventTrail.h"
+#include "StandInFrame.h"
 #include "TAppModule.h"
 #include "TApplication.h"
 
@@ -63,26 +64,7 @@ public:
         return StandInFrame();
     }
 
-    // What a frame of the GUI module does for the framework, without drawing anything.
-    int StandInFrame()
-    {
-        lockDrawMutex();
-        if (status() == APP_TERMINATE)
-        {
-            unlockDrawMutex();
-            return 1;
-        }
-        if (status() == APP_RUNNING)
-        {
-            ExecuteDeferredDrawMethods(nullptr);
-            ExecuteActions(kivra_sdl2::ACTION_DRAW);
-            ProcessTasks(kivra_sdl2::TASK_DRAW);
-        }
-        SetComponentLogicCalled(false);
-        unlockDrawMutex();
-        SDL_Delay(1);
-        return 0;
-    }
+    int StandInFrame() { return ::StandInFrame(*this); }
 
     bool SetupGraphics() override
     {

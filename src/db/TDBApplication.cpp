@@ -1,0 +1,421 @@
+#include "TDBApplication.h"
+
+#include "TActionHandler.h"
+#include "TTimedTaskHandler.h"
+
+#include <cstdlib>
+
+using namespace kivra_sdl2;
+
+namespace
+{
+
+const char* const POWER_STATE = "POWER_STATE";
+const char* const POWER_ON = "POWER_ON";
+const char* const APP_QUIT_STATE = "APP_QUIT";
+const char* const DB_ACCESS_MODE = "DB_ACCESS_MODE";
+const int ENGLISH = 11;
+
+// Stores one parameter on the worker and takes over what the database answers.
+void StoreParameter(TGameDBSrv* db, TAppParam* param, bool quiet, const std::string& clientID)
+{
+    param->Lock();
+    try
+    {
+        const int changes = param->Changes();
+        const std::string caption = (changes & ParamChangeListener::CAPTION) ? param->Caption() : std::string();
+        const std::string description =
+            (changes & ParamChangeListener::DESCRIPTION) ? param->Description() : std::string();
+        const std::string address = TAppParam::GetAddressOf(param->GetPreferedSaveLocation(), param->GetRawDomain());
+        const std::string value = param->Value();
+        bool failed = false;
+        SetParamResult stored =
+            db->_SetParam(address, clientID, param->Name(), value, caption, description, ENGLISH, !quiet, &failed);
+        // A failed store answers with the empty result, which must not wipe the value and its limits.
+        if (!failed)
+        {
+            param->BeginEdit();
+            param->SetValue(stored.Value);
+            param->SetRestrictions(stored.Restrictions);
+            param->SetLimits(stored.Limits);
+            param->EndEdit();
+        }
+    }
+    catch (...)
+    {
+        param->Unlock();
+        throw;
+    }
+    param->Unlock();
+}
+
+} // namespace
+
+TDBApplication::TDBApplication() : pDBMngr(nullptr), mAccessModeParam(nullptr)
+{
+    AddActionListener("PowerUP",
+                      new TahMember<TDBApplication, void>(this, &TDBApplication::OnPowerUp,
+                                                          TActionHandler::ahtExecuteEndless),
+                      ACTION_NORMAL);
+    mEventDispatchTask = AddTimedTask(new TtthLambda([this] { QueueEventDispatch(); }, 1000,
+                                                     TTimedTaskHandler::ENDLESS, "Trigger DB events task"),
+                                      TASK_NORMAL);
+}
+
+TDBApplication::~TDBApplication()
+{
+    RemoveTimedTask(mEventDispatchTask, true);
+}
+
+bool TDBApplication::DatabaseReady() const
+{
+    return pDBMngr && pDBMngr->Connected();
+}
+
+void TDBApplication::QueueEventDispatch()
+{
+    if (!DatabaseReady())
+        return;
+    pDBMngr->ExecuteAsync([](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) { db->TriggerEvents(); },
+                          false, true, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+int TDBApplication::ForcedIndexOf(const std::string& forceID)
+{
+    if (forceID.empty())
+        return -1;
+    return static_cast<int>(std::strtol(forceID.c_str(), nullptr, 10));
+}
+
+std::string TDBApplication::FeatureText(const std::vector<std::string>& features)
+{
+    std::string text;
+    for (const std::string& feature : features)
+        text += feature + ";";
+    return text;
+}
+
+int TDBApplication::RegisterWithDB(const std::string& ClientType, const std::vector<std::string>& features)
+{
+    if (!pDBMngr)
+        return -1;
+    const std::string mac = GetParam("MACAddress", 15)->AsString();
+    const std::string ip = GetParam("realClientIP", 15)->AsString();
+    const int port = static_cast<int>(GetParam("ClientPort", 15)->AsInteger(0));
+    const int sshPort = static_cast<int>(GetParam("ClientSSHPort", 15)->AsInteger(0));
+    const int forcedIndex = ForcedIndexOf(GetParam("ForceID", PARAM_CACHE)->AsString());
+    const std::string featureText = FeatureText(features);
+
+    TGameDBSrv::Instance registered;
+    std::string description;
+    int result = pDBMngr->ExecuteSync<int>(
+        [&](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            return db->RegisterInstance(ClientType, mac, ip, port, sshPort, "", "", "", featureText, forcedIndex,
+                                        registered, description);
+        },
+        -1, 0, false, true, false);
+    if (result < 0)
+        return result;
+    if (registered.ID.empty())
+    {
+        // Without an identity the parameters, commands and log rows would belong to nobody.
+        logman::WriteLog(5, 0, "Instance registration of type '%s' named no instance", ClientType.c_str());
+        return -1;
+    }
+
+    mRegisteredInstance = registered;
+    SetClientID(registered.ID);
+    pDBMngr->UpdateConnectionChanges();
+    SubscribeToCommandEvents();
+    DeclarePowerState();
+    DeclareAccessMode();
+    return result;
+}
+
+void TDBApplication::SetRegisteredInstance(const TGameDBSrv::Instance& instance)
+{
+    SetClientID(instance.ID);
+    mRegisteredInstance = instance;
+}
+
+void TDBApplication::SubscribeToCommandEvents()
+{
+    const std::string prefix = DBEvent_NewCmd + "_";
+    const std::string clientID = ClientID();
+    const std::vector<std::string> names = {prefix + clientID, prefix + GetGroupDomain(clientID),
+                                            prefix + GetGlobalDomain()};
+    pDBMngr->ExecuteSync(
+        [this, names](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            for (const std::string& name : names)
+                db->RegisterEvent(name);
+            db->SetEventListener([this, db](const std::string& event, int count) { OnDBEvent(db, event, count); });
+        },
+        0, false, false, false);
+}
+
+void TDBApplication::DeclarePowerState()
+{
+    TAppParam* power = GetOrSetParam(POWER_STATE, POWER_ON, "Power State", "Current power state of the machine",
+                                     PARAM_READ_MINE_WRITE_MINE, false);
+    if (power == pVoidParam)
+        return;
+    power->AddListener([this](TAppParam* param, int changes) { OnPowerStateChanged(param, changes); }, 0);
+}
+
+void TDBApplication::DeclareAccessMode()
+{
+    TAppParam* mode = GetOrSetParam(DB_ACCESS_MODE, "0", "DB Access Mode",
+                                    "Acess to db, 0-sync(slow,reliable), 1-async when power ok(fast,semi-reliable), "
+                                    "2-async allways(fast, not-reliable)",
+                                    PARAM_READ_GLOBAL_WRITE_GLOBAL, false);
+    if (mode == pVoidParam)
+        return;
+    mode->AddListener([this](TAppParam* param, int changes) { OnAccessModeChanged(param, changes); }, 0);
+    mAccessModeParam = mode;
+    mode->TriggerListener(0, ParamChangeListener::VALUE);
+}
+
+void TDBApplication::OnPowerStateChanged(TAppParam* param, int changes)
+{
+    if (!(changes & ParamChangeListener::VALUE) || !pDBMngr)
+        return;
+    const std::string status = param->AsString() == POWER_ON ? "ONLINE" : "OFFLINE";
+    const std::string clientID = ClientID();
+    const std::string type = mRegisteredInstance.Type;
+    const std::string number = std::to_string(mRegisteredInstance.Number);
+    pDBMngr->ExecuteSync(
+        [clientID, type, number, status](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            std::string description;
+            db->UpdateInstanceStatus(clientID, type, number, status, description);
+        },
+        0, false, true, false);
+}
+
+void TDBApplication::OnAccessModeChanged(TAppParam* param, int changes)
+{
+    if (!(changes & ParamChangeListener::VALUE) || !pDBMngr)
+        return;
+    const bool enable = param->AsInteger(0) == 0;
+    pDBMngr->ExecuteSync([enable](TGameDBSrv* db, IBPP::Statement&,
+                                  IBPP::Transaction&) { db->EnableForcedWrites(enable); },
+                         0, false, false, false);
+}
+
+void TDBApplication::MarkPowerStateQuit()
+{
+    TAppParam* power = GetParam(POWER_STATE, PARAM_CACHE | PARAM_MINE);
+    if (power == pVoidParam || power->AsString() != POWER_ON)
+        return;
+    power->SetValue(APP_QUIT_STATE);
+    try
+    {
+        power->Save(TAppParam::SYNC);
+    }
+    catch (const char* error)
+    {
+        logman::WriteLog(4, 0, "Could not save parameter %s: %s", POWER_STATE, error);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Application hooks
+
+void TDBApplication::OnPowerUp()
+{
+    if (!DatabaseReady())
+        return;
+    const std::string clientID = ClientID();
+    pDBMngr->ExecuteSync<uint64_t>(
+        [this, clientID](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) -> uint64_t {
+            return ProcessCommands(db, clientID, true);
+        },
+        0, 0, false, true, false);
+}
+
+void TDBApplication::Destroy()
+{
+    MarkPowerStateQuit();
+    UnregisterAllActionHandlersByRelatedObject(this, true);
+    TApplication::Destroy();
+    // The modules are gone, the database manager among them.
+    pDBMngr = nullptr;
+}
+
+void TDBApplication::OnAppStateChanged(ApplicationState newState)
+{
+    TApplication::OnAppStateChanged(newState);
+    if (newState == APP_RUNNING)
+    {
+        TAppParam* keys = GetOrSetParam("DISABLE_FUNCTION_KEYS", "0", "Disable Funct Keys",
+                                        "If 1 => disable F1-F12 keys", PARAM_READ_GLOBAL_WRITE_GLOBAL, false);
+        SetDisableFunctionKeys(keys->AsInteger(0) != 0);
+    }
+    else if (newState == APP_SHUTTING_DOWN)
+    {
+        // The modules close next, the database manager among them: record the end while it still runs.
+        MarkPowerStateQuit();
+    }
+}
+
+void TDBApplication::OnPowerFailure()
+{
+    // The report may come from a signal handler: the database work happens on the main thread.
+    Defer([this] {
+        if (mAccessModeParam)
+            mAccessModeParam->SetValue(0);
+    });
+    TApplication::OnPowerFailure();
+}
+
+void TDBApplication::OnPowerOK()
+{
+    Defer([this] {
+        if (mAccessModeParam)
+            mAccessModeParam->Reset();
+    });
+    TApplication::OnPowerOK();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parameter persistence
+
+Parameter TDBApplication::OnRequestValue(const std::string& UserAddress, const std::string& ParamName)
+{
+    if (!DatabaseReady())
+        return Parameter();
+    return pDBMngr->GetSpecificParam(UserAddress, ParamName);
+}
+
+void TDBApplication::OnStoreValue(TAppParam* param, int saveMode)
+{
+    if (!param || !DatabaseReady())
+        return;
+    bool quiet = param->QuietSave;
+    if ((saveMode & 3) == TAppParam::LOG_CHANGE)
+        quiet = false;
+    else if ((saveMode & 3) == TAppParam::DONT_LOG_CHANGE)
+        quiet = true;
+    const std::string clientID = ClientID();
+    TDBManager::WorkerFunc store = [param, quiet, clientID](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+        StoreParameter(db, param, quiet, clientID);
+    };
+    if ((saveMode & TAppParam::SYNC) || pDBMngr->IsInDBThread())
+        pDBMngr->ExecuteSync(store, 0, false, true, false);
+    else
+        pDBMngr->ExecuteAsync(store, true, true, false);
+}
+
+void TDBApplication::OnStoreValues(const ParamPtrList& params)
+{
+    if (!DatabaseReady())
+    {
+        logman::WriteLog(0, 0, "%s", "WARNING:: Will skip param save because DB connection is down!");
+        return;
+    }
+    if (params.empty())
+        return;
+    const ParamPtrList batch = params;
+    pDBMngr->ExecuteAsync(
+        [batch](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) {
+            for (TAppParam* param : batch)
+            {
+                param->Lock();
+                try
+                {
+                    param->Save(TAppParam::FOLLOW_QUIETSAVE_RULE);
+                }
+                catch (const char* error)
+                {
+                    logman::WriteLog(4, 0, "Could not save parameter %s: %s", param->Name().c_str(), error);
+                }
+                catch (...)
+                {
+                    param->Unlock();
+                    throw;
+                }
+                param->Unlock();
+            }
+        },
+        true, true, false);
+}
+
+void TDBApplication::OnDeleteValue(TAppParam* param)
+{
+    if (!param || !DatabaseReady())
+        return;
+    pDBMngr->DeleteSpecificParam(param->GetRawDomain(), param->Name());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database log
+
+std::string TDBApplication::LogMessageText(const TLogEntry& entry) const
+{
+    const std::string prefix = LinePrefix(entry.LogType);
+    const std::string& line = entry.Message;
+    const size_t start = TLogManager::LineDateLength + prefix.size();
+    if (line.size() >= start && line.compare(TLogManager::LineDateLength, prefix.size(), prefix) == 0)
+        return line.substr(start);
+    // Not a line of this manager's making: drop the date and the plain separator.
+    const size_t plain = TLogManager::LineDateLength + 2;
+    return line.size() > plain ? line.substr(plain) : std::string();
+}
+
+void TDBApplication::OnWriteLog(const TLogEntry* pLogEntry, int32_t)
+{
+    if (!pLogEntry || !DatabaseReady())
+        return;
+    const uint32_t level = pLogEntry->LogType & 0xFFu;
+    if (level == 0 || level == 8)
+        return;
+    const std::string clientID = ClientID();
+    const uint64_t gameId = pLogEntry->GameId;
+    const uint64_t logType = pLogEntry->LogType;
+    const std::string text = LogMessageText(*pLogEntry);
+    pDBMngr->ExecuteAsync(
+        [clientID, gameId, logType, text](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->WriteLog(clientID, gameId, logType, text);
+        },
+        true, true, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Remote commands
+
+bool TDBApplication::OnDBCommand(const DBCommand& command, const std::string&)
+{
+    const std::string& name = command.Command;
+    if (name == "REFRESH_PARAMETER")
+    {
+        TAppParam* param = GetExactParamFromCache(command.To, command.GetString1Param(), PARAM_MINE, false);
+        if (param != pVoidParam)
+            param->Update();
+        return true;
+    }
+    if (name == "NEW_PARAMETER")
+    {
+        GetExactParam(command.To, command.GetString1Param(), 15);
+        return false;
+    }
+    if (name == "RESTART" || name == "SHUTDOWN")
+    {
+        MarkPowerStateQuit();
+        GenerateAction("ShutDown", nullptr, ACTION_ANY);
+        terminate(name == "RESTART" ? RESTART : SHUTDOWN, false);
+        return true;
+    }
+    if (name == "START_TOUCHCALIBRATION")
+    {
+        GenerateAction("StartTouchCalibration", nullptr, ACTION_ANY);
+        return true;
+    }
+    if (name == "ENABLE_FORCED_WRITE_DB" || name == "DISABLE_FORCED_WRITE_DB")
+    {
+        SetParam(DB_ACCESS_MODE, name == "ENABLE_FORCED_WRITE_DB" ? "0" : "1", PARAM_GLOBAL, "", "", false);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The base of an application whose configuration, identity, remote commands and log live in the
+// game database: it creates the database manager, registers the process as an instance, keeps the
+// instance's status with the power state, stores parameters and log lines through database tasks,
+// follows the database access mode and obeys remote commands.
+//
+// The instance's status goes "OFFLINE" while the database worker still runs: on entering the graceful
+// shut-down (before the modules are asked to close) and in Destroy for every other end.
+
+#include "TApplication.h"
+#include "TDBEventHandler.h"
+#include "TDBManager.h"
+#include "TGameDBSrv.h"
+
+#include <string>
+#include <vector>
+
+class TDBApplication : public kivra_sdl2::TApplication, public TDBEventHandler
+{
+public:
+    TDBApplication();
+    ~TDBApplication() override;
+
+    // Creates, registers ("DBManager1", priority 100) and loads the database manager with DBProvider
+    // as its service. A database name, when given, replaces the service's alias. 0 connected, -1
+    // otherwise.
+    template <class DBProvider> int InitDB(const std::string& databaseName = std::string());
+
+    // Registers the process as an instance of ClientType with the features; its ID becomes the
+    // client identifier. Sets up the command events, "POWER_STATE" and "DB_ACCESS_MODE". The
+    // registration result (0 or more), or a negative value when it failed or named no instance.
+    int RegisterWithDB(const std::string& ClientType, const std::vector<std::string>& features);
+
+    TDBManager* DBManager() const { return pDBMngr; }
+    const TGameDBSrv::Instance& RegisteredInstance() const { return mRegisteredInstance; }
+    // Takes the instance's ID as client identifier and keeps the record; no database access.
+    void SetRegisteredInstance(const TGameDBSrv::Instance& instance);
+
+    // The handler of the action "PowerUP": runs the commands that arrived while the program was down.
+    void OnPowerUp();
+
+    void OnWriteLog(const kivra_sdl2::TLogEntry* pLogEntry, int32_t LinesToGo) override;
+    void Destroy() override;
+    void OnAppStateChanged(ApplicationState newState) override;
+    void OnPowerFailure() override;
+    void OnPowerOK() override;
+    Parameter OnRequestValue(const std::string& UserAddress, const std::string& ParamName) override;
+    void OnStoreValue(kivra_sdl2::TAppParam* param, int saveMode) override;
+    void OnStoreValues(const ParamPtrList& params) override;
+    void OnDeleteValue(kivra_sdl2::TAppParam* param) override;
+    bool OnDBCommand(const DBCommand& command, const std::string& callerID) override;
+
+    // The forced instance number from the text of "ForceID": -1 when empty, else its leading decimal
+    // integer (0 when it does not start with one).
+    static int ForcedIndexOf(const std::string& forceID);
+    // The feature list as the database stores it: every feature followed by ";".
+    static std::string FeatureText(const std::vector<std::string>& features);
+    // The message of a log line without the date and the level prefix that the line carries.
+    std::string LogMessageText(const kivra_sdl2::TLogEntry& entry) const;
+
+protected:
+    TDBManager* pDBMngr;
+    kivra_sdl2::TAppParam* mAccessModeParam;
+    TGameDBSrv::Instance mRegisteredInstance;
+
+private:
+    bool DatabaseReady() const;
+    void SubscribeToCommandEvents();
+    void DeclarePowerState();
+    void DeclareAccessMode();
+    void OnPowerStateChanged(kivra_sdl2::TAppParam* param, int changes);
+    void OnAccessModeChanged(kivra_sdl2::TAppParam* param, int changes);
+    // "POWER_STATE" from "POWER_ON" to "APP_QUIT", stored at once (the status becomes "OFFLINE").
+    void MarkPowerStateQuit();
+    void QueueEventDispatch();
+
+    kivra_sdl2::TTimedTaskRef mEventDispatchTask;
+};
+
+template <class DBProvider> int TDBApplication::InitDB(const std::string& databaseName)
+{
+    pDBMngr = new TDBManager();
+    if (pDBMngr->Init(this, "DBManager1", nullptr, 100) != 0)
+    {
+        // A module the registry refused belongs to nobody.
+        delete pDBMngr;
+        pDBMngr = nullptr;
+        return -1;
+    }
+    pDBMngr->SetProvider([]() -> TGameDBSrv* { return new DBProvider(); });
+    pDBMngr->DatabaseName = databaseName;
+    int result = pDBMngr->Load(nullptr);
+    TLogManager::Poll();
+    return result;
+}

@@ -1,0 +1,87 @@
+// A restart command for a group or for every client that stays in the queue restarts each program
+// once, not at every start. Each start runs in a child process of its own, as a real restart would.
+#include "DBApplicationFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+
+using namespace kivra_test;
+
+namespace
+{
+
+// One start of the program, which ends by itself or by a command; the child exits 0 when the run
+// went as `expect` says, 1 when not, 2 when the program did not start.
+[[noreturn]] void StartOnce(const TestDatabase& database, const TempDir& dir,
+                            const std::function<void(TestDBApplication&)>& script,
+                            const std::function<bool(TestDBApplication&)>& expect)
+{
+    int code = 2;
+    {
+        TestDBApplication app(database, dir);
+        if (app.Init() == 0)
+        {
+            script(app);
+            app.Run();
+            code = expect(app) ? 0 : 1;
+        }
+    }
+    _exit(code);
+}
+
+// The restarts that wait in the queue end the program with a restart.
+[[noreturn]] void StartObeyingTheRestarts(const TestDatabase& database, const TempDir& dir)
+{
+    StartOnce(
+        database, dir, [](TestDBApplication& app) { app.steps.Add("ended by the commands", [] { return false; }); },
+        [](TestDBApplication& app) {
+            return app.steps.Failure().empty() && app.GetTerminationType() == kivra_sdl2::RESTART &&
+                   app.CommandNames() == std::vector<std::string>{"RESTART", "RESTART"};
+        });
+}
+
+// No command runs at power-up; a new one queued afterwards does.
+[[noreturn]] void StartWithoutOldCommands(const TestDatabase& database, const TempDir& dir)
+{
+    StartOnce(
+        database, dir,
+        [&database](TestDBApplication& app) {
+            app.steps.Add("powered up", [&app] { return app.powerUpCommandsDone; });
+            app.steps.Add("a new command runs", OnceThen(
+                                                    [&database] {
+                                                        DatabaseProbe probe(database);
+                                                        probe.Value<int32_t>(
+                                                            "SELECT RES_RESULT FROM CMD_NEW_2('ADMIN', 'GLOBAL', "
+                                                            "'START_TOUCHCALIBRATION', NULL, NULL, NULL, NULL, NULL)");
+                                                    },
+                                                    [&app] { return !app.commands.empty(); }));
+        },
+        [](TestDBApplication& app) {
+            return app.steps.Failure().empty() && app.GetTerminationType() == kivra_sdl2::DEFAULT &&
+                   app.CommandNames() == std::vector<std::string>{"START_TOUCHCALIBRATION"};
+        });
+}
+
+TEST(PendingRestart, AGroupOrGlobalRestartRunsOnceAndNotAtEveryStart)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    CommandRecorder recorder;
+    setenv("DISABLE_REBOOT_ON_EXIT", "1", 1);
+    TestDatabase database;
+    TempDir dir;
+    // Queued while the billboard was off, without an expiry.
+    database.RunSql("SELECT RES_RESULT FROM CMD_NEW_2('ADMIN', 'GLOBAL', 'RESTART', NULL, NULL, NULL, NULL, NULL);\n"
+                    "SELECT RES_RESULT FROM CMD_NEW_2('ADMIN', 'BILLBOARD', 'RESTART', NULL, NULL, NULL, NULL, NULL);\n"
+                    "COMMIT;\n");
+
+    EXPECT_EXIT(StartObeyingTheRestarts(database, dir), ::testing::ExitedWithCode(0), "") << "first start";
+    EXPECT_EXIT(StartWithoutOldCommands(database, dir), ::testing::ExitedWithCode(0), "") << "second start";
+    EXPECT_EXIT(StartWithoutOldCommands(database, dir), ::testing::ExitedWithCode(0), "") << "third start";
+    EXPECT_EQ((std::vector<std::string>{"background 2 restart-the-machine", "run restart-the-machine"}),
+              recorder.Lines())
+        << "one restart of the machine";
+}
+
+} // namespace

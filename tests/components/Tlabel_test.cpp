@@ -2,15 +2,18 @@
 
 #include "TAppGuiModule.h"
 
+#include "FakeClock.h"
 #include "GeneratedArtwork.h"
 #include "ProbeComponent.h"
 #include "SdlTestWindow.h"
+#include "TestApplication.h"
 
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -396,4 +399,70 @@ TEST_F(LabelTest, ShowAndHideRunTheirHooksOnlyOnAChange)
     label->ShowFor(0);
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(1, label->shows);
+}
+
+TEST_F(LabelTest, SlidesInStaysAndSlidesOutOnTheTaskClock)
+{
+    FakeClock clock;
+    TestApplication app;
+    app.SetParam("ScreenW", "640", PARAM_CACHE);
+    auto label = MakeLabel("Win");
+    label->SetAlignment(LEFT_UP);
+    label->updateCachedTextures();
+    label->Hide();
+    label->SetAnimation(Tlabel::LEFT);
+    EXPECT_EQ(640, label->getX()) << "starts beyond the right edge";
+    label->updateCachedTextures();
+    EXPECT_EQ(640, label->getX()) << "a rendering keeps a hidden label at the start";
+
+    label->ShowFor(100);
+    EXPECT_TRUE(label->isVisible());
+    // Runs the slide tasks until the label stops moving or the limit is reached.
+    auto runUntil = [&](const std::function<bool()>& done) {
+        for (int pass = 0; pass < 1000 && !done(); ++pass)
+        {
+            clock.Advance(31);
+            app.ProcessTasks(kivra_sdl2::TASK_NORMAL);
+        }
+        return done();
+    };
+    int lastX = label->getX();
+    bool monotonic = true;
+    ASSERT_TRUE(runUntil([&] {
+        monotonic = monotonic && label->getX() <= lastX && lastX - label->getX() <= 2;
+        lastX = label->getX();
+        return label->getX() == 10;
+    }));
+    EXPECT_TRUE(monotonic) << "slides left 2 pixels at a time";
+    EXPECT_EQ(10, label->getY());
+    EXPECT_TRUE(label->isVisible());
+
+    // Stays 100 ms, then slides out to the right and disappears.
+    clock.Advance(31);
+    app.ProcessTasks(kivra_sdl2::TASK_NORMAL);
+    EXPECT_EQ(10, label->getX());
+    EXPECT_TRUE(label->isVisible());
+    ASSERT_TRUE(runUntil([&] { return !label->isVisible(); }));
+    EXPECT_EQ(640, label->getX());
+    EXPECT_EQ(2, label->hides) << "once before the slide, once when the stay ended";
+}
+
+TEST_F(LabelTest, DestroyedLabelLeavesNoSlideTaskBehind)
+{
+    FakeClock clock;
+    TestApplication app;
+    app.SetParam("ScreenW", "640", PARAM_CACHE);
+    auto label = MakeLabel("Win");
+    label->Hide();
+    label->SetAnimation(Tlabel::RIGHT);
+    label->ShowFor(50);
+    clock.Advance(31);
+    app.ProcessTasks(kivra_sdl2::TASK_NORMAL);
+    label.reset();
+    // A task left behind would call into the deleted label here.
+    for (int pass = 0; pass < 20; ++pass)
+    {
+        clock.Advance(31);
+        app.ProcessTasks(kivra_sdl2::TASK_NORMAL);
+    }
 }

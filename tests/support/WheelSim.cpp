@@ -190,6 +190,13 @@ void TWheelSim::ReplyAlways(const std::string& method, const XmlRpcValue& reply,
     Action("sim.SetDefault", method, action);
 }
 
+void TWheelSim::FaultAlways(const std::string& method)
+{
+    XmlRpcValue action;
+    action["fault"] = XmlRpcValue(std::string("scripted fault"));
+    Action("sim.SetDefault", method, action);
+}
+
 void TWheelSim::ClearDefault(const std::string& method)
 {
     XmlRpcValue params;

@@ -43,6 +43,8 @@ public:
     void Silence(const std::string& method, int times = 1);
     // Every call of the method gets this reply until ClearDefault.
     void ReplyAlways(const std::string& method, const XmlRpc::XmlRpcValue& reply, int delayMs = 0);
+    // Every call of the method gets a fault until ClearDefault.
+    void FaultAlways(const std::string& method);
     void ClearDefault(const std::string& method);
 
     void SetSilent(bool silent);     // accepts connections, answers nothing

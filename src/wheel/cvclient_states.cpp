@@ -1,0 +1,395 @@
+// The worker's four states: connect, poll, execute one queued command, and recover a lost
+// controller. All network traffic of a client happens here, on its worker thread, and no block
+// lock is ever held across a network call.
+
+#include "TMyData.h"
+
+#include "MyUtilsTime.h"
+#include "RPC_Status.h"
+#include "TLogManager.h"
+
+namespace cvclientdrv
+{
+
+namespace
+{
+const double kPollTimeoutSeconds = 1.0;
+const uint32_t kCommandRetryWindowMs = 3000;
+const int16_t kGoodRepliesToRecover = 11;
+
+template <typename T>
+T* FirstVisit(TMyData* d)
+{
+    if (std::holds_alternative<T>(d->StateData))
+        return nullptr;
+    d->StateData = T();
+    return &std::get<T>(d->StateData);
+}
+
+template <typename T>
+T& Scratch(TMyData* d)
+{
+    return std::get<T>(d->StateData);
+}
+
+// One call on the client's connection; good only with a reply in time that is not a fault. A call
+// without a reply closes the connection, so a late reply cannot pass for the next call's answer.
+bool Call(TMyData* d, const char* method, const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& reply)
+{
+    if (!d->pXmlRpcClient)
+        return false;
+    if (!d->pXmlRpcClient->execute(method, params, reply, kPollTimeoutSeconds))
+    {
+        d->pXmlRpcClient->close();
+        return false;
+    }
+    return !d->pXmlRpcClient->isFault();
+}
+
+// Makes a fresh connection object (no network traffic yet).
+bool Connect(TMyData* d)
+{
+    try
+    {
+        if (d->pXmlRpcClient)
+            d->pXmlRpcClient->close();
+        d->pXmlRpcClient.reset(new XmlRpc::XmlRpcClient(d->RpcSrvIP.c_str(), d->Port));
+        // The library's verbosity is process-wide: written only when someone changed it, so that
+        // clients connecting at the same time do not write it together.
+        if (XmlRpc::getVerbosity() != 0)
+            XmlRpc::setVerbosity(0);
+    }
+    catch (...)
+    {
+        d->pXmlRpcClient.reset();
+    }
+    return d->pXmlRpcClient != nullptr;
+}
+
+void CopySettings(TMyData* d, TPollStateData& s)
+{
+    std::lock_guard<std::mutex> lock(d->ExportedDataMutex);
+    s.GamePollTime = d->ExportedData.GamePollTime;
+    s.DelayTime = d->ExportedData.DelayTime;
+    s.CylinderPollTime = d->ExportedData.CylinderPollTime;
+}
+
+void MarkGoodReply(TMyData* d, TPollStateData& s, const XmlRpc::XmlRpcValue* gameReply)
+{
+    std::lock_guard<std::mutex> lock(d->ExportedDataMutex);
+    s.GamePollTime = d->ExportedData.GamePollTime;
+    s.DelayTime = d->ExportedData.DelayTime;
+    s.CylinderPollTime = d->ExportedData.CylinderPollTime;
+    d->ExportedData.ServerCommunicationOK = true;
+    if (!gameReply)
+        return;
+    switch (gameReply->getType())
+    {
+    case XmlRpc::XmlRpcValue::TypeArray:
+    case XmlRpc::XmlRpcValue::TypeStruct:
+    case XmlRpc::XmlRpcValue::TypeString:
+    case XmlRpc::XmlRpcValue::TypeBase64:
+        d->ExportedData.GameStatusResponseSize = static_cast<uint32_t>(gameReply->size());
+        break;
+    default:
+        break;
+    }
+}
+
+// Applies the reply at once, or, with a delay set, every held-back reply that is old enough.
+void ApplyGameReply(TMyData* d, const TPollStateData& s, const XmlRpc::XmlRpcValue& reply)
+{
+    if (s.DelayTime == 0)
+    {
+        handleStatusUpdate(d, reply);
+        return;
+    }
+    const uint32_t now = MyUtils::GetTicks();
+    d->StatusResponses.push_back({now, reply});
+    while (!d->StatusResponses.empty() && now - d->StatusResponses.front().Time >= s.DelayTime)
+    {
+        handleStatusUpdate(d, d->StatusResponses.front().Response);
+        d->StatusResponses.pop_front();
+    }
+}
+
+void PollGameState(TMyData* d, TPollStateData& s)
+{
+    {
+        // A flag is reported once, with this call, even when the call then fails.
+        std::lock_guard<std::mutex> lock(d->ExportedDataMutex);
+        s.isCreditOnTable = d->ExportedData.isCreditOnTable;
+        s.isBetPlaced = d->ExportedData.isBetPlaced;
+        d->ExportedData.isCreditOnTable = false;
+        d->ExportedData.isBetPlaced = false;
+    }
+    XmlRpc::XmlRpcValue params;
+    params[0] = XmlRpc::XmlRpcValue((s.isBetPlaced ? 1 : 0) + 2 * (s.isCreditOnTable ? 1 : 0));
+    XmlRpc::XmlRpcValue reply;
+    if (!Call(d, "GetGameState", params, reply))
+        return;
+
+    d->ValidResponseTimestamp = TickStamp();
+    uint8_t doorsBefore, doorsAfter;
+    {
+        std::lock_guard<std::mutex> lock(d->GameStatusMutex);
+        doorsBefore = d->GameStatus.DoorStatusByte;
+        ApplyGameReply(d, s, reply);
+        doorsAfter = d->GameStatus.DoorStatusByte;
+    }
+    RaiseDoorActions(doorsBefore, doorsAfter);
+    MarkGoodReply(d, s, &reply);
+}
+
+// Stores the reply's elements in the cylinder block, in the block's field order; false when the
+// reply is not an array or an element is not an int (the fields stored so far keep their values).
+bool DecodeCylinderState(TCylinderStatus& c, const XmlRpc::XmlRpcValue& reply)
+{
+    if (reply.getType() != XmlRpc::XmlRpcValue::TypeArray)
+        return false;
+    const int n = reply.size();
+    bool ok = true;
+    auto next = [&](int index) -> int {
+        if (!ok || index >= n)
+            return 0;
+        const XmlRpc::XmlRpcValue& v = reply[index];
+        if (v.getType() != XmlRpc::XmlRpcValue::TypeInt)
+        {
+            ok = false;
+            return 0;
+        }
+        return static_cast<int>(v);
+    };
+    struct
+    {
+        int Index;
+        void (*Store)(TCylinderStatus&, int);
+    } const fields[] = {
+        {STATUS_BYTE, [](TCylinderStatus& c, int v) { c.StatusByte = static_cast<uint8_t>(v); }},
+        {CURRENT_WIN_NUMBER, [](TCylinderStatus& c, int v) { c.WinNumber = static_cast<uint8_t>(v); }},
+        {CURRENT_WHEEL_SPEED, [](TCylinderStatus& c, int v) { c.WheelSpeed = static_cast<uint8_t>(v); }},
+        {MOTOR_SPEED_REGISTER, [](TCylinderStatus& c, int v) { c.MotorSpeedRegister = static_cast<uint8_t>(v); }},
+        {CYCLES_IN_GAME, [](TCylinderStatus& c, int v) { c.CyclesInGame = static_cast<int16_t>(v); }},
+        {ERROR_CODE, [](TCylinderStatus& c, int v) { c.ErrorCode = static_cast<uint8_t>(v); }},
+        {STATUS_BYTE_2, [](TCylinderStatus& c, int v) { c.StatusByte2 = static_cast<uint8_t>(v); }},
+        {MOTOR_SPEED_INDEX, [](TCylinderStatus& c, int v) { c.MotorSpeedIndex = static_cast<uint8_t>(v); }},
+        {CURRENT_SLOT, [](TCylinderStatus& c, int v) { c.CurrentSlot = static_cast<uint8_t>(v); }},
+        {SERIAL_NUMBER, [](TCylinderStatus& c, int v) { c.SerialNumber = static_cast<uint8_t>(v); }},
+    };
+    for (const auto& field : fields)
+    {
+        const int value = next(field.Index);
+        if (!ok)
+            return false;
+        field.Store(c, value);
+    }
+    return true;
+}
+
+// False when the reply could not be decoded completely: the rest of the visit is skipped.
+bool PollCylinderState(TMyData* d, TPollStateData& s)
+{
+    XmlRpc::XmlRpcValue reply;
+    if (!Call(d, "GetCylinderState", XmlRpc::XmlRpcValue(), reply))
+    {
+        kivra_sdl2::logman::WriteLog(0, 0, "cvclient: XMLRPC GetCylinderState() request failed.");
+        return true;
+    }
+    d->ValidResponseTimestamp = TickStamp();
+    bool complete;
+    {
+        std::lock_guard<std::mutex> lock(d->CylinderStatusMutex);
+        complete = DecodeCylinderState(d->CylinderStatus, reply);
+    }
+    if (!complete)
+        return false;
+    MarkGoodReply(d, s, nullptr);
+    return true;
+}
+
+bool CommandsQueued(TMyData* d)
+{
+    std::lock_guard<std::mutex> lock(d->RpcCommandQueueMutex);
+    return !d->RpcCommandQueue.empty();
+}
+
+TRpcCommand* FrontCommand(TMyData* d, bool& empty)
+{
+    std::lock_guard<std::mutex> lock(d->RpcCommandQueueMutex);
+    empty = d->RpcCommandQueue.empty();
+    return empty ? nullptr : d->RpcCommandQueue.front();
+}
+
+// Removes the front entry; true when the queue is empty afterwards.
+bool PopCommand(TMyData* d)
+{
+    std::lock_guard<std::mutex> lock(d->RpcCommandQueueMutex);
+    if (!d->RpcCommandQueue.empty())
+        d->RpcCommandQueue.pop_front();
+    return d->RpcCommandQueue.empty();
+}
+
+void BackToPolling(TMyData* d)
+{
+    d->ValidResponseTimestamp = TickStamp();
+    FreeStateData(d);
+    SetNextState(d, stateCorvantaPoll);
+}
+} // namespace
+
+void handleStatusUpdate(TMyData* d, const XmlRpc::XmlRpcValue& reply)
+{
+    if (d)
+        DecodeGameState(d->GameStatus, reply);
+}
+
+int stateInit(TMyData* d)
+{
+    if (!d)
+        return -1;
+    if (FirstVisit<TInitStateData>(d))
+        d->PollTime = 2000;
+    PrintLine(d, "Normal", "Connecting...", false);
+    if (!d->pXmlRpcClient && !Connect(d))
+    {
+        d->ValidResponseTimestamp = TickStamp();
+        PrintLine(d, "Error", "FAILED");
+        return -1;
+    }
+    PrintLine(d, "Normal", "OK!");
+    FreeStateData(d);
+    SetNextState(d, stateCorvantaPoll);
+    d->ValidResponseTimestamp = TickStamp();
+    return 0;
+}
+
+int stateCorvantaPoll(TMyData* d)
+{
+    if (!d)
+        return -1;
+    if (FirstVisit<TPollStateData>(d))
+    {
+        d->PollTime = 51;
+        d->LastGameStatusPollTime = 0;
+        d->LastCylinderPollTime = 0;
+    }
+    TPollStateData& s = Scratch<TPollStateData>(d);
+    CopySettings(d, s);
+
+    if (s.GamePollTime != 0 && MyUtils::IsTime(d->LastGameStatusPollTime, s.GamePollTime, true))
+        PollGameState(d, s);
+    if (s.CylinderPollTime != 0 && MyUtils::IsTime(d->LastCylinderPollTime, s.CylinderPollTime, true) &&
+        !PollCylinderState(d, s))
+        return -1;
+    // A client with both polls off never times out.
+    if (s.GamePollTime == 0 && s.CylinderPollTime == 0)
+        d->ValidResponseTimestamp = TickStamp();
+
+    if (CommandsQueued(d))
+    {
+        FreeStateData(d);
+        SetNextState(d, stateExecuteRpcCommand);
+    }
+    return 0;
+}
+
+int stateExecuteRpcCommand(TMyData* d)
+{
+    if (!d)
+        return -1;
+    if (TExecuteStateData* first = FirstVisit<TExecuteStateData>(d))
+    {
+        d->PollTime = 100;
+        first->WatchDog = TickStamp();
+    }
+
+    bool empty = false;
+    TRpcCommand* command = FrontCommand(d, empty);
+    if (!command)
+    {
+        if (!empty && !PopCommand(d))
+            return 0;
+        kivra_sdl2::logman::WriteLog(0, 0, "cvclient: command queue empty. Going into stateCorvantaPoll.");
+        BackToPolling(d);
+        return 0;
+    }
+
+    const std::string name = command->ProcedureName;
+    const int r = command->Execute(d->pXmlRpcClient.get());
+    if (r >= 0)
+    {
+        // Finished; the command may already be gone and is not touched again.
+        PopCommand(d);
+        BackToPolling(d);
+        return 0;
+    }
+    if (!MyUtils::IsTime(Scratch<TExecuteStateData>(d).WatchDog, kCommandRetryWindowMs, false))
+        return r;
+
+    d->ValidResponseTimestamp = TickStamp();
+    FreeStateData(d);
+    kivra_sdl2::logman::WriteLog(0, 0, "cvclient: command '%s' failed.", name.c_str());
+    PopCommand(d);
+    if (command->GiveUp())
+        delete command;
+    SetPreviousState(d);
+    return r;
+}
+
+int stateCommunicationError(TMyData* d)
+{
+    if (!d)
+        return -1;
+    if (FirstVisit<TCommunicationErrorStateData>(d))
+    {
+        kivra_sdl2::logman::WriteLog(0, 0, "cvclient: Communication error!");
+        d->PollTime = 5000;
+        {
+            std::lock_guard<std::mutex> lock(d->ExportedDataMutex);
+            d->ExportedData.ServerCommunicationOK = false;
+        }
+        std::lock_guard<std::mutex> lock(d->GameStatusMutex);
+        d->GameStatus.GamePhase = 71;
+        return 0;
+    }
+
+    d->ValidResponseTimestamp = TickStamp();
+    PrintLine(d, "Normal", "Connecting...", false);
+    if (!Connect(d))
+    {
+        PrintLine(d, "Error", "FAILED");
+        return -1;
+    }
+    PrintLine(d, "Debug", "OK, Trying to communicate...");
+
+    int16_t& goodInARow = Scratch<TCommunicationErrorStateData>(d).SequentialValidResponseCounter;
+    XmlRpc::XmlRpcValue reply;
+    if (Call(d, "GetGameState", XmlRpc::XmlRpcValue(), reply))
+    {
+        d->PollTime = 200;
+        ++goodInARow;
+        PrintLine(d, "Debug", (std::to_string(goodInARow) + ". response ok.").c_str());
+    }
+    else
+    {
+        d->PollTime = 5000;
+        goodInARow = 0;
+        PrintLine(d, "Error", "Error");
+    }
+
+    if (goodInARow >= kGoodRepliesToRecover)
+    {
+        d->ValidResponseTimestamp = TickStamp();
+        d->PollTime = 50;
+        kivra_sdl2::logman::WriteLog(0, 0, "cvclient: Communication OK!");
+        {
+            std::lock_guard<std::mutex> lock(d->ExportedDataMutex);
+            d->ExportedData.ServerCommunicationOK = true;
+        }
+        FreeStateData(d);
+        SetNextState(d, stateCorvantaPoll);
+    }
+    return 0;
+}
+
+} // namespace cvclientdrv

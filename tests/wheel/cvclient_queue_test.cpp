@@ -1,0 +1,91 @@
+// Who frees a queued command when callers stop waiting at any moment, commands fail, the worker
+// gives up and the client is destroyed with commands still queued. Run under AddressSanitizer:
+// a leak, a double free or a use after free fails the test, a deadlock runs into its deadline.
+
+#include "WheelClientFixture.h"
+
+#include "cvclient_cmd.h"
+
+#include <atomic>
+#include <set>
+
+using namespace cvclientdrv;
+
+TEST_F(WheelClientTest, CommandsAreFreedExactlyOnceUnderConcurrentCallersTimeoutsAndDestroy)
+{
+    StartLive();
+    Sim.ReplyAlways("GameContinue", IntArray({1}), 15);
+    Sim.ReplyAlways("GetParam", IntArray({2}), 5);
+    Sim.Fault("GameContinue", 10);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> unexpected{0};
+    std::atomic<int> answered{0}, timedOut{0};
+    std::vector<std::thread> callers;
+    for (int t = 0; t < 6; ++t)
+    {
+        callers.emplace_back([&, t] {
+            for (int i = 0; !stop; ++i)
+            {
+                int r = 0;
+                switch ((t + i) % 4)
+                {
+                case 0:
+                    r = ContinueGame(H, t);
+                    if (r == 1)
+                        ++answered;
+                    else if (r == -6)
+                        ++timedOut;
+                    else if (r != -2)
+                        ++unexpected;
+                    break;
+                case 1:
+                {
+                    std::string out;
+                    r = GetParam(H, "P", out);
+                    if (r != 2 && r != -3 && r != -2)
+                        ++unexpected;
+                    break;
+                }
+                case 2:
+                    if (GameStart(H) < -2)
+                        ++unexpected;
+                    break;
+                default:
+                {
+                    const std::string s = ExecuteBashScript(H, "true", 200);
+                    static const std::set<std::string> allowed = {"", "!timeout!", "!Error2!"};
+                    if (!allowed.count(s))
+                        ++unexpected;
+                }
+                }
+            }
+        });
+    }
+
+    // The clock jumps by uneven amounts, so waiting callers give up at every stage of their command.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    uint32_t jump = 7;
+    while (std::chrono::steady_clock::now() < end)
+    {
+        jump = (jump * 37 + 11) % 150 + 1;
+        Clock.Advance(jump);
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    stop = true;
+    // Callers still waiting stop once their time is up.
+    for (int i = 0; i < 200; ++i)
+    {
+        Clock.Advance(100);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (auto& c : callers)
+        c.join();
+
+    EXPECT_EQ(unexpected, 0);
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(timedOut, 0);
+    // Destroyed with whatever is still queued.
+    Destroy(H);
+    H = nullptr;
+}

@@ -2,6 +2,7 @@
 // database log, remote commands through real events, power reports and the end of the program.
 #include "DBApplicationFixture.h"
 #include "MyUtilsText.h"
+#include "TestApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,34 @@ TEST_F(BrokenRegistration, ARegistrationWithoutAnswerKeepsTheClientIdentifier)
     EXPECT_EQ(-1, app.Init());
     EXPECT_EQ(-4, app.registration);
     EXPECT_EQ("", app.ClientID());
+}
+
+TEST_F(DBApplicationTest, TheManagersServiceAnswersTheDisplaysQueries)
+{
+    ASSERT_EQ(0, app.Init());
+    ASSERT_EQ(app.DBManager(), app.GetModuleByName("DBManager1"));
+    for (int number : {17, 0, 17})
+        probe.Execute("INSERT INTO GAMES (GAME_ID, RNG_ID, WIN_NUMBER, OPENED) VALUES (NEXT VALUE FOR GEN_GAME_ID, "
+                      "'RNG_1', " + std::to_string(number) + ", CURRENT_TIMESTAMP)");
+    std::vector<int> numbers, games, hotCold;
+    EXPECT_TRUE((app.DBManager()->ExecuteSync<TRouletteBaseDBSrv, void>(
+        [&](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->LoadWinNums(30, "RNG_1", numbers, games);
+            db->LoadHotCold(200, "RNG_1", hotCold);
+        },
+        false, true, false)));
+    EXPECT_EQ((std::vector<int>{17, 0, 17}), numbers);
+    EXPECT_EQ((std::vector<int>{0, 17}), hotCold);
+}
+
+TEST_F(DBApplicationTest, AManagerTheApplicationRefusesIsNotKept)
+{
+    TestModule* other = new TestModule();
+    ASSERT_EQ(0, other->Init(&app, "DBManager1", nullptr, 100));
+    EXPECT_EQ(-1, app.InitDB<TRouletteBaseDBSrv>(database.Path()));
+    EXPECT_EQ(nullptr, app.DBManager());
+    EXPECT_EQ(other, app.GetModuleByName("DBManager1"));
+    EXPECT_LT(app.RegisterWithDB("BILLBOARD", {}), 0);
 }
 
 TEST_F(DBApplicationTest, TheStatusFollowsThePowerState)

@@ -3,6 +3,7 @@
 // application under a priority, asked to close in turn when the program shuts down gracefully, and
 // unloaded and deleted by the application at the end.
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -54,7 +55,8 @@ public:
 protected:
     std::string ModuleName;
     TApplication* pApplication = nullptr;
-    int32_t Enabled = 0;
+    // Read by the module's own threads while the main thread enables or disables it.
+    std::atomic<int32_t> Enabled{0};
 };
 
 } // namespace kivra_sdl2

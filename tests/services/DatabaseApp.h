@@ -1,0 +1,47 @@
+#pragma once
+// An application for tests of the game services: a test application whose module "DBManager1" is
+// a database manager connected to a fresh test database, with the log captured.
+
+#include "CapturedLog.h"
+#include "GameDBTask.h"
+#include "TDBManager.h"
+#include "TGameDBSrv.h"
+#include "TestApplication.h"
+#include "TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kivra_test {
+
+class DatabaseApp {
+public:
+    DatabaseApp()
+    {
+        app = std::make_unique<TestApplication>();
+        manager = new TDBManager();
+        manager->DatabaseAddress = database.Host();
+        manager->DatabaseName = database.Path();
+        manager->Username = CredentialSetting(database.User());
+        manager->Password = CredentialSetting(database.Password());
+        manager->ConnectionTimeout = 10000;
+        manager->MaxRetries = 1;
+        static int loadMarker = 1;
+        EXPECT_EQ(manager->Init(app.get(), "DBManager1", &loadMarker, 100), 0);
+    }
+    // The application unloads and deletes its modules, the database manager last.
+    ~DatabaseApp() { app.reset(); }
+    DatabaseApp(const DatabaseApp&) = delete;
+    DatabaseApp& operator=(const DatabaseApp&) = delete;
+
+    // Waits until every task queued before has run (the worker runs them in order).
+    void Settle() { manager->ExecuteSync([](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) {}, 0, false, true, false); }
+
+    CapturedLog log;
+    TestDatabase database;
+    std::unique_ptr<TestApplication> app;
+    TDBManager* manager = nullptr; // owned by the application
+};
+
+}  // namespace kivra_test

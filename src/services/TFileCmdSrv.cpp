@@ -2,7 +2,9 @@
 
 #include "CommandFolder.h"
 #include "TApplication.h"
+#include "TDBApplication.h"
 #include "TDBManager.h"
+#include "TGameDBSrv.h"
 #include "TGUIMessageData.h"
 #include "TLogManager.h"
 
@@ -269,7 +271,24 @@ int TFileCmdSrv::ParseCommand(std::string Command)
 
 void TFileCmdSrv::ForgetRegistration()
 {
-    // Completed once the instance registry is available to this module.
+    auto* application = dynamic_cast<TDBApplication*>(pApplication);
+    const int number = application ? application->RegisteredInstance().Number : -1;
+    // Without a registration there is no number to give up; an empty number would make the
+    // database register a new empty instance instead.
+    if (!pDBMngr || number < 0)
+    {
+        WriteLog(LOG_WARN, 0, "%s", "FileCommandService: no registered instance to clear");
+        return;
+    }
+    // The result does not matter: the program restarts either way, and the database layer logs
+    // its own failures.
+    pDBMngr->ExecuteSync(
+        [number](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
+            TGameDBSrv::Instance unused;
+            std::string description;
+            service->RegisterInstance("PLATFORM", "", "", -1, -1, "", "", "", "", number, unused, description);
+        },
+        0, false, true, false);
 }
 
 void TFileCmdSrv::HandPayCheck() {}

@@ -201,6 +201,8 @@ public:
     void ExecuteDeferredMethods();
     void ExecuteDeferredDrawMethods(SDL_Renderer* renderer);
     void AddEventListener(TAppModule* pModule, bool InsertFirst);
+    // While on, a window size change only asks the GUI module to read its size again (see LoadGUI).
+    static void KeepWindowSizeEventsOffTheRenderer(bool keep);
     void RemoveEventListener(TAppModule* pModule);
 
     // Handles one signal for the application; always true. Quit signals start the graceful end (the

@@ -108,6 +108,7 @@ void TApplication::EndOfDrawing()
 
     lockDrawMutex();
     lockMainMutex();
+    KeepWindowSizeEventsOffTheRenderer(false);
     try
     {
         DestroyOnce();

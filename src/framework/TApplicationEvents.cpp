@@ -24,7 +24,24 @@ bool IsFunctionKeyEvent(const SDL_Event& event)
     return key > SDLK_CAPSLOCK && key <= SDLK_F12;
 }
 
+// A window whose size changed must not reach SDL's own renderer bookkeeping on the thread that takes
+// the events: SDL would redraw the render target there, on the main thread, while the draw thread owns
+// the renderer. The GUI module reads the new size itself before its next frame.
+int WindowSizeFilter(void*, SDL_Event* event)
+{
+    if (event->type != SDL_WINDOWEVENT || event->window.event != SDL_WINDOWEVENT_SIZE_CHANGED)
+        return 1;
+    if (pApp && pApp->GUI())
+        pApp->GUI()->RefreshSize();
+    return 0;
+}
+
 } // namespace
+
+void TApplication::KeepWindowSizeEventsOffTheRenderer(bool keep)
+{
+    SDL_SetEventFilter(keep ? WindowSizeFilter : nullptr, nullptr);
+}
 
 void TApplication::Defer(const DeferredType& method, bool evenIfAlreadyInMain, bool waitForExecution)
 {

@@ -108,6 +108,7 @@ int TApplication::LoadGUI(void* data)
     // Nothing would ever load it: do not wait for ever.
     if (!pAppGUI)
         return -1;
+    KeepWindowSizeEventsOffTheRenderer(true);
     GUI_LoadData = data;
     GUI_LoadResult = -1;
     advanceStartupStatus();

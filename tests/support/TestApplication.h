@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <stdexcept>
 #include <string>
 
@@ -112,6 +113,18 @@ public:
     {
         if (mTrail)
             mTrail->Add(event);
+    }
+
+    // Whether a thread other than the caller could take the draw lock right now.
+    bool DrawLockFreeElsewhere()
+    {
+        return std::async(std::launch::async, [this] {
+                   if (!tryLockDrawMutex(0))
+                       return false;
+                   unlockDrawMutex();
+                   return true;
+               })
+            .get();
     }
 
 private:

@@ -4,6 +4,8 @@
 
 #include "TMyData.h"
 
+#include "TSerialConnectClient.h"
+
 #include "MyUtilsTime.h"
 #include "RPC_Status.h"
 #include "TLogManager.h"
@@ -53,7 +55,7 @@ bool Connect(TMyData* d)
     {
         if (d->pXmlRpcClient)
             d->pXmlRpcClient->close();
-        d->pXmlRpcClient.reset(new XmlRpc::XmlRpcClient(d->RpcSrvIP.c_str(), d->Port));
+        d->pXmlRpcClient.reset(new TSerialConnectClient(d->RpcSrvIP.c_str(), d->Port));
         // The library's verbosity is process-wide: written only when someone changed it, so that
         // clients connecting at the same time do not write it together.
         if (XmlRpc::getVerbosity() != 0)

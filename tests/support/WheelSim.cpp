@@ -1,5 +1,7 @@
 #include "WheelSim.h"
 
+#include "wheel/TSerialConnectClient.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -101,7 +103,7 @@ TWheelSim::~TWheelSim()
         return;
     if (mControlPort > 0)
     {
-        XmlRpc::XmlRpcClient client("127.0.0.1", mControlPort);
+        cvclientdrv::TSerialConnectClient client("127.0.0.1", mControlPort);
         XmlRpcValue result;
         client.execute("sim.Quit", XmlRpcValue(), result, 2.0);
         client.close();
@@ -128,7 +130,7 @@ XmlRpcValue TWheelSim::Control(const std::string& method, const XmlRpcValue& par
         ADD_FAILURE() << "wheelsim is not running";
         return result;
     }
-    XmlRpc::XmlRpcClient client("127.0.0.1", mControlPort);
+    cvclientdrv::TSerialConnectClient client("127.0.0.1", mControlPort);
     const bool ok = client.execute(method.c_str(), params, result, 5.0);
     const bool fault = client.isFault();
     client.close();

@@ -3,6 +3,7 @@
 #include "WheelSim.h"
 
 #include "RPC_Status.h"
+#include "TSerialConnectClient.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,6 @@
 #include <set>
 #include <thread>
 
-using XmlRpc::XmlRpcClient;
 using XmlRpc::XmlRpcValue;
 
 namespace
@@ -28,7 +28,7 @@ struct TCallResult
 
 TCallResult Call(TWheelSim& sim, const char* method, const XmlRpcValue& params = XmlRpcValue(), double timeout = 1.0)
 {
-    XmlRpcClient client(sim.Address(), sim.Port());
+    cvclientdrv::TSerialConnectClient client(sim.Address(), sim.Port());
     TCallResult r;
     const auto start = std::chrono::steady_clock::now();
     r.Ok = client.execute(method, params, r.Value, timeout);

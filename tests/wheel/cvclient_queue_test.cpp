@@ -64,9 +64,13 @@ TEST_F(WheelClientTest, CommandsAreFreedExactlyOnceUnderConcurrentCallersTimeout
     }
 
     // The clock jumps by uneven amounts, so waiting callers give up at every stage of their command.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    // At least 4 s, and on a loaded machine longer, until both an answer and a time-out were seen.
+    const auto start = std::chrono::steady_clock::now();
+    const auto minimumEnd = start + std::chrono::seconds(4);
+    const auto deadline = start + std::chrono::seconds(60);
     uint32_t jump = 7;
-    while (std::chrono::steady_clock::now() < end)
+    while (std::chrono::steady_clock::now() < minimumEnd ||
+           ((answered == 0 || timedOut == 0) && std::chrono::steady_clock::now() < deadline))
     {
         jump = (jump * 37 + 11) % 150 + 1;
         Clock.Advance(jump);

@@ -4,11 +4,30 @@
 #include "IbppStatementImpl.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace IBPP {
 namespace detail {
 
 namespace {
+
+// On SIGINT or SIGTERM the client library ends every connection of the process by itself. The
+// programs handle those signals themselves and still need their connection on the way out (the
+// instance is marked OFFLINE then), so the library's own shutdown on a signal is refused.
+int RefuseShutdownOnSignal(const int reason, const int, void*)
+{
+    return reason == fb_shutrsn_signal ? 1 : 0;
+}
+
+void KeepConnectionsOnSignals()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ISC_STATUS_ARRAY status;
+        fb_shutdown_callback(status, RefuseShutdownOnSignal, fb_shut_confirmation, nullptr);
+    });
+}
+
 template <class T>
 void PruneExpired(std::vector<std::weak_ptr<T>>& list)
 {
@@ -66,6 +85,7 @@ void DatabaseImpl::Connect()
         return;
     if (mDatabase.empty())
         ThrowLogic("Database::Connect", "No database name given");
+    KeepConnectionsOnSignals();
     ParamBlock dpb = MakeDpb(false, 3);
     std::string path = ConnectString();
     Status status;
@@ -82,6 +102,7 @@ void DatabaseImpl::Create(int dialect)
         ThrowLogic("Database::Create", "Already connected");
     if (mDatabase.empty())
         ThrowLogic("Database::Create", "No database name given");
+    KeepConnectionsOnSignals();
     ParamBlock dpb = MakeDpb(true, dialect);
     std::string path = ConnectString();
     Status status;

@@ -24,20 +24,10 @@ bool Listed(const std::vector<std::string>& names, const std::string& name)
     return false;
 }
 
-std::vector<char*> Pointers(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    for (auto& s : strings)
-        pointers.push_back(&s[0]);
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 }  // namespace
 
-ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                         const std::vector<std::string>& environment, const std::string& input,
-                         const std::vector<std::string>& unset)
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& environment,
+                                          const std::vector<std::string>& unset)
 {
     std::vector<std::string> replaced = unset;
     for (const auto& e : environment)
@@ -47,10 +37,27 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         if (!Listed(replaced, NameOf(*e)))
             env.emplace_back(*e);
     env.insert(env.end(), environment.begin(), environment.end());
+    return env;
+}
+
+std::vector<char*> PointerList(std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (auto& s : strings)
+        pointers.push_back(&s[0]);
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& environment, const std::string& input,
+                         const std::vector<std::string>& unset)
+{
+    std::vector<std::string> env = ChildEnvironment(environment, unset);
     std::vector<std::string> argStrings = {program};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> envp = Pointers(env);
-    std::vector<char*> argv = Pointers(argStrings);
+    std::vector<char*> envp = PointerList(env);
+    std::vector<char*> argv = PointerList(argStrings);
 
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0)

@@ -12,6 +12,13 @@ struct ProgramResult {
     std::string output;  // standard output and standard error together
 };
 
+// The environment of a child: this process's variables without those named in unset or set again
+// in environment, followed by environment ("NAME=value" entries).
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& environment,
+                                          const std::vector<std::string>& unset);
+// The zero-terminated pointer list of argv or envp; valid while strings lives unchanged.
+std::vector<char*> PointerList(std::vector<std::string>& strings);
+
 // program is looked up on PATH when it holds no "/". environment entries are "NAME=value" and
 // replace variables of the same name; unset lists names to remove.
 ProgramResult RunProgram(const std::string& program, const std::vector<std::string>& args,

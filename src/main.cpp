@@ -1,0 +1,71 @@
+// The billboard's entry point: creates the application, starts it and runs it, and turns the
+// outcome into the exit code (0 normal end, -2 failed start-up, -3/-5 a GUI-library error during
+// start-up/run, -4/-6 any other exception). A quit signal ends the process inside Run with the
+// signal's number instead.
+
+#include "GcnException.h"
+#include "TRotavista.h"
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+
+void PrintLine(const char* text)
+{
+    std::printf("%s\n", text);
+    std::fflush(stdout);
+}
+
+// Runs one stage of the program. An exception is printed and gives the stage's exit code; the
+// application object is then left as it is, but its draw thread must not run on while the process
+// ends. False after an exception.
+bool Guarded(TRotavista* application, const std::function<void()>& stage, int guiErrorCode, int otherErrorCode,
+             const char* otherErrorText, int& exitCode)
+{
+    try
+    {
+        stage();
+        return true;
+    }
+    catch (const gcn::Exception& e)
+    {
+        std::printf("F:%s, File:%s(ln:%d), Error: %s\n", e.getFunction().c_str(), e.getFilename().c_str(),
+                    e.getLine(), e.getMessage().c_str());
+        std::fflush(stdout);
+        exitCode = guiErrorCode;
+    }
+    catch (...)
+    {
+        PrintLine(otherErrorText);
+        exitCode = otherErrorCode;
+    }
+    application->StopDrawThread();
+    return false;
+}
+
+} // namespace
+
+int main(int, char**)
+{
+    TRotavista* application = new TRotavista();
+    kivra_sdl2::pApp = application;
+
+    int exitCode = 0;
+    int initResult = 0;
+    if (!Guarded(application, [&] { initResult = application->Init(); }, -3, -4,
+                 "Unhadled exception occoured while loading application", exitCode))
+        return exitCode;
+    if (initResult != 0)
+    {
+        delete application;
+        return -2;
+    }
+    if (!Guarded(application, [&] { application->Run(); }, -5, -6, "Unhadled exception occoured", exitCode))
+        return exitCode;
+
+    delete application;
+    PrintLine("========== APP EXITED SUCCESSFULLY ==========");
+    return 0;
+}

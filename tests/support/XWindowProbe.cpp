@@ -1,0 +1,170 @@
+#include "XWindowProbe.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+
+Display* AsDisplay(void* display)
+{
+    return static_cast<Display*>(display);
+}
+
+} // namespace
+
+XWindowProbe::XWindowProbe() : mDisplay(XOpenDisplay(nullptr))
+{
+    // Without a window manager the display has no Motif hints atom, and SDL then marks a borderless
+    // window only as transient for the root. With the atom in place it writes the hints themselves.
+    if (mDisplay)
+        XInternAtom(AsDisplay(mDisplay), "_MOTIF_WM_HINTS", False);
+}
+
+XWindowProbe::~XWindowProbe()
+{
+    if (mDisplay)
+        XCloseDisplay(AsDisplay(mDisplay));
+}
+
+XWindowProbe::WindowId XWindowProbe::WaitForWindow(const std::string& title, int timeoutMs)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    do
+    {
+        WindowId found = Find(DefaultRootWindow(AsDisplay(mDisplay)), title);
+        if (found)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < until);
+    return 0;
+}
+
+bool XWindowProbe::IsBorderless(WindowId window)
+{
+    Display* display = AsDisplay(mDisplay);
+    Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", True);
+    if (hints == None)
+        return false;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, hints, 0, 5, False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) != Success ||
+        !data)
+        return false;
+    // flags, functions, decorations, ...: the decorations flag set and no decoration asked for.
+    const long* values = reinterpret_cast<const long*>(data);
+    const bool borderless = count >= 3 && (values[0] & 2) != 0 && values[2] == 0;
+    XFree(data);
+    return borderless;
+}
+
+void XWindowProbe::Size(WindowId window, int& width, int& height)
+{
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(AsDisplay(mDisplay), window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+}
+
+int XWindowProbe::CountPixels(WindowId window, int x, int y, int w, int h,
+                              const std::function<bool(int, int, int)>& wanted)
+{
+    XImage* image = XGetImage(AsDisplay(mDisplay), window, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int count = 0;
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column)
+        {
+            unsigned long pixel = XGetPixel(image, column, row);
+            int r = static_cast<int>((pixel & image->red_mask) >> 16);
+            int g = static_cast<int>((pixel & image->green_mask) >> 8);
+            int b = static_cast<int>(pixel & image->blue_mask);
+            if (wanted(r, g, b))
+                ++count;
+        }
+    XDestroyImage(image);
+    return count;
+}
+
+void XWindowProbe::PressKey(WindowId window, const std::string& key, bool control)
+{
+    Display* display = AsDisplay(mDisplay);
+    const KeySym symbol = XStringToKeysym(key.c_str());
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    if (control)
+        SendKey(window, XK_Control_L, KeyPress, 0);
+    const unsigned state = control ? ControlMask : 0;
+    SendKey(window, symbol, KeyPress, state);
+    SendKey(window, symbol, KeyRelease, state);
+    if (control)
+        SendKey(window, XK_Control_L, KeyRelease, ControlMask);
+    XFlush(display);
+}
+
+void XWindowProbe::RequestClose(WindowId window)
+{
+    Display* display = AsDisplay(mDisplay);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+XWindowProbe::WindowId XWindowProbe::Find(WindowId parent, const std::string& title)
+{
+    Display* display = AsDisplay(mDisplay);
+    Window root, ancestor;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &ancestor, &children, &count))
+        return 0;
+    WindowId found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+    {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name)
+        {
+            XWindowAttributes attributes{};
+            XGetWindowAttributes(display, children[i], &attributes);
+            if (title == name && attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found)
+            found = Find(children[i], title);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+void XWindowProbe::SendKey(WindowId window, unsigned long keySym, int type, unsigned state)
+{
+    Display* display = AsDisplay(mDisplay);
+    XEvent event{};
+    event.xkey.type = type;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.subwindow = None;
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.state = state;
+    event.xkey.keycode = XKeysymToKeycode(display, keySym);
+    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+}

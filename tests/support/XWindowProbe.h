@@ -1,0 +1,39 @@
+#pragma once
+// Looks at another program's window on the X display of the test (Xvfb under scripts/test): finds
+// it by title, reads its decoration hints and its pixels, and sends it key presses and the close
+// request of a window manager. Key names are X key symbols ("F10", "Escape").
+
+#include <functional>
+#include <string>
+
+class XWindowProbe
+{
+public:
+    using WindowId = unsigned long;
+
+    // Opens the display of $DISPLAY. Construct it before the program under test makes its window.
+    XWindowProbe();
+    ~XWindowProbe();
+    XWindowProbe(const XWindowProbe&) = delete;
+    XWindowProbe& operator=(const XWindowProbe&) = delete;
+
+    bool Connected() const { return mDisplay != nullptr; }
+
+    // Waits (real time) for a mapped window of that title; 0 when none appears.
+    WindowId WaitForWindow(const std::string& title, int timeoutMs);
+    // The window asks the window manager for no decorations (the Motif hints).
+    bool IsBorderless(WindowId window);
+    void Size(WindowId window, int& width, int& height);
+    // The number of pixels in the rectangle whose colour (red, green, blue) passes the test.
+    int CountPixels(WindowId window, int x, int y, int w, int h, const std::function<bool(int, int, int)>& wanted);
+    // A key press and release, with Control held when asked.
+    void PressKey(WindowId window, const std::string& key, bool control = false);
+    // What a window manager sends when the window's close button is pressed.
+    void RequestClose(WindowId window);
+
+private:
+    WindowId Find(WindowId parent, const std::string& title);
+    void SendKey(WindowId window, unsigned long keySym, int type, unsigned state);
+
+    void* mDisplay;
+};

@@ -21,10 +21,12 @@ function(kivra_library name)
   target_link_libraries(${name} ${vis} ${K_DEPS})
 endfunction()
 
-# kivra_tests(DIR <tests folder> DEPS <targets...>)
+# kivra_tests(DIR <tests folder> DEPS <targets...> [GAMEDB_ALIAS <test file names...>])
 # Every *_test.cpp in the folder becomes its own test program; each test case is its own CTest test.
+# The files named under GAMEDB_ALIAS (without ".cpp") point the machine's one game database alias at
+# their own databases: CTest runs their cases one at a time, so that none waits out its time limit.
 function(kivra_tests)
-  cmake_parse_arguments(K "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(K "" "DIR" "DEPS;GAMEDB_ALIAS" ${ARGN})
   file(GLOB test_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${K_DIR}/*_test.cpp)
   foreach(src ${test_sources})
     get_filename_component(base ${src} NAME_WE)
@@ -32,9 +34,13 @@ function(kivra_tests)
     set(exe ${prefix}_${base})
     add_executable(${exe} ${src})
     target_link_libraries(${exe} PRIVATE ${K_DEPS} kivra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    set(lock "")
+    if(base IN_LIST K_GAMEDB_ALIAS)
+      set(lock RESOURCE_LOCK gamedb_alias)
+    endif()
     # No test may reach the real reboot or shutdown commands: the recorder is always in place.
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES TIMEOUT 300
+      PROPERTIES TIMEOUT 300 ${lock}
       ENVIRONMENT "KIVRA_MACHINE_COMMAND_LOG=${CMAKE_BINARY_DIR}/machine-commands.log")
   endforeach()
 endfunction()

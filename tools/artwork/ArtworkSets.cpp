@@ -52,6 +52,13 @@ std::vector<Entry> Billboard()
 
         // Pictures.
         {"BILLBOARD/Billboard.jpg", Picture(1920, 1080, SDL_Color{16, 24, 48, 255}, "ROTAVISTA")},
+        // Time bar: the empty and the full picture, one flat colour each.
+        {"BILLBOARD/timebar/time-barE.png", Picture(400, 20, SDL_Color{40, 40, 40, 255})},
+        {"BILLBOARD/timebar/time-barF.png", Picture(400, 20, SDL_Color{0, 200, 0, 255})},
+        {"BILLBOARD/_JackpotHistoryS.jpg", Picture(1280, 720, SDL_Color{60, 0, 90, 255})},
+        // Loader screen: logo and status font right under the image folder.
+        {"Loading.png", Picture(200, 100, SDL_Color{0, 0, 255, 255})},
+        {"AppFont.ttf", CopyOf(kSans)},
     };
 }
 

@@ -419,6 +419,59 @@ Maker BitmapFontOfBlocks(const BlockFont& font)
     };
 }
 
+Maker FrameStrip(int frameW, int frameH, const std::vector<SDL_Color>& colors, bool vertical, int partial)
+{
+    return [=](const std::string& fullPath) {
+        const int count = static_cast<int>(colors.size());
+        Surface surface = vertical ? NewSurface(frameW, frameH * count + partial)
+                                   : NewSurface(frameW * count + partial, frameH);
+        if (!surface)
+            return Fail("cannot create a surface for", fullPath);
+        SDL_FillRect(surface.get(), nullptr, SDL_MapRGBA(surface->format, 255, 255, 255, 255));
+        for (int i = 0; i < count; ++i)
+        {
+            const SDL_Color c = colors[static_cast<size_t>(i)];
+            SDL_Rect frame = vertical ? SDL_Rect{0, i * frameH, frameW, frameH} : SDL_Rect{i * frameW, 0, frameW, frameH};
+            SDL_FillRect(surface.get(), &frame, SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a));
+        }
+        return SaveSurface(surface.get(), fullPath);
+    };
+}
+
+Maker SpriteAtlasOf(const SpriteAtlas& atlas)
+{
+    return [atlas](const std::string& fullPath) {
+        Surface image = NewSurface(atlas.imageW, atlas.imageH);
+        if (!image)
+            return Fail("cannot create the image for", fullPath);
+        SDL_FillRect(image.get(), nullptr, SDL_MapRGBA(image->format, 0, 0, 0, 0));
+        std::ostringstream xml;
+        xml << "<?xml version=\"1.0\"?>\n<TextureAtlas imagePath=\"" << XmlAttribute(atlas.imageFile) << "\"";
+        if (!atlas.rootAttributes.empty())
+            xml << " " << atlas.rootAttributes;
+        xml << ">\n";
+        int number = 0;
+        for (const AtlasFrame& frame : atlas.frames)
+        {
+            SDL_Rect block = frame.rect;
+            SDL_FillRect(image.get(), &block,
+                         SDL_MapRGBA(image->format, frame.color.r, frame.color.g, frame.color.b, frame.color.a));
+            xml << "  <sprite n=\"frame" << number++ << "\" x=\"" << block.x << "\" y=\"" << block.y << "\" w=\""
+                << block.w << "\" h=\"" << block.h << "\"";
+            if (!frame.attributes.empty())
+                xml << " " << frame.attributes;
+            xml << "/>\n";
+        }
+        xml << "</TextureAtlas>\n";
+        if (!SaveSurface(image.get(), (fs::path(fullPath).parent_path() / atlas.imageFile).string()))
+            return false;
+        std::ofstream out(fullPath, std::ios::binary | std::ios::trunc);
+        out << xml.str();
+        out.close();
+        return !out.fail() || Fail("cannot write", fullPath);
+    };
+}
+
 bool MakeEntry(const Entry& entry, const std::string& outputFolder)
 {
     const std::string fullPath = (fs::path(outputFolder) / entry.path).string();

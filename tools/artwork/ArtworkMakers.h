@@ -39,6 +39,28 @@ Maker CopyOf(const std::string& source);
 Maker Picture(int w, int h, SDL_Color background, const std::string& text = "",
               SDL_Color textColor = SDL_Color{255, 255, 255, 255});
 
+// A strip of equal frames of frameW × frameH, each a solid block of its colour, side by side from the
+// left (or, when vertical, one below the other from the top), followed by `partial` pixels of a
+// white part-frame that no reader counts as a frame.
+Maker FrameStrip(int frameW, int frameH, const std::vector<SDL_Color>& colors, bool vertical, int partial = 0);
+
+// A sprite atlas: the description at the full path (an ".xml" name) and its image beside it. Each
+// frame is a solid block of its colour at its rectangle on a transparent image.
+struct AtlasFrame
+{
+    SDL_Rect rect;
+    SDL_Color color;
+    std::string attributes; // further attributes of its "sprite" element as written, for example r="y"
+};
+struct SpriteAtlas
+{
+    int imageW = 0, imageH = 0;
+    std::string imageFile;      // beside the description
+    std::string rootAttributes; // further attributes of "TextureAtlas" as written
+    std::vector<AtlasFrame> frames;
+};
+Maker SpriteAtlasOf(const SpriteAtlas& atlas);
+
 // Code points a bitmap font holds.
 std::vector<int> CodePoints(const std::string& utf8);
 std::vector<int> CodePointRange(int first, int last);

@@ -140,6 +140,45 @@ BlockFont BlockFontWith(const std::vector<Kerning>& kernings, const std::string&
     return font;
 }
 
+// Ten colours, each clearly apart from the others and from black and white.
+std::vector<SDL_Color> FrameColours(size_t count)
+{
+    const std::vector<SDL_Color> all = {
+        {230, 25, 75, 255},  {60, 180, 75, 255},  {255, 225, 25, 255}, {0, 130, 200, 255}, {245, 130, 48, 255},
+        {145, 30, 180, 255}, {70, 240, 240, 255}, {240, 50, 230, 255}, {128, 128, 0, 255}, {0, 0, 128, 255},
+    };
+    return std::vector<SDL_Color>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(count, all.size())));
+}
+
+// Ten 20 x 20 frames in two rows of five, with a background colour; and two trimmed frames of a
+// 20 x 12 picture, the second turned, added together.
+SpriteAtlas TenFrameAtlas()
+{
+    SpriteAtlas atlas;
+    atlas.imageW = 100;
+    atlas.imageH = 40;
+    atlas.imageFile = "Ten.png";
+    atlas.rootAttributes = "backgroundColor=\"10,20,30,255\"";
+    const std::vector<SDL_Color> colours = FrameColours(10);
+    for (int i = 0; i < 10; ++i)
+        atlas.frames.push_back({SDL_Rect{(i % 5) * 20, (i / 5) * 20, 20, 20}, colours[static_cast<size_t>(i)], ""});
+    return atlas;
+}
+
+SpriteAtlas TrimmedAtlas()
+{
+    SpriteAtlas atlas;
+    atlas.imageW = 20;
+    atlas.imageH = 6;
+    atlas.imageFile = "Trimmed.png";
+    atlas.rootAttributes = "blendMode=\"ADD\"";
+    atlas.frames = {
+        {SDL_Rect{0, 0, 10, 6}, SDL_Color{255, 0, 0, 255}, "oX=\"4\" oY=\"2\" oW=\"20\" oH=\"12\" pX=\"0.25\""},
+        {SDL_Rect{10, 0, 10, 6}, SDL_Color{0, 255, 0, 255}, "r=\"y\" oX=\"5\" oY=\"3\" oW=\"20\" oH=\"12\""},
+    };
+    return atlas;
+}
+
 std::vector<Entry> Tests()
 {
     return {
@@ -149,6 +188,12 @@ std::vector<Entry> Tests()
         {"TESTS/Fonts/BlocksPadded.fnt", BitmapFontOfBlocks(BlockFontWith({}, "6,9,8,7", "10,20,30,40"))},
         TrueTypeBitmapFont("TESTS/Fonts/Sans40.fnt", kSansBold, 40, TextCharacters()),
         {"TESTS/Images/Red64x32.png", Picture(64, 32, SDL_Color{255, 0, 0, 255})},
+        // Sprite strips of 20 x 20 frames: seven in a row, seven in a column, two and a half.
+        {"TESTS/Sprites/Row7.png", FrameStrip(20, 20, FrameColours(7), false)},
+        {"TESTS/Sprites/Column7.png", FrameStrip(20, 20, FrameColours(7), true)},
+        {"TESTS/Sprites/Row2Half.png", FrameStrip(20, 20, FrameColours(2), false, 10)},
+        {"TESTS/Sprites/Ten.xml", SpriteAtlasOf(TenFrameAtlas())},
+        {"TESTS/Sprites/Trimmed.xml", SpriteAtlasOf(TrimmedAtlas())},
     };
 }
 

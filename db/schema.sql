@@ -9,6 +9,10 @@
  * Domains of configuration rows: a client identifier (for example "BILLBOARD_1"), its group
  * (the part before the first "_", "BILLBOARD") or "GLOBAL".
  */
+/*
+ * IIF and CASE of two text literals give a CHAR of the longer one's length, so the shorter comes
+ * out padded with blanks; such choices are trimmed before they are stored or returned.
+ */
 SET SQL DIALECT 3;
 SET AUTODDL ON;
 
@@ -331,7 +335,7 @@ BEGIN
         VALUES (NEXT VALUE FOR GEN_CONFIG_LOG_ID, CURRENT_TIMESTAMP, :CLIENT_IP, :PARAM_NAME,
                 :OLD_VALUE, :NEW_VALUE, :USER_NAME);
         INSERT INTO COMMAND_QUEUE (CMD_FROM, CMD_FOR, CMD_NAME, CMD_PARAM2, CMD_EXPIRES)
-        VALUES (:USER_NAME, :CLIENT_IP, IIF(:FOUND = 1, 'REFRESH_PARAMETER', 'NEW_PARAMETER'),
+        VALUES (:USER_NAME, :CLIENT_IP, TRIM(IIF(:FOUND = 1, 'REFRESH_PARAMETER', 'NEW_PARAMETER')),
                 :PARAM_NAME, DATEADD(60 SECOND TO CURRENT_TIMESTAMP));
     END
     RESULT = IIF(FOUND = 1, 0, 1);
@@ -805,7 +809,7 @@ BEGIN
     INSERT INTO JACKPOT_PHASE_DATA (JACKPOT_ID, POT_VALUE_MONEY, RELOAD_POT_VALUE_MONEY,
                                     LAST_UPDATE, DESCRIPTION, STATUS)
     VALUES (J_PHASE_OF(:JACKPOT_NAME), :POT_MONEY, 0, CURRENT_TIMESTAMP, NULL,
-            IIF(:ENABLED = 1, 'ACTIVE', 'DISABLED'));
+            TRIM(IIF(:ENABLED = 1, 'ACTIVE', 'DISABLED')));
 END^
 
 /* A bet feeds the pot and the reload pot. RES_RESULT 0, -1 unknown jackpot, -2 not active. */
@@ -941,10 +945,10 @@ BEGIN
     ELSE
     BEGIN
         UPDATE JACKPOT_PHASE_DATA
-        SET STATUS = IIF(:ENABLED = 0, 'DISABLED', 'ACTIVE'), LAST_UPDATE = CURRENT_TIMESTAMP
+        SET STATUS = TRIM(IIF(:ENABLED = 0, 'DISABLED', 'ACTIVE')), LAST_UPDATE = CURRENT_TIMESTAMP
         WHERE JACKPOT_ID = J_PHASE_OF(:JACKPOT_NAME) AND STATUS IN ('ACTIVE', 'DISABLED');
         RES_RESULT = 0;
-        RES_CAPTION = IIF(ENABLED = 0, 'Jackpot disabled', 'Jackpot enabled');
+        RES_CAPTION = TRIM(IIF(ENABLED = 0, 'Jackpot disabled', 'Jackpot enabled'));
     END
     SUSPEND;
 END^

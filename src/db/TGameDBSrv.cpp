@@ -159,3 +159,18 @@ bool TGameDBSrv::SQLExecute(const std::string& SQL)
         return false;
     }
 }
+
+bool TGameDBSrv::SQLExecuteBound(const std::string& SQL, const std::function<void(IBPP::Statement&)>& bind)
+{
+    try
+    {
+        CurrentStatement->Prepare(SQL);
+        bind(CurrentStatement);
+        CurrentStatement->Execute();
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}

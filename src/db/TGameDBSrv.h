@@ -12,8 +12,10 @@
 #include "ThreadSafeProperty.h"
 #include "ibpp.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <stack>
 #include <stdexcept>
 #include <string>
@@ -61,6 +63,9 @@ public:
     static void EscapeFirebirdString(std::string& string);
     // Runs SQL text on the current statement; false on any error.
     bool SQLExecute(const std::string& SQL);
+    // Prepares SQL on the current statement, lets bind set its parameters and runs it; false on
+    // any error, like SQLExecute.
+    bool SQLExecuteBound(const std::string& SQL, const std::function<void(IBPP::Statement&)>& bind);
 
     // Runs worker(statement, transaction) inside the running task's transaction and returns its
     // result; any failure but RollbackTransaction gives valOnError. With bCreateNewStatement the
@@ -164,6 +169,100 @@ public:
     int LoadLangMsgs(int LangID, void* hLangMessages);
     // Adds a missing English text (sub-number 0); an empty text adds nothing. 0.
     int tmpInsertLangMessage(int mesageID, const std::string& Caption);
+
+    // --- Money, credits and counters ---
+    // Money paid in through C_MONEY_IN (the value rounded to three decimals): the new money entry's
+    // ID (0 or more), the procedure's negative result, or -4 without a row. Database errors pass
+    // to the task.
+    int64_t ClientMoneyIN(const std::string& ClientIP, uint64_t GameID, int32_t MoneyConversionID, double MoneyValue,
+                          int32_t Confirm, int64_t* CreditValueOut);
+    // Confirms a money entry through C_MONEY_CONFIRM; with OutMCID its conversion ID is read first
+    // and a missing entry gives -4 without confirming. The procedure's result, -4 without a row.
+    int32_t ConfirmMoneyIN(int64_t ConfirmID, int64_t* CreditValueOut, int32_t* OutMCID);
+    // Credits paid out as money through C_MONEY_OUT_2: the money value, 0.0 without a row, -1.0
+    // without a query for a negative credit value.
+    double ClientMoneyOut(const std::string& ClientIP, uint64_t GameID, int32_t MoneyConversionID,
+                          int64_t CreditValue, int32_t CreditType);
+    // Credits moved between two clients through C_CRE_TRANS: its result, -4 without a row, -1
+    // without a query for a credit value below 1.
+    int32_t ClientCreditTransfer(const std::string& ClientIP, uint64_t GameID, const std::string& FromIP,
+                                 const std::string& ToIP, int64_t CreditValue, int32_t IsCashable);
+    // Credits the client received minus those it gave in one game; 0 on failure.
+    long GetCreditTransfersForGame(const std::string& ClientIP, uint64_t GameID);
+    // One digital counter: 0 (also without a row), -5 when it counts from nowhere (NULL date),
+    // -4 on failure. Either out pointer may be null.
+    int GetCounter(const std::string& ClientIP, int32_t CounterIndex, int64_t* value, std::string* date);
+    // The counter procedures: 0, or -2 on any error.
+    int IncCounter(const std::string& ClientIP, int32_t CounterIndex, int64_t value);
+    int DecCounter(const std::string& ClientIP, int32_t CounterIndex, int64_t value, bool AllowNegative);
+    // Resets the counter index for every client; the client identifier is not sent.
+    int ResetCounter(const std::string& ClientIP, int32_t CounterIndex);
+    // Deletes the parameter rows of every domain whose name matches the LIKE pattern (backslash
+    // escapes): 0, -2 on any error, -1 without a query for a pattern under 3 characters.
+    int DeleteKey(const std::string& KeyName_LikePatern);
+    // Sum of the counters 10 and 11 of all clients; 0 when none or on failure.
+    long GetGlobalCreditStatus();
+    // True when none of the counters 51 to 54 exists.
+    bool IsMachineRamCleared();
+    // Cashable credits moved from "ROULETTE" to the clients matching the LIKE pattern in the last
+    // DaysCount days, less those moved back; 0 on failure.
+    long GetProfitCredits(const std::string& ClientIPLikeFilter, int32_t DaysCount);
+    // Total bet over the number of games of all terminals (no games count as one); 0.0 on failure.
+    double GetLifetimeAverageBet();
+
+    // --- Jackpots (results are the procedures' RES_RESULT; -4 without a row or on failure) ---
+    // Database errors of a bet pass to the task.
+    int64_t jBet(const std::string& JackpotName, const std::string& ClientIP, int64_t BetValueCents,
+                 std::string& ResultDescription);
+    int64_t jGamble(const std::string& JackpotName, const std::string& ClientIP, int16_t ForceWinLoose,
+                    int64_t Probability, int64_t& WinCents, std::string& ResultDescription);
+    // The probability goes rounded to six decimals.
+    int64_t jGamble2(const std::string& JackpotName, const std::string& ClientIP, int16_t ForceWinLoose,
+                     double Probability, int64_t& WinCents, std::string& ResultDescription);
+    int64_t jOnOff(const std::string& JackpotName, int16_t Enabled, std::string& ResultDescription);
+    // ResultDescription tells at which step a failed call stopped.
+    int64_t jReset(const std::string& JackpotName, std::string& ResultDescription);
+    // Sets the pot of the jackpot's phase rows (cents / 100, six decimals): 0, -2 on any error.
+    // ResultDescription is not written.
+    int64_t jSetToValue(const std::string& JackpotName, int64_t ToValueCents, std::string& ResultDescription);
+    // Status of the jackpot's running phase; without a row nothing is written.
+    int64_t jGetStatus(const std::string& JackpotName, int64_t& PotValueCents, std::string& JackpotStatus,
+                       int64_t& ClientsIn, int64_t& ClientsOut, int64_t& ClientsWin, int64_t& ClientsTimeout,
+                       std::string& ResultDescription);
+    // Status of the first JackpotCount jackpots, row i into entry i of every list (lists shorter
+    // than JackpotCount are grown; rows beyond it are not stored). RES_RESULT of the last row.
+    int64_t jGetStatus2(int32_t JackpotCount, std::vector<int64_t>& PotValueCents,
+                        std::vector<int64_t>& RelaodPotValueCents, std::vector<std::string>& JackpotStatus,
+                        std::vector<int64_t>& ClientsIn, std::vector<int64_t>& ClientsOut,
+                        std::vector<int64_t>& ClientsWin, std::vector<int64_t>& ClientsTimeout,
+                        std::vector<std::string>& ResultDescription);
+    // The caption goes to *ResultDescription (not written when the pointer is null).
+    int64_t jAddToPot(const std::string& JackpotName, int64_t PotToAddCents, int64_t ReloadPotToAddCents,
+                      std::string* ResultDescription);
+    // Completed phases, newest first: pot in cents, strike time "YYYY-MM-DD hh:mm" and the
+    // description (all jackpots for an empty name) or the winner (phases of the named jackpot).
+    // The lists are emptied first. 0, -4 on failure.
+    int64_t jGetHistory(const std::string& JackpotName, std::vector<int32_t>& JackpotValues,
+                        std::vector<std::string>& JackpotWinners, std::vector<std::string>& JackpotStrikeTimestamps);
+    // Per jackpot name: the number of completed phases, the latest one's time, pot (money text)
+    // and winner. Other entries of the map stay. 0, -4 on failure.
+    int64_t jGetHistory2(std::map<std::string, std::array<std::string, 4>>& JackpotData);
+    // The latest phase won and its winner; the name is not used. 0, -4 on failure.
+    int64_t jGetWinData(const std::string& JackpotName, int32_t& JackpotValue, std::string& JackpotWinner,
+                        std::string& JackpotID);
+
+    // --- Game rounds and the game log (-4 without a row or on failure) ---
+    int OpenGame(uint64_t* pGameId, const std::string& RngID);
+    int CloseGame(const std::string& ClientID, uint64_t GameId);
+    int CountClientsInGame(const std::string& ClientID, uint64_t GameId, bool WithCreditOnly);
+    // A negative win number goes as -1 (none).
+    int SaveGameState(uint64_t GameId, int16_t GameStep, int16_t WinNumber);
+    int CountOpenGames(const std::string& ClientID);
+    // One log entry of a game: when it was written and its text.
+    using GameLogEntry = std::pair<IBPP::Timestamp, std::string>;
+    // Appends the game's log messages in the order written, their rows joined again. 0, -4 on
+    // failure (entries appended before it stay).
+    int GetLogByGameId(const std::string& ClientIP, uint64_t GameId, std::vector<GameLogEntry>& LogData);
 
 protected:
     // Bytes of a scrambled setting, as the database receives them.

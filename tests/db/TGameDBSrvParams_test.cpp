@@ -158,6 +158,9 @@ TEST_F(GameDBSrvParamsTest, SetParamStoresTextUnchangedAndReturnsTheRow)
     EXPECT_EQ(probe.Value<std::string>("SELECT LAST_CHANGED_BY FROM CONFIGURATION WHERE ATTR_NAME = 'P_SET'"),
               "BILLBOARD_1");
     EXPECT_EQ(probe.Count("SELECT COUNT(*) FROM CONFIGURATION_LOG WHERE ATTR_NAME = 'P_SET'"), 1);
+    // The domain hears of the new parameter by a command whose name it knows, unpadded.
+    EXPECT_EQ(probe.Value<std::string>("SELECT CMD_NAME FROM COMMAND_QUEUE WHERE CMD_PARAM2 = 'P_SET'"),
+              "NEW_PARAMETER");
 
     // Without change log: the user is "NOCHANGELOG"; empty caption and description keep the stored ones.
     stored = service._SetParam("BILLBOARD_1", "BILLBOARD_1", "P_SET", "2", "", "", 11, false);

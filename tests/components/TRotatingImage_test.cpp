@@ -19,9 +19,6 @@ const SDL_Color kWhite{255, 255, 255, 255};
 class RotatingImageTest : public ComponentWindowTest
 {
 protected:
-    int WindowWidth() const override { return 1280; }
-    int WindowHeight() const override { return 720; }
-
     // A white picture of w x h in the list of the image.
     void AddWhitePicture(TRotatingImage& image, int w, int h)
     {

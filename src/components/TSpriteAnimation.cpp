@@ -1,0 +1,482 @@
+#include "TSpriteAnimation.h"
+
+#include "MyUtilsImages.h"
+#include "MyUtilsTime.h"
+#include "TAppGuiModule.h"
+#include "TApplication.h"
+
+#include <rapidxml/rapidxml.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+const int kFullScreenW = 1920;
+const int kFullScreenH = 1080;
+
+const char* AttributeText(const rapidxml::xml_node<>* node, const char* name)
+{
+    const rapidxml::xml_attribute<>* attribute = node->first_attribute(name);
+    return attribute ? attribute->value() : nullptr;
+}
+
+// The leading decimal integer of the attribute, 0 when there is none; `fallback` when it is missing.
+int IntAttribute(const rapidxml::xml_node<>* node, const char* name, int fallback = 0)
+{
+    const char* text = AttributeText(node, name);
+    return text ? static_cast<int>(std::strtol(text, nullptr, 10)) : fallback;
+}
+
+double DecimalAttribute(const rapidxml::xml_node<>* node, const char* name, double fallback)
+{
+    const char* text = AttributeText(node, name);
+    return text ? std::strtod(text, nullptr) : fallback;
+}
+
+// "r,g,b,a" into the colour; missing pieces keep their value.
+void ReadColour(const std::string& text, SDL_Color& colour)
+{
+    Uint8* parts[] = {&colour.r, &colour.g, &colour.b, &colour.a};
+    size_t start = 0;
+    for (Uint8* part : parts)
+    {
+        if (start > text.size())
+            break;
+        const size_t end = text.find(',', start);
+        const std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        *part = static_cast<Uint8>(std::strtol(piece.c_str(), nullptr, 10));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+SDL_BlendMode BlendModeOf(const std::string& word)
+{
+    if (word == "BLEND")
+        return SDL_BLENDMODE_BLEND;
+    if (word == "ADD")
+        return SDL_BLENDMODE_ADD;
+    if (word == "MOD")
+        return SDL_BLENDMODE_MOD;
+    return SDL_BLENDMODE_NONE;
+}
+
+// Nearest integer, halves away from zero, of the single-precision product.
+int ScaledRound(double factor, int value)
+{
+    return static_cast<int>(std::round(static_cast<float>(factor * value)));
+}
+
+bool IsFullScreen(const TSprite& sprite)
+{
+    return sprite.width == kFullScreenW && sprite.height == kFullScreenH;
+}
+} // namespace
+
+TSprite::~TSprite()
+{
+    if (texture)
+        SDL_DestroyTexture(texture);
+    if (surface)
+        SDL_FreeSurface(surface);
+}
+
+TSpriteAnimation::TSpriteAnimation(SDL_Renderer* pRenderer, int x, int y, int width, int height,
+                                   const std::string& spriteFilename, TAnimationMode mode, std::string ComponentName)
+    : TGuiComponent(pRenderer, x, y, width, height, std::move(ComponentName)), mRect{x, y, width, height},
+      mAnimationMode(mode)
+{
+    mLoadFinished = SDL_CreateSemaphore(0);
+    try
+    {
+        if (!spriteFilename.empty())
+        {
+            if (spriteFilename.find(".png") == std::string::npos)
+                parseXML(spriteFilename + ".xml");
+            else
+                parsePNG(spriteFilename);
+        }
+    }
+    catch (...)
+    {
+        SDL_DestroySemaphore(mLoadFinished);
+        throw;
+    }
+    mLoopStartFrame = 0;
+    mLoopStopFrame = static_cast<int>(mSprites.size()) - 1;
+    mDestinationFrame = 0;
+    mCurrentFrame = 0;
+}
+
+TSpriteAnimation::~TSpriteAnimation()
+{
+    JoinLoader();
+    if (mLoadFinished)
+        SDL_DestroySemaphore(mLoadFinished);
+}
+
+void TSpriteAnimation::parseXML(std::string spriteFilenameXML)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(spriteFilenameXML, error))
+        return;
+    std::ifstream in(spriteFilenameXML, std::ios::binary);
+    std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.push_back('\0');
+    rapidxml::xml_document<> document;
+    document.parse<0>(text.data());
+    const rapidxml::xml_node<>* atlas = document.first_node("TextureAtlas");
+    if (!atlas)
+        return;
+
+    if (const char* colour = AttributeText(atlas, "backgroundColor"))
+        ReadColour(colour, mBackgroundColor);
+    const size_t slash = spriteFilenameXML.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : spriteFilenameXML.substr(0, slash + 1);
+    const char* imagePath = AttributeText(atlas, "imagePath");
+    mFileName = folder + (imagePath ? imagePath : "");
+    mBlendMode = "BLEND";
+    if (const char* blend = AttributeText(atlas, "blendMode"))
+        mBlendMode = blend;
+
+    int number = 0;
+    for (const rapidxml::xml_node<>* node = atlas->first_node("sprite"); node; node = node->next_sibling("sprite"))
+    {
+        auto sprite = std::make_shared<TSprite>();
+        sprite->id = number++;
+        sprite->x = IntAttribute(node, "x");
+        sprite->y = IntAttribute(node, "y");
+        sprite->width = IntAttribute(node, "w");
+        sprite->height = IntAttribute(node, "h");
+        sprite->rotate = node->first_attribute("r") != nullptr;
+        sprite->xoffset = IntAttribute(node, "oX");
+        sprite->yoffset = IntAttribute(node, "oY");
+        sprite->xpivot = DecimalAttribute(node, "pX", 0.5);
+        sprite->ypivot = DecimalAttribute(node, "pY", 0.5);
+        sprite->original_width = IntAttribute(node, "oW", sprite->width);
+        sprite->original_height = IntAttribute(node, "oH", sprite->height);
+        if (mOriginalWidth == 0)
+            mOriginalWidth = sprite->original_width;
+        if (mOriginalHeight == 0)
+            mOriginalHeight = sprite->original_height;
+        mSprites.push_back(std::move(sprite));
+    }
+    mLoadThread = SDL_CreateThread(&TSpriteAnimation::loadSpirtesThread, "loadSpirtes", this);
+}
+
+int TSpriteAnimation::loadSpirtesThread(void* ptr)
+{
+    auto* animation = static_cast<TSpriteAnimation*>(ptr);
+    SDL_Surface* atlas = MyUtils::LoadSurface(animation->mFileName);
+    if (atlas)
+    {
+        SDL_SetSurfaceBlendMode(atlas, SDL_BLENDMODE_NONE);
+        const SDL_PixelFormat* format = atlas->format;
+        for (const std::shared_ptr<TSprite>& sprite : animation->mSprites)
+        {
+            if (sprite->width <= 0 || sprite->height <= 0)
+                continue;
+            SDL_Surface* frame =
+                SDL_CreateRGBSurface(0, sprite->width, sprite->height, format->BitsPerPixel, format->Rmask,
+                                     format->Gmask, format->Bmask, format->Amask);
+            if (!frame)
+                continue;
+            SDL_Rect source{sprite->x, sprite->y, sprite->width, sprite->height};
+            SDL_BlitSurface(atlas, &source, frame, nullptr);
+            SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+            sprite->surface = frame;
+        }
+        SDL_FreeSurface(atlas);
+    }
+    SDL_SemPost(animation->mLoadFinished);
+    return 0;
+}
+
+void TSpriteAnimation::parsePNG(std::string spriteFilenamePNG)
+{
+    const bool lightEdition = kivra_sdl2::TerminalFlavour == kivra_sdl2::QUORVEL_FLAVOUR ||
+                              kivra_sdl2::TerminalFlavour == kivra_sdl2::DRENT2_FLAVOUR;
+    mBackgroundColor = lightEdition ? SDL_Color{255, 255, 255, 255} : SDL_Color{0, 0, 0, 255};
+    SDL_Texture* strip = MyUtils::LoadTexture(GetRenderer(), spriteFilenamePNG);
+    if (!strip)
+        return;
+    for (int i = 0;; ++i)
+    {
+        SDL_Texture* frame = kivra_sdl2::TAppGuiModule::GetSlideFromImage(strip, mRect.w, mRect.h, i);
+        if (!frame)
+            break;
+        auto sprite = std::make_shared<TSprite>();
+        sprite->id = i;
+        sprite->width = sprite->original_width = mRect.w;
+        sprite->height = sprite->original_height = mRect.h;
+        sprite->texture = frame;
+        mSprites.push_back(std::move(sprite));
+        mOriginalWidth = mRect.w;
+        mOriginalHeight = mRect.h;
+    }
+    SDL_DestroyTexture(strip);
+    mBlendMode = "BLEND";
+}
+
+void TSpriteAnimation::JoinLoader()
+{
+    if (!mLoadThread)
+        return;
+    SDL_WaitThread(mLoadThread, nullptr);
+    mLoadThread = nullptr;
+}
+
+bool TSpriteAnimation::LoaderDone()
+{
+    if (!mLoadThread)
+        return true;
+    if (SDL_SemTryWait(mLoadFinished) != 0)
+        return false;
+    JoinLoader();
+    return true;
+}
+
+void TSpriteAnimation::draw()
+{
+    if (!LoaderDone())
+        return;
+    const Uint32 now = MyUtils::GetTicks();
+    if (mLastRefresh == 0)
+        mLastRefresh = now;
+    SDL_Rect rect = mDestRect;
+    if (mpParent)
+    {
+        rect.x = mpParent->getX() + static_cast<int>(mOrigPosX * mResizeFactorX);
+        rect.y = mpParent->getY() + static_cast<int>(mOrigPosY * mResizeFactorY);
+    }
+    if (FinishPlaying() || mSprites.empty())
+        return;
+    StepClock(now);
+
+    const int count = static_cast<int>(mSprites.size());
+    if (mCurrentFrame >= 0 && mCurrentFrame < count)
+    {
+        TSprite& sprite = *mSprites[static_cast<size_t>(mCurrentFrame)];
+        MakeTexture(sprite, true);
+        if (sprite.texture)
+        {
+            DrawSprite(sprite, rect);
+            if (sprite.surface && IsFullScreen(sprite))
+            {
+                SDL_DestroyTexture(sprite.texture);
+                sprite.texture = nullptr;
+            }
+        }
+    }
+    if (mAnimationMode == ONCE && mCurrentFrame >= count - 1)
+        mPlayed = true;
+    if (mHideAfterEnd && FinishPlaying())
+        Hide();
+}
+
+void TSpriteAnimation::StepClock(Uint32 now)
+{
+    const Uint32 elapsed = now - mLastRefresh;
+    const float accumulated = mBuffer + static_cast<float>(elapsed) / 1000.0f * mRefreshRate;
+    const int step = static_cast<int>(std::floor(accumulated));
+    mBuffer = accumulated - static_cast<float>(step);
+    mLastRefresh = now;
+    if (step <= 0)
+        return;
+
+    if (mAnimationMode == NONE)
+    {
+        if (mCurrentFrame < mDestinationFrame)
+            mCurrentFrame += std::min(step, mDestinationFrame - mCurrentFrame);
+        else if (mCurrentFrame > mDestinationFrame)
+            mCurrentFrame -= std::min(step, mCurrentFrame - mDestinationFrame);
+        return;
+    }
+    const int count = static_cast<int>(mSprites.size());
+    mCurrentFrame += step;
+    if (mCurrentFrame >= count && !mPlayed)
+    {
+        mPlayed = true;
+        if (mAnimationMode == LOOP)
+            mCurrentFrame = mLoopStopFrame + (mCurrentFrame - count);
+    }
+    const int loopLength = mLoopStopFrame - mLoopStartFrame + 1;
+    if (mAnimationMode == LOOP && mPlayed && loopLength > 0)
+        mCurrentFrame = mLoopStartFrame + (mCurrentFrame - mLoopStartFrame) % loopLength;
+}
+
+void TSpriteAnimation::MakeTexture(TSprite& sprite, bool keepFullScreenSurface)
+{
+    if (sprite.surface && !sprite.texture)
+    {
+        sprite.texture = SDL_CreateTextureFromSurface(GetRenderer(), sprite.surface);
+        if (sprite.texture)
+            SDL_SetTextureBlendMode(sprite.texture, BlendModeOf(mBlendMode));
+    }
+    if (sprite.surface && sprite.texture && !(keepFullScreenSurface && IsFullScreen(sprite)))
+    {
+        SDL_FreeSurface(sprite.surface);
+        sprite.surface = nullptr;
+    }
+}
+
+void TSpriteAnimation::DrawSprite(TSprite& sprite, SDL_Rect rect)
+{
+    int x = rect.x, y = rect.y;
+    if (rect.w < sprite.original_width)
+        x -= (sprite.original_width - rect.w) / 2;
+    if (rect.h < sprite.original_height)
+        y -= (sprite.original_height - rect.h) / 2;
+    if (mpParent)
+    {
+        x += ScaledRound(mResizeFactorX, sprite.xoffset) + mDrawXOfset;
+        y += ScaledRound(mResizeFactorY, sprite.yoffset) + mDrawYOfset;
+    }
+    else
+    {
+        x = ScaledRound(mResizeFactorX, sprite.xoffset + x) + mDrawXOfset;
+        y = ScaledRound(mResizeFactorY, sprite.yoffset + y) + mDrawYOfset;
+    }
+    const SDL_Rect drawn{x, y, ScaledRound(mResizeFactorX, sprite.width), ScaledRound(mResizeFactorY, sprite.height)};
+    if (mBlendMode != "NONE")
+        SDL_SetTextureAlphaMod(sprite.texture, static_cast<Uint8>(mAlpha & 0xFF));
+    if (mAngle > 0.0)
+    {
+        mRotPivot = SDL_Point{drawn.w / 2, drawn.h};
+        const SDL_Point* pivot = (mRotPivot.x < 0 || mRotPivot.y < 0) ? nullptr : &mRotPivot;
+        SDL_RenderCopyEx(GetRenderer(), sprite.texture, nullptr, &drawn, mAngle, pivot, SDL_FLIP_NONE);
+    }
+    else
+        SDL_RenderCopy(GetRenderer(), sprite.texture, nullptr, &drawn);
+}
+
+void TSpriteAnimation::SetFrame(int frame, bool animate)
+{
+    JoinLoader();
+    const int count = static_cast<int>(mSprites.size());
+    frame = count == 0 ? -1 : std::max(0, std::min(frame, count - 1));
+    mDestinationFrame = frame;
+    if (!animate)
+        mCurrentFrame = frame;
+}
+
+void TSpriteAnimation::SetFrame(float percentOfAnimation, bool animate)
+{
+    JoinLoader();
+    const float last = static_cast<float>(static_cast<int>(mSprites.size()) - 1);
+    SetFrame(static_cast<int>(std::round(last * percentOfAnimation)), animate);
+}
+
+SDL_Texture* TSpriteAnimation::GetFrame(int frame_id)
+{
+    JoinLoader();
+    if (frame_id < 0 || frame_id >= static_cast<int>(mSprites.size()) || !mSprites[static_cast<size_t>(frame_id)])
+        return nullptr;
+    TSprite& sprite = *mSprites[static_cast<size_t>(frame_id)];
+    SDL_Renderer* renderer = GetRenderer();
+    SDL_Texture* layer =
+        kivra_sdl2::TAppGuiModule::CreateLayer(nullptr, sprite.original_width, sprite.original_height, 1,
+                                               mBackgroundColor.r, mBackgroundColor.g, mBackgroundColor.b, 32);
+    if (!layer)
+        return nullptr;
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, layer);
+    SDL_RenderClear(renderer);
+    MakeTexture(sprite, false);
+    if (sprite.texture)
+    {
+        const SDL_Rect place{sprite.xoffset, sprite.yoffset, sprite.width, sprite.height};
+        if (sprite.rotate)
+            SDL_RenderCopyEx(renderer, sprite.texture, nullptr, &place, 90.0, nullptr, SDL_FLIP_NONE);
+        else
+            SDL_RenderCopy(renderer, sprite.texture, nullptr, &place);
+    }
+    SDL_SetRenderTarget(renderer, previous);
+    return layer;
+}
+
+void TSpriteAnimation::CopyData(TSpriteAnimation* sprite)
+{
+    JoinLoader();
+    if (!sprite || sprite == this)
+        return;
+    // The frames must be complete before they are shared.
+    sprite->JoinLoader();
+    mSprites = sprite->mSprites;
+    mOriginalWidth = sprite->mOriginalWidth;
+    mOriginalHeight = sprite->mOriginalHeight;
+    mLoopStartFrame = sprite->mLoopStartFrame;
+    mLoopStopFrame = sprite->mLoopStopFrame;
+    mBlendMode = sprite->mBlendMode;
+}
+
+void TSpriteAnimation::ResetAnimation()
+{
+    mCurrentFrame = 0;
+    mLastRefresh = 0;
+    mBuffer = 0.0f;
+    mPlayed = false;
+    mResizeFactorX = 1.0;
+    mResizeFactorY = 1.0;
+}
+
+void TSpriteAnimation::ResetAnimation(Uint32 ticks)
+{
+    ResetAnimation();
+    mLastRefresh = ticks;
+}
+
+void TSpriteAnimation::drawFrame(int frame_id, SDL_Rect destRect)
+{
+    if (!mVisible)
+        return;
+    JoinLoader();
+    if (frame_id < 0 || frame_id >= static_cast<int>(mSprites.size()))
+        return;
+    TSprite& sprite = *mSprites[static_cast<size_t>(frame_id)];
+    MakeTexture(sprite, false);
+    if (sprite.texture)
+        DrawSprite(sprite, destRect);
+}
+
+void TSpriteAnimation::SetOffset(int x, int y)
+{
+    mDrawXOfset = x;
+    mDrawYOfset = y;
+}
+
+void TSpriteAnimation::SetResizeFactor(double factorX, double factorY)
+{
+    mResizeFactorX = factorX;
+    mResizeFactorY = factorY;
+}
+
+void TSpriteAnimation::SetPos(int x, int y)
+{
+    setX(x);
+    setY(y);
+    mRect.x = x;
+    mRect.y = y;
+}
+
+void TSpriteAnimation::ReverseOrder()
+{
+    JoinLoader();
+    std::reverse(mSprites.begin(), mSprites.end());
+}
+
+void TSpriteAnimation::SetLoopStartFrame(int frame)
+{
+    mLoopStartFrame = frame;
+}
+
+void TSpriteAnimation::SetLoopStopFrame(int frame)
+{
+    mLoopStopFrame = frame;
+}

@@ -1,0 +1,149 @@
+#pragma once
+// A sequence of pre-drawn frames (sprites) played on the screen. The frames come from a sprite atlas
+// (an XML description "TextureAtlas" with one "sprite" element per frame, and one image holding all
+// frames, possibly trimmed and turned) or from a strip image of equal frames ("*.png" in the name).
+//
+// The animation keeps its own frame clock, driven by the time that passes between its draws, and
+// plays in one of three modes: stepping toward a frame chosen by SetFrame (NONE), looping (LOOP) or
+// playing once (ONCE).
+//
+// Atlas frames are cut out of the atlas image on a loader thread of the animation's own. draw never
+// waits for it (it draws nothing until the loader is done); every other operation that reads frames
+// waits for it first. Everything else runs on the draw thread.
+
+#include "TGuiComponent.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// One frame, shared between animations; the last owner destroys its texture and surface.
+struct TSprite
+{
+    TSprite() = default;
+    TSprite(const TSprite&) = delete;
+    TSprite& operator=(const TSprite&) = delete;
+    ~TSprite();
+
+    int id = 0;
+    // The rectangle in the atlas image.
+    int x = 0, y = 0, width = 0, height = 0;
+    // Where the trimmed rectangle lies inside the untrimmed frame.
+    int xoffset = 0, yoffset = 0;
+    double xpivot = 0.5, ypivot = 0.5;
+    int original_width = 0, original_height = 0;
+    // Drawn turned by 90 degrees (GetFrame only).
+    bool rotate = false;
+    SDL_Texture* texture = nullptr;
+    // The frame's pixels as cut by the loader thread; freed once the texture exists, except for
+    // full-screen frames.
+    SDL_Surface* surface = nullptr;
+};
+
+class TSpriteAnimation : public TGuiComponent
+{
+public:
+    enum TAnimationMode
+    {
+        // Steps toward the frame set by SetFrame and stays there.
+        NONE = 0,
+        // Plays forward and repeats the loop range for ever.
+        LOOP = 1,
+        // Plays forward to the last frame once, then draws nothing more.
+        ONCE = 2
+    };
+
+    // spriteFilename is a full path: empty for an animation without frames (see CopyData), a name
+    // containing ".png" for a strip of width x height frames, anything else an atlas whose
+    // description is that name + ".xml". Throws RapidXml's parse error for a malformed description.
+    TSpriteAnimation(SDL_Renderer* pRenderer, int x, int y, int width, int height, const std::string& spriteFilename,
+                     TAnimationMode mode, std::string ComponentName);
+    // Waits for the loader thread if it still runs.
+    ~TSpriteAnimation() override;
+
+    // Advances the frame clock and draws the current frame; never blocks.
+    void draw() override;
+
+    // Clamps the frame to the frames present (-1 without frames) and makes it the destination; with
+    // animate false also the current frame at once.
+    void SetFrame(int frame, bool animate);
+    // The frame at that fraction of the animation (0 first, 1 last; more clamps to the last).
+    void SetFrame(float percentOfAnimation, bool animate);
+    // A new texture (the caller's) of the frame at its untrimmed size; null for a frame not present.
+    SDL_Texture* GetFrame(int frame_id);
+    // Shares the frames of another animation, whose loader must have ended, with its untrimmed
+    // size, loop range and blend word.
+    void CopyData(TSpriteAnimation* sprite);
+
+    // Back to frame 0 with the clock stopped and the scale 1; the destination stays.
+    void ResetAnimation();
+    // The same, then the clock starts at `ticks`.
+    void ResetAnimation(Uint32 ticks);
+    void SetRefreshRate(float refreshRate) { mRefreshRate = refreshRate; }
+    int GetCurrentFrame() const { return mCurrentFrame; }
+    // True once a non-looping animation has played its sequence.
+    bool FinishPlaying() const { return mPlayed && mAnimationMode != LOOP; }
+
+    // Draws a frame at a rectangle without touching the clock.
+    void drawFrame(int frame_id, SDL_Rect destRect);
+
+    void SetOffset(int x, int y);
+    void SetResizeFactor(double factorX, double factorY);
+    void SetPos(int x, int y);
+    int GetNumFrames() const { return static_cast<int>(mSprites.size()); }
+    // Plays the frames in the opposite order from now on.
+    void ReverseOrder();
+    bool IsVisible() const { return mVisible; }
+    void SetLoopStartFrame(int frame);
+    void SetLoopStopFrame(int frame);
+    int GetOriginalWidth() const { return mOriginalWidth; }
+    int GetOriginalHeight() const { return mOriginalHeight; }
+    // The animation makes itself invisible once it has finished.
+    void HideAfterEnd() { mHideAfterEnd = true; }
+
+    const std::string& BlendWord() const { return mBlendMode; }
+    SDL_Color BackgroundColor() const { return mBackgroundColor; }
+
+private:
+    void parseXML(std::string spriteFilenameXML);
+    void parsePNG(std::string spriteFilenamePNG);
+    static int loadSpirtesThread(void* ptr);
+
+    // Waits for the loader thread, if any, and forgets it.
+    void JoinLoader();
+    // draw's check: true when the loader is done (joined now or before).
+    bool LoaderDone();
+    void StepClock(Uint32 now);
+    // Makes the frame's texture from its surface when it has none; frees the surface unless asked
+    // to keep a full-screen frame's pixels.
+    void MakeTexture(TSprite& sprite, bool keepFullScreenSurface);
+    // Draws the frame's texture at the rectangle's position (Algorithms of drawing, step 2).
+    void DrawSprite(TSprite& sprite, SDL_Rect rect);
+
+    SDL_Rect mRect;
+    TAnimationMode mAnimationMode;
+    std::string mBlendMode = "BLEND";
+    int mDrawXOfset = 0;
+    int mDrawYOfset = 0;
+    SDL_Point mRotPivot{-1, -1};
+    double mResizeFactorX = 1.0;
+    double mResizeFactorY = 1.0;
+    bool mPlayed = false;
+    bool mHideAfterEnd = false;
+    Uint32 mLastRefresh = 0;
+    float mRefreshRate = 1000.0f / 42.0f;
+    float mBuffer = 0.0f;
+    int mCurrentFrame = 0;
+    int mDestinationFrame = 0;
+    int mLoopStartFrame = 0;
+    int mLoopStopFrame = 0;
+    int mOriginalWidth = 0;
+    int mOriginalHeight = 0;
+    SDL_Color mBackgroundColor{0, 0, 0, 255};
+    std::string mFileName;
+    SDL_Thread* mLoadThread = nullptr;
+    SDL_sem* mLoadFinished = nullptr;
+    std::vector<std::shared_ptr<TSprite>> mSprites;
+};

@@ -179,6 +179,16 @@ SpriteAtlas TrimmedAtlas()
     return atlas;
 }
 
+// A digit strip whose cells are solid colours that tell the digit: red 20 + 20 × digit, blue 255;
+// 20 × 30 cells, 0 to 9 and 0 again.
+std::vector<SDL_Color> DigitCells()
+{
+    std::vector<SDL_Color> cells;
+    for (int cell = 0; cell < 11; ++cell)
+        cells.push_back(SDL_Color{static_cast<Uint8>(20 + 20 * (cell % 10)), 0, 255, 255});
+    return cells;
+}
+
 std::vector<Entry> Tests()
 {
     return {
@@ -194,6 +204,10 @@ std::vector<Entry> Tests()
         {"TESTS/Sprites/Row2Half.png", FrameStrip(20, 20, FrameColours(2), false, 10)},
         {"TESTS/Sprites/Ten.xml", SpriteAtlasOf(TenFrameAtlas())},
         {"TESTS/Sprites/Trimmed.xml", SpriteAtlasOf(TrimmedAtlas())},
+        // Counter fixtures: the digit strip, a yellow dot of 10 × 6 and a green comma of 10 × 15.
+        {"TESTS/Cyphers/Digits.png", FrameStrip(20, 30, DigitCells(), true)},
+        {"TESTS/Cyphers/Dot.png", Picture(10, 6, SDL_Color{255, 255, 0, 255})},
+        {"TESTS/Cyphers/Comma.png", Picture(10, 15, SDL_Color{0, 255, 0, 255})},
     };
 }
 

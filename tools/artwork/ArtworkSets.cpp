@@ -189,12 +189,27 @@ std::vector<SDL_Color> DigitCells()
     return cells;
 }
 
+// Digits as 8 x 12 blocks 10 pixels apart, each of its own colour (red 40 + 20 x digit, green 200,
+// blue 255), and "x" as a yellow 6 x 8 block standing on the baseline.
+BlockFont DigitBlocks()
+{
+    BlockFont font;
+    font.lineHeight = 12;
+    font.base = 12;
+    for (int digit = 0; digit < 10; ++digit)
+        font.glyphs.push_back(
+            {'0' + digit, 8, 12, 0, 0, 10, SDL_Color{static_cast<Uint8>(40 + 20 * digit), 200, 255, 255}});
+    font.glyphs.push_back({'x', 6, 8, 0, 4, 8, SDL_Color{255, 255, 0, 255}});
+    return font;
+}
+
 std::vector<Entry> Tests()
 {
     return {
         {"TESTS/Fonts/Blocks.fnt", BitmapFontOfBlocks(BlockFontWith({}))},
         // 1 followed by 2 moves 3 pixels closer; the pair of a character the font lacks is ignored.
         {"TESTS/Fonts/BlocksKerned.fnt", BitmapFontOfBlocks(BlockFontWith({{'1', '2', -3}, {'Z', '1', 50}}))},
+        {"TESTS/Fonts/DigitBlocks.fnt", BitmapFontOfBlocks(DigitBlocks())},
         {"TESTS/Fonts/BlocksPadded.fnt", BitmapFontOfBlocks(BlockFontWith({}, "6,9,8,7", "10,20,30,40"))},
         TrueTypeBitmapFont("TESTS/Fonts/Sans40.fnt", kSansBold, 40, TextCharacters()),
         {"TESTS/Images/Red64x32.png", Picture(64, 32, SDL_Color{255, 0, 0, 255})},

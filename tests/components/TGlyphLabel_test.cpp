@@ -56,11 +56,11 @@ protected:
     }
 
     // The window after the component was drawn on black.
-    WindowPixels DrawOnBlack(TGuiComponent& component)
+    WindowPixels DrawAndRead(TGuiComponent& component)
     {
         ClearToBlack();
         component.draw();
-        return WindowPixels(Renderer(), WindowWidth(), WindowHeight());
+        return WindowPixels(Renderer(), WindowWidth, WindowHeight);
     }
 
     std::unique_ptr<TGlyphLabel> MakeLabel(const std::string& text, SDL_Rect rect,
@@ -143,7 +143,7 @@ TEST_F(GlyphLabelTest, AlignmentPlacesTheTextInTheRectangle)
         SCOPED_TRACE(c.alignment);
         auto label = MakeLabel("1", rect);
         label->SetAlignment(c.alignment);
-        const SDL_Rect ink = DrawOnBlack(*label).Box(IsRed);
+        const SDL_Rect ink = DrawAndRead(*label).Box(IsRed);
         EXPECT_EQ(c.x + LineStart(c.alignment, t.x, 20), ink.x);
         EXPECT_EQ(c.y, ink.y);
         EXPECT_EQ(20, ink.w);
@@ -157,7 +157,7 @@ TEST_F(GlyphLabelTest, TextWiderThanTheRectangleRunsOverFromItsLeftEdge)
     // Right-aligned in a rectangle narrower than the text: drawn from the left edge at full size.
     auto label = MakeLabel("1", SDL_Rect{50, 40, t.x - 10, 100});
     label->SetAlignment(RIGHT_CENTER);
-    const SDL_Rect ink = DrawOnBlack(*label).Box(IsRed);
+    const SDL_Rect ink = DrawAndRead(*label).Box(IsRed);
     EXPECT_EQ(50 + LineStart(RIGHT_CENTER, t.x, 20), ink.x);
     EXPECT_EQ(40 + (100 - t.y) / 2, ink.y);
     EXPECT_EQ(20, ink.w);
@@ -184,7 +184,7 @@ TEST_F(GlyphLabelTest, FittingShrinksKeepingProportionsAndEnlargesOnlyWhenAllowe
         auto label = MakeLabel("1", c.rect);
         label->SetAlignment(CENTER_CENTER);
         label->SetResizeOnlyDown(c.onlyDown);
-        const SDL_Rect ink = DrawOnBlack(*label).Box(IsRed);
+        const SDL_Rect ink = DrawAndRead(*label).Box(IsRed);
         // Centred: the drawn text (the texture scaled) sits in the middle of the rectangle.
         const double drawnW = static_cast<int>(t.x * c.scale), drawnH = static_cast<int>(t.y * c.scale);
         const int inner = static_cast<int>(LineStart(CENTER_CENTER, t.x, 20) * c.scale);
@@ -201,7 +201,7 @@ TEST_F(GlyphLabelTest, ChildIsPlacedFromItsParentAndItsOwnOrigin)
     auto* label = new TGlyphLabel(Renderer(), 10, 20, 200, 100, "1", kBlocks, "pChild");
     ASSERT_NE(nullptr, parent.AddComponent(label));
     label->SetAlignment(LEFT_UP);
-    const SDL_Rect ink = DrawOnBlack(parent).Box(IsRed);
+    const SDL_Rect ink = DrawAndRead(parent).Box(IsRed);
     EXPECT_EQ(110, ink.x);
     EXPECT_EQ(70, ink.y);
 }
@@ -220,7 +220,7 @@ TEST_F(GlyphLabelTest, LabelsOfOneFontShareItAndAMissingFontIsTriedAgain)
     auto missing = MakeLabel("1", SDL_Rect{10, 10, 100, 100}, later);
     EXPECT_EQ(nullptr, missing->Font());
     EXPECT_EQ(nullptr, TBitmapFont::FindBitmapFont(later));
-    EXPECT_TRUE(DrawOnBlack(*missing).AllBlack());
+    EXPECT_TRUE(DrawAndRead(*missing).AllBlack());
 
     // Once it exists, the next label of that name loads it.
     namespace fs = std::filesystem;
@@ -230,7 +230,7 @@ TEST_F(GlyphLabelTest, LabelsOfOneFontShareItAndAMissingFontIsTriedAgain)
     ASSERT_NE(nullptr, found->Font());
     EXPECT_EQ(found->Font(), TBitmapFont::FindBitmapFont(later));
     found->SetAlignment(LEFT_UP);
-    EXPECT_EQ(10, DrawOnBlack(*found).Box(IsRed).x);
+    EXPECT_EQ(10, DrawAndRead(*found).Box(IsRed).x);
 
     // SetFont switches to a listed font only; the text is not rendered again until it changes.
     found->SetFont("no such font");
@@ -242,18 +242,18 @@ TEST_F(GlyphLabelTest, LabelsOfOneFontShareItAndAMissingFontIsTriedAgain)
 TEST_F(GlyphLabelTest, EmptyTextOrHiddenLabelDrawsNothing)
 {
     auto empty = MakeLabel("", SDL_Rect{10, 10, 100, 100});
-    EXPECT_TRUE(DrawOnBlack(*empty).AllBlack());
+    EXPECT_TRUE(DrawAndRead(*empty).AllBlack());
     EXPECT_EQ(nullptr, empty->GetTargetTexture());
 
     auto shown = MakeLabel("1", SDL_Rect{10, 10, 100, 100});
-    EXPECT_FALSE(DrawOnBlack(*shown).AllBlack());
+    EXPECT_FALSE(DrawAndRead(*shown).AllBlack());
     shown->SetText("");
-    EXPECT_TRUE(DrawOnBlack(*shown).AllBlack()) << "an emptied text removes the old rendering";
+    EXPECT_TRUE(DrawAndRead(*shown).AllBlack()) << "an emptied text removes the old rendering";
     EXPECT_EQ(nullptr, shown->GetTargetTexture());
 
     shown->SetText("1");
     shown->Hide();
-    EXPECT_TRUE(DrawOnBlack(*shown).AllBlack());
+    EXPECT_TRUE(DrawAndRead(*shown).AllBlack());
 }
 
 TEST_F(GlyphLabelTest, OnlyAPositiveAngleRotatesAndAlphaIsApplied)
@@ -270,7 +270,7 @@ TEST_F(GlyphLabelTest, OnlyAPositiveAngleRotatesAndAlphaIsApplied)
         auto label = MakeLabel("1", SDL_Rect{100, 100, t.x, t.y});
         label->SetAlignment(LEFT_UP);
         label->setAngle(c.angle);
-        const WindowPixels frame = DrawOnBlack(*label);
+        const WindowPixels frame = DrawAndRead(*label);
         EXPECT_EQ(c.cornerRed, IsRed(frame.At(101, 101))) << ToString(frame.At(101, 101));
         EXPECT_TRUE(IsRed(frame.At(110, 115))) << "the block's middle stays";
     }
@@ -278,7 +278,7 @@ TEST_F(GlyphLabelTest, OnlyAPositiveAngleRotatesAndAlphaIsApplied)
     auto faded = MakeLabel("1", SDL_Rect{100, 100, t.x, t.y});
     faded->SetAlignment(LEFT_UP);
     faded->setAlpha(128);
-    const SDL_Color half = DrawOnBlack(*faded).At(110, 115);
+    const SDL_Color half = DrawAndRead(*faded).At(110, 115);
     EXPECT_NEAR(128, half.r, 2);
     EXPECT_EQ(0, half.g);
 }

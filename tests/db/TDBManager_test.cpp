@@ -6,6 +6,7 @@
 #include "TGameDBSrv.h"
 #include "CapturedLog.h"
 #include "DBManagerFixture.h"
+#include "SilentListener.h"
 #include "TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -594,48 +595,6 @@ TEST_F(DBManager, SingleTaskModeIsRefused)
     EXPECT_FALSE(Manager().Connected());
     EXPECT_EQ(0u, TDBManager::RunningWorkerThreads());
 }
-
-namespace
-{
-// A socket on 127.0.0.1 that listens and never answers (connections wait in its backlog).
-class SilentListener
-{
-public:
-    SilentListener()
-    {
-        mFd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        if (bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(mFd, 16) != 0)
-            throw std::runtime_error("cannot listen on loopback");
-        socklen_t length = sizeof address;
-        getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &length);
-        mPort = ntohs(address.sin_port);
-    }
-    ~SilentListener() { Stop(); }
-    // Closing the socket resets the connections still waiting in the backlog.
-    void Stop()
-    {
-        if (mFd >= 0)
-            close(mFd);
-        mFd = -1;
-    }
-    int Port() const { return mPort; }
-
-private:
-    int mFd = -1;
-    int mPort = 0;
-};
-
-// A loopback port that nothing listens on.
-int ClosedPort()
-{
-    SilentListener listener;
-    return listener.Port();
-}
-} // namespace
 
 TEST_F(DBManager, LoadAgainstAClosedPortFailsAfterEveryTry)
 {

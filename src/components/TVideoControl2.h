@@ -1,0 +1,228 @@
+#pragma once
+// The video player component: shows either a camera's live network stream (an address with
+// "http://" or "rtsp://" in it) or a local video file. A reader thread of its own demultiplexes and
+// decodes the source with FFmpeg; the draw thread uploads the pictures, as planar YUV 4:2:0, to one
+// streaming texture and copies it, optionally cropped, to the component's rectangle. No sound.
+//
+// A stream shows its newest decoded picture; every network open and read is bounded by
+// NetworkTimeoutMs, and a stream that fails is opened again after a pause that grows up to
+// kMaxReconnectPauseMs. A local file is decoded into a queue of pictures (capped when asked) that the
+// draw thread plays out on the tick clock, with an end that hides, loops, a one-time hold at a given
+// playback time and the actions "SlowDownVideo" / "SpeedUpVideo".
+//
+// Every call comes from the draw thread except the action handlers (main thread). Freeing or
+// destroying the player stops and joins its reader from whatever it is doing.
+
+#include "TGuiComponent.h"
+#include "TTimedTaskHandler.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+
+// One decoded local picture, converted to planar YUV 4:2:0 with its own buffers.
+struct VideoData
+{
+    VideoData(AVFrame* picture, double presentationTime) : frame(picture), pts(presentationTime) {}
+    ~VideoData();
+    VideoData(const VideoData&) = delete;
+    VideoData& operator=(const VideoData&) = delete;
+
+    AVFrame* frame;
+    // Seconds.
+    double pts;
+};
+
+class TVideoControl2 : public TGuiComponent
+{
+public:
+    TVideoControl2(SDL_Renderer* renderer, int x, int y, int w, int h, std::string name);
+    // Frees the video, removes the player's action listeners and its resize task.
+    ~TVideoControl2() override;
+
+    // Opens a stream (synchronously) or starts the reader of a local file. frames caps the queued
+    // local pictures when limit is set; fast plays a local clip at mFastFrameRate. 0 success, -1
+    // failure (already loaded, missing file, stream that does not open). Leaves the player hidden.
+    int LoadVideo(std::string name, bool limit, int frames, bool fast);
+    // Hides the player and empties its queue; with clear_all also stops the reader and releases the
+    // decoder, the input and the texture. Always 0.
+    int FreeVideo(bool clear_all);
+    // Restart the local clip at its end (LoadVideo clears it).
+    void LoopVideo();
+    void CropVideo(int top, int bottom, int left, int right);
+    // Holds the local picture once for length ms when the playback clock reaches time (ms).
+    void PauseOn(unsigned int time, unsigned int length);
+    void PauseOff();
+    void DisableAudio();
+    // Handlers of "SlowDownVideo" and "SpeedUpVideo": 100 ms worth of duplicated or skipped pictures.
+    void SlowDown();
+    void SpeedUp();
+
+    bool IsLoaded() const { return mVideoLoaded; }
+    // Local pictures are being shown and the clip is not in its last 120 ms.
+    bool IsPlaying() const;
+    // Looping and at the start of a pass (also before the first picture).
+    bool HasLoopEnded() const;
+    bool IsPaused() const { return mIsPaused; }
+    int GetFrameRate() const { return mFrameRate; }
+
+    // Zoom target; the step sizes are a mKoraki-th of each distance, plus 1.
+    void SetExtendedSize(int x, int y, int w, int h);
+    // One zoom step toward the target (while mIsFullscreen) or back toward the start rectangle.
+    void resize();
+
+    void draw() override;
+    // Restarts the playback clock.
+    void onShow() override;
+    void onHide() override;
+
+    // Plain file callbacks for a custom input: up to n bytes, or -1 (and a line on standard output)
+    // for a missing buffer or file; only whence 0 (from the start) is served, else -1.
+    static int readData(FILE* file, uint8_t* buffer, int n);
+    static int64_t seekData(FILE* file, int64_t offset, int whence);
+
+    // Interrupt check of local inputs: 1 when the shared time stamp is set and more than 1500 ms old.
+    static int decode_interrupt_cb(void* ctx);
+    // The tick (ms) at which a reader last started a packet read; shared by every player.
+    static std::atomic<uint32_t> timeout2;
+
+    // Bound of every network open, read and stream-information probe, in milliseconds.
+    static std::atomic<int> NetworkTimeoutMs;
+    // The first pause before a failed stream is opened again; it doubles up to the maximum.
+    static std::atomic<int> FirstReconnectPauseMs;
+    static constexpr int kMaxReconnectPauseMs = 30000;
+
+protected:
+    // The per-frame part of draw: delay measurement, texture creation and the picture upload.
+    void UpdateGraphics();
+    void UpdateStreamPicture();
+    void UpdateLocalPicture();
+    // Under mMutex: the decoder's buffered data is dropped and every queued picture freed.
+    void FlushBuffers();
+    void ClearQueue();
+    void UploadPicture(AVFrame* picture);
+
+    void _SlowDown(int ms);
+    void _SpeedUp(int ms);
+    // Whole part of ms / (1000 / frame rate), minus 1.
+    int PicturesIn(int ms) const;
+
+    // Stream side (TVideoControl2Stream.cpp).
+    int LoadStreamVideo();
+    // Opens mFilename into the handles; the failure's log line, false on failure.
+    bool OpenStreamInput(AVFormatContext*& input, AVCodecContext*& decoder, int& streamId);
+    int RunStreamReader();
+    void DecodeStreamPacket(AVPacket* packet, AVFrame* work);
+    void PublishStreamPicture(AVFrame* decoded);
+    // Opens the stream again in place of the failed input; false when it cannot.
+    bool ReopenStream();
+    // Waits up to ms for the stop request; true when it came.
+    bool WaitForQuit(int ms);
+    void ArmNetworkDeadline(int ms);
+    void DisarmNetworkDeadline();
+    static int stream_interrupt_cb(void* ctx);
+
+    // Local side (TVideoControl2Local.cpp).
+    static int readLocalPacketThread(TVideoControl2* player);
+    int RunLocalReader();
+    bool OpenLocalInput();
+    void ReadLocalPackets();
+    void DecodeLocalPacket(AVPacket* packet, bool withCopies);
+    void DrainLocalDecoder();
+    void QueuePicture(AVFrame* decoded, double pts);
+    void CloseLocalInput();
+    double synchronize_video(AVFrame* picture, double pts);
+    // The time scale of fast mode: (1000 / mFastFrameRate) / (1000 / mFrameRate).
+    double FastScale() const;
+
+    // Both sources.
+    static void PrepareDecoder(AVCodecContext* decoder);
+    // A new YUV 4:2:0 picture of the codec size converted from the decoded one, or null.
+    AVFrame* ConvertPicture(AVFrame* decoded);
+    void StopReader();
+    void ReleaseMedia();
+    static int FrameRateOf(AVFormatContext* input, int streamId, int codecId);
+    static std::string BaseName(const std::string& path);
+    // The address with the password of its user information replaced by "***".
+    static std::string LoggableName(const std::string& name);
+
+    SDL_Texture* pTargetTexture = nullptr;
+    std::string mFilename;
+    std::atomic<bool> mVideoLoaded{false};
+    std::atomic<bool> mVideoPlaying{false};
+    bool mStreamingVideo = false;
+    bool mDisableAudio = false;
+    bool mEncryptedFile = false;
+    bool mAutoHide = true;
+    std::atomic<bool> mLoopVideo{false};
+    std::atomic<bool> mLoopAgain{false};
+    std::atomic<int> mFrameRate{-1};
+    std::atomic<int> mVideoFrames{0};
+    int mElapsedMs = -1;
+    std::atomic<int> mDurationMs{0};
+    int mBufferSize = -1;
+    bool mLoadFinished = false;
+    bool mFasterVideo = false;
+    int mFastFrameRate = 50;
+    std::atomic<int> mCodecWidth{0};
+    std::atomic<int> mCodecHeight{0};
+    uint64_t mTaskDelay = 0;
+    uint64_t mPrevTaskDelay = 0;
+    std::deque<VideoData*> mPrimaryFramesBuffer;
+    int mCropTop = 0;
+    int mCropBottom = 0;
+    int mCropLeft = 0;
+    int mCropRight = 0;
+
+    AVFormatContext* mpFormatCtx = nullptr;
+    AVCodecContext* mpCodecCtx = nullptr;
+    SwsContext* mpSwsCtx = nullptr;
+    AVFrame* mpFrame = nullptr;
+    int mVideoStreamId = -1;
+    kivra_sdl2::TTimedTaskRef pTaskResizeVideo;
+
+    // Guards the queue, the current stream picture, the stop request, the speed counts,
+    // mLoadFinished and the hold state; shared by the reader and the draw thread.
+    std::mutex mMutex;
+    std::condition_variable mQuitSignal;
+    std::thread mVideoParseThread;
+    std::atomic<bool> mQuitThread{false};
+    // Real-time bound (av_gettime_relative, µs) of the network operation under way; 0 none.
+    std::atomic<int64_t> mNetworkDeadline{0};
+
+    SDL_Rect mStartRect;
+    SDL_Rect mExtendedRect{0, 0, 0, 0};
+    int mMoveLeft = 0;
+    int mMoveRight = 0;
+    int mMoveTop = 0;
+    int mMoveBottom = 0;
+    bool mIsFullscreen = false;
+    int mKoraki = 20;
+    int mPrevX;
+    int mPrevY;
+
+    bool mPauseSet = false;
+    uint32_t mPauseInTime = 0xFFFFFFFFu;
+    uint32_t mPauseLastTime = 0;
+    uint32_t mPauseLength = 0;
+    std::atomic<bool> mIsPaused{false};
+
+    int mSlowDownCount = 0;
+    int mSpeedUpCount = 0;
+    double mVideoClock = 0.0;
+
+    bool mListenersAdded = false;
+};

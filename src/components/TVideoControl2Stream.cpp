@@ -1,0 +1,256 @@
+// The network-stream source of the video player: the synchronous open, the reader thread that keeps
+// the newest decoded picture, and the reconnection of a stream that fails.
+
+#include "TVideoControl2.h"
+
+#include "MyUtilsTime.h"
+#include "TLogManager.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/time.h>
+}
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+
+namespace
+{
+const uint32_t kLogPlain = 0;
+const uint32_t kLogStream = 1;
+const size_t kErrorTextSize = 500;
+
+std::string ErrorText(int code)
+{
+    char text[kErrorTextSize] = {0};
+    av_strerror(code, text, sizeof(text));
+    return text;
+}
+
+bool IsYuv420(int format)
+{
+    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
+}
+} // namespace
+
+int TVideoControl2::LoadStreamVideo()
+{
+    timeout2 = 0;
+    AVFormatContext* input = nullptr;
+    AVCodecContext* decoder = nullptr;
+    int streamId = -1;
+    const bool opened = OpenStreamInput(input, decoder, streamId);
+    // Whatever was allocated stays with the player until FreeVideo(true).
+    mpFormatCtx = input;
+    mpCodecCtx = decoder;
+    mVideoStreamId = streamId;
+    if (!opened)
+    {
+        mVideoLoaded = false;
+        return -1;
+    }
+    mpFrame = av_frame_alloc();
+    if (!mpFrame)
+        return -1;
+    mCodecWidth = decoder->width;
+    mCodecHeight = decoder->height;
+    mDurationMs = static_cast<int>(static_cast<int32_t>(input->duration) / 1000.0);
+    mFrameRate = FrameRateOf(input, streamId, decoder->codec_id);
+
+    kivra_sdl2::logman::WriteLog(kLogStream, 0, "%s", "Stream video load ok -> creating thread.");
+    mVideoParseThread = std::thread([this] { RunStreamReader(); });
+    return 0;
+}
+
+bool TVideoControl2::OpenStreamInput(AVFormatContext*& input, AVCodecContext*& decoder, int& streamId)
+{
+    auto fail = [this](const char* text) {
+        // A stop request cuts an open short on purpose: nothing to report then.
+        if (!mQuitThread)
+            kivra_sdl2::logman::WriteLog(kLogStream, 0, "%s", text);
+        DisarmNetworkDeadline();
+        return false;
+    };
+
+    const int timeoutMs = NetworkTimeoutMs;
+    const std::string timeoutUs = std::to_string(static_cast<int64_t>(timeoutMs) * 1000);
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "rtsp_transport", "tcp", 0);
+    av_dict_set(&options, mFilename.find("rtsp://") != std::string::npos ? "timeout" : "rw_timeout",
+                timeoutUs.c_str(), 0);
+
+    input = avformat_alloc_context();
+    if (!input)
+    {
+        av_dict_free(&options);
+        return fail("[AVI] LoadVideo ERROR: out of memory");
+    }
+    input->interrupt_callback.callback = &TVideoControl2::stream_interrupt_cb;
+    input->interrupt_callback.opaque = this;
+
+    ArmNetworkDeadline(timeoutMs);
+    const int opened = avformat_open_input(&input, mFilename.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+    {
+        if (!mQuitThread)
+            kivra_sdl2::logman::WriteLog(kLogStream, 0, "[AVI] LoadVideo ERROR: %s: %s", ErrorText(opened).c_str(),
+                                         LoggableName(mFilename).c_str());
+        DisarmNetworkDeadline();
+        return false;
+    }
+
+    // The probe reads pictures until it knows the stream: give it the analysis time as well.
+    ArmNetworkDeadline(2 * timeoutMs);
+    if (avformat_find_stream_info(input, nullptr) < 0)
+        return fail("[AVI] No stream info!");
+
+    streamId = -1;
+    for (unsigned int i = 0; i < input->nb_streams; ++i)
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+        {
+            streamId = static_cast<int>(i);
+            break;
+        }
+    if (streamId < 0)
+        return fail("[AVI] No video codec!");
+
+    const AVStream* stream = input->streams[streamId];
+    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return fail("[AVI] Unsupported video codec!");
+    decoder = avcodec_alloc_context3(codec);
+    if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0)
+        return fail("[AVI] Error opening codec context!");
+    decoder->pkt_timebase = stream->time_base;
+    PrepareDecoder(decoder);
+    if (avcodec_open2(decoder, codec, nullptr) < 0)
+        return fail("[AVI] Error opening codec context!");
+    DisarmNetworkDeadline();
+    return true;
+}
+
+int TVideoControl2::RunStreamReader()
+{
+    pthread_setname_np(pthread_self(), "video:stream");
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* work = av_frame_alloc();
+    int pauseMs = FirstReconnectPauseMs;
+    while (packet && work && !mQuitThread)
+    {
+        int result = AVERROR(EIO);
+        if (mpFormatCtx)
+        {
+            timeout2 = MyUtils::GetTicks();
+            ArmNetworkDeadline(NetworkTimeoutMs);
+            result = av_read_frame(mpFormatCtx, packet);
+            DisarmNetworkDeadline();
+        }
+        if (result >= 0)
+        {
+            if (packet->stream_index == mVideoStreamId)
+                DecodeStreamPacket(packet, work);
+            av_packet_unref(packet);
+            pauseMs = FirstReconnectPauseMs;
+            continue;
+        }
+        if (mQuitThread)
+            break;
+        kivra_sdl2::logman::WriteLog(kLogPlain, 0, "%s", "[AVI] Error read/decoding stream frame!");
+        // A stream that ended or stalled does not come back by itself: open it again after a pause.
+        if (WaitForQuit(pauseMs))
+            break;
+        pauseMs = std::min(pauseMs * 2, kMaxReconnectPauseMs);
+        ReopenStream();
+    }
+    av_packet_free(&packet);
+    av_frame_free(&work);
+    return 0;
+}
+
+void TVideoControl2::DecodeStreamPacket(AVPacket* packet, AVFrame* work)
+{
+    int sent = avcodec_send_packet(mpCodecCtx, packet);
+    for (int attempt = 0; attempt < 2; ++attempt)
+    {
+        while (avcodec_receive_frame(mpCodecCtx, work) == 0)
+        {
+            PublishStreamPicture(work);
+            av_frame_unref(work);
+        }
+        if (sent != AVERROR(EAGAIN))
+            break;
+        sent = avcodec_send_packet(mpCodecCtx, packet);
+    }
+}
+
+void TVideoControl2::PublishStreamPicture(AVFrame* decoded)
+{
+    // The draw thread uploads the picture as it is: it must have the texture's layout and size.
+    const bool usable =
+        IsYuv420(decoded->format) && decoded->width == mCodecWidth && decoded->height == mCodecHeight;
+    AVFrame* converted = usable ? nullptr : ConvertPicture(decoded);
+    if (!usable && !converted)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mpFrame)
+        {
+            av_frame_unref(mpFrame);
+            av_frame_move_ref(mpFrame, usable ? decoded : converted);
+        }
+    }
+    av_frame_free(&converted);
+}
+
+bool TVideoControl2::ReopenStream()
+{
+    AVFormatContext* input = nullptr;
+    AVCodecContext* decoder = nullptr;
+    int streamId = -1;
+    if (!OpenStreamInput(input, decoder, streamId))
+    {
+        avcodec_free_context(&decoder);
+        avformat_close_input(&input);
+        return false;
+    }
+    avcodec_free_context(&mpCodecCtx);
+    avformat_close_input(&mpFormatCtx);
+    mpFormatCtx = input;
+    mpCodecCtx = decoder;
+    mVideoStreamId = streamId;
+    kivra_sdl2::logman::WriteLog(kLogStream, 0, "[AVI] Stream video opened again: %s",
+                                 LoggableName(mFilename).c_str());
+    return true;
+}
+
+bool TVideoControl2::WaitForQuit(int ms)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mQuitSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mQuitThread.load(); });
+}
+
+void TVideoControl2::ArmNetworkDeadline(int ms)
+{
+    mNetworkDeadline = av_gettime_relative() + static_cast<int64_t>(ms) * 1000;
+}
+
+void TVideoControl2::DisarmNetworkDeadline()
+{
+    mNetworkDeadline = 0;
+}
+
+int TVideoControl2::stream_interrupt_cb(void* ctx)
+{
+    auto* player = static_cast<TVideoControl2*>(ctx);
+    if (player->mQuitThread)
+        return 1;
+    const int64_t deadline = player->mNetworkDeadline;
+    return deadline != 0 && av_gettime_relative() > deadline ? 1 : 0;
+}

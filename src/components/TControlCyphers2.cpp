@@ -1,0 +1,548 @@
+#include "TControlCyphers2.h"
+
+#include "MyUtilsImages.h"
+#include "MyUtilsSystem.h"
+#include "TApplication.h"
+#include "TGlyphLabel.h"
+#include "TParamMan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+// Read or declared with this read/write mode; both default to no extra spacing.
+const int kGapParamMode = 79;
+// A roll longer than this first jumps to this far below its goal.
+const int64_t kRollJumpFrom = 502;
+const int64_t kRollDistance = 500;
+// Separators take this share of their width out of the row; the rest overlaps the digits.
+const double kSeparatorOverlap = 0.3;
+const Uint8 kTransparentAlpha = 50;
+
+int GapSetting(const char* name, const char* caption, const char* description)
+{
+    kivra_sdl2::TParamMan* params = kivra_sdl2::GetParamManager();
+    if (!params)
+        return 0;
+    kivra_sdl2::TAppParam* param = params->GetOrSetParam(name, "0", caption, description, kGapParamMode);
+    return param ? static_cast<int>(param->AsInteger(0)) : 0;
+}
+
+int TextLength(int64_t value)
+{
+    return static_cast<int>(std::to_string(value).size());
+}
+
+int64_t PowerOfTen(int exponent)
+{
+    int64_t power = 1;
+    for (int i = 0; i < exponent && power < std::numeric_limits<int64_t>::max() / 10; ++i)
+        power *= 10;
+    return power;
+}
+
+// A product or quotient in double made a whole number, cut towards zero and kept inside the range.
+int64_t ToInt64(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 9.2e18)
+        return std::numeric_limits<int64_t>::max();
+    if (value <= -9.2e18)
+        return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(value);
+}
+
+void DestroyTexture(SDL_Texture*& texture)
+{
+    if (texture)
+        SDL_DestroyTexture(texture);
+    texture = nullptr;
+}
+
+SDL_Texture* NewTarget(SDL_Renderer* renderer, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return nullptr;
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (texture)
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    return texture;
+}
+
+// Clears the texture to the colour at alpha 0; the renderer's target and draw colour stay as they were.
+void ClearTexture(SDL_Renderer* renderer, SDL_Texture* texture, Uint8 r, Uint8 g, Uint8 b)
+{
+    Uint8 dr, dg, db, da;
+    SDL_GetRenderDrawColor(renderer, &dr, &dg, &db, &da);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, texture);
+    SDL_SetRenderDrawColor(renderer, r, g, b, 0);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderTarget(renderer, previous);
+    SDL_SetRenderDrawColor(renderer, dr, dg, db, da);
+}
+
+// Copies the area of the source into the whole target as it is (colour and alpha, no blending).
+void CopyUnblended(SDL_Renderer* renderer, SDL_Texture* source, const SDL_Rect* area, SDL_Texture* target)
+{
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(source, &mode);
+    SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, target);
+    SDL_RenderCopy(renderer, source, area, nullptr);
+    SDL_SetRenderTarget(renderer, previous);
+    SDL_SetTextureBlendMode(source, mode);
+}
+
+void TextureSize(SDL_Texture* texture, int& w, int& h)
+{
+    w = h = 0;
+    if (texture)
+        SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+}
+} // namespace
+
+TControlCyphers2::TControlCyphers2(SDL_Renderer* renderer, int x, int y, int w, int h, int cyphersCount,
+                                   const std::string& NumbersFilename, const std::string& DotFilename,
+                                   const std::string& CommaFilename, const std::string& ComponentName)
+    : TGuiComponent(renderer, x, y, w, h, ComponentName), mCyphreImageFileName(NumbersFilename),
+      mNumberCount(cyphersCount)
+{
+    mCyphersGap = GapSetting("J_CYPHERS_GAP_WHOLE_NUMBERS", "Cyphers Gap Whole Numbers",
+                             "Razmak med prikazanimi celimi stevilkami (levo od vejice). Pozitivna stevilka poveca "
+                             "razmak, negativna stevilka zmanjsa razmak.");
+    mCyphersGapDecimals = GapSetting("J_CYPHERS_GAP_DECIMALS", "Cyphers Gap Decimals",
+                                     "Razmak med prikazanimi decimalnimi stevilkami (desno od vejice). Pozitivna "
+                                     "stevilka poveca razmak, negativna stevilka zmanjsa razmak.");
+    if (!MyUtils::FileExists(NumbersFilename))
+        return;
+
+    // Measured once; every digit loads a copy of its own.
+    SDL_Renderer* drawRenderer = GetRenderer();
+    SDL_Texture* strip = MyUtils::LoadTexture(drawRenderer, NumbersFilename);
+    int stripH = 0;
+    TextureSize(strip, mCypherWidth, stripH);
+    DestroyTexture(strip);
+    mCypherHeight = stripH / 11;
+    // A strip that does not load, or is too low for eleven cells, gives no digits.
+    if (mCypherWidth <= 0 || mCypherHeight <= 0)
+    {
+        mCypherWidth = mCypherHeight = 0;
+        return;
+    }
+
+    mDotTexture = MyUtils::LoadTexture(drawRenderer, DotFilename);
+    TextureSize(mDotTexture, mDotWidth, mDotHeight);
+    mCommaTexture = MyUtils::LoadTexture(drawRenderer, CommaFilename);
+    TextureSize(mCommaTexture, mCommaWidth, mCommaHeight);
+
+    for (int i = 0; i < cyphersCount; ++i)
+    {
+        auto* cypher = new TCypher(renderer, i * mCypherWidth, 0, mCypherWidth, mCypherHeight,
+                                   "TCypher_" + std::to_string(i));
+        if (!AddComponent(cypher))
+        {
+            delete cypher;
+            continue;
+        }
+        cypher->LoadImage(NumbersFilename);
+        CypherList.push_back(cypher);
+    }
+    mDecimalPlaces = 2;
+}
+
+TControlCyphers2::~TControlCyphers2()
+{
+    if (pTask && kivra_sdl2::pApp)
+    {
+        pTask.Disable();
+        kivra_sdl2::pApp->RemoveTimedTask(pTask, true);
+    }
+    DestroyTexture(mTargetTexture);
+    DestroyTexture(mDotTexture);
+    DestroyTexture(mCommaTexture);
+    if (mOwnsPrefix)
+        DestroyTexture(mpPrefix);
+    if (mOwnsSuffix)
+        DestroyTexture(mpSuffix);
+}
+
+void TControlCyphers2::CheckDrawThread() const
+{
+    if (kivra_sdl2::pApp)
+        kivra_sdl2::pApp->ThreadCheck(kivra_sdl2::THREAD_DRAW);
+}
+
+int64_t TControlCyphers2::Multiplied(int64_t number) const
+{
+    return ToInt64(static_cast<double>(number) * mMultiplier);
+}
+
+int TControlCyphers2::CutOverflow(int64_t v)
+{
+    // A counter without digits has nothing to cut for.
+    const int excess = mNumberCount > 0 ? TextLength(v) - mNumberCount : 0;
+    if (excess <= 0)
+        return 0;
+    mMultiplier /= static_cast<double>(PowerOfTen(excess));
+    mDecimalPlaces = std::max(mDecimalPlaces - excess, 0);
+    return excess;
+}
+
+void TControlCyphers2::ShowDigits(int64_t v)
+{
+    for (auto it = CypherList.rbegin(); it != CypherList.rend(); ++it)
+    {
+        const int64_t digit = v % 10;
+        (*it)->SetCurrentCypher(digit < 0 ? 0 : static_cast<int>(digit));
+        v /= 10;
+    }
+}
+
+void TControlCyphers2::SetValue(int64_t Number, bool UpdateTarget)
+{
+    int64_t v = Multiplied(Number);
+    if (CutOverflow(v) > 0)
+        v = Multiplied(Number);
+    if (UpdateTarget)
+        mTargetNumber = v;
+    ShowDigits(v);
+}
+
+int TControlCyphers2::SetValueAnimate(int64_t targetNumber)
+{
+    const int64_t displayed = GetDisplayedNumberNotMultiplied();
+    const int64_t diff = targetNumber > displayed ? targetNumber - displayed : displayed - targetNumber;
+    if (diff == 0)
+        return 0;
+    if (diff >= kRollJumpFrom)
+    {
+        // The target stays; the next call, 500 away, rolls the rest.
+        SetValue(targetNumber - kRollDistance, false);
+        return 0;
+    }
+    int64_t v = Multiplied(targetNumber);
+    const int excess = CutOverflow(v);
+    if (excess > 0)
+    {
+        ShowDigits(mDisplayedNumber / PowerOfTen(excess));
+        v = Multiplied(targetNumber);
+    }
+    mTargetNumber = v;
+    return 0;
+}
+
+void TControlCyphers2::SetMultiplier(double multiplier)
+{
+    if (multiplier == mMultiplier)
+        return;
+    const int number = GetDisplayedNumberNotMultiplied();
+    mMultiplier = multiplier;
+    SetValue(number, true);
+    AdvanceFrames();
+}
+
+void TControlCyphers2::SetGaps(int gap_hole_numbers, int gap_decimals)
+{
+    mCyphersGap = gap_hole_numbers;
+    mCyphersGapDecimals = gap_decimals;
+}
+
+int TControlCyphers2::GetTargetNumber() const
+{
+    return static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(mTargetNumber)));
+}
+
+int TControlCyphers2::GetDisplayedNumberNotMultiplied() const
+{
+    if (mMultiplier == 0.0)
+        return 0;
+    const double value = std::trunc(static_cast<double>(mDisplayedNumber) / mMultiplier);
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int>(std::clamp(value, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+void TControlCyphers2::AdvanceFrames()
+{
+    if (CypherList.empty())
+        return;
+    int64_t displayed = 0;
+    for (TCypher* cypher : CypherList)
+    {
+        cypher->AdvanceFrame();
+        displayed = displayed * 10 + cypher->GetCurrentCypher();
+    }
+    mDisplayedNumber = displayed;
+
+    TCypher* last = CypherList.back();
+    if (last->isCypherAligned() && last->GetCurrentCypher() == 9 && mDisplayedNumber < mTargetNumber)
+    {
+        // The carry: every 9 from the right turns its left neighbour one further.
+        for (size_t i = CypherList.size() - 1; i > 0 && CypherList[i]->GetCurrentCypher() == 9; --i)
+        {
+            TCypher* left = CypherList[i - 1];
+            left->SetStopCypher((left->GetStopCypher() + 1) % 10);
+        }
+    }
+
+    if (mDisplayedNumber >= mTargetNumber)
+    {
+        last->SetRepeatAnimation(false);
+        last->SetCurrentCypher(static_cast<int>(mTargetNumber % 10));
+        mCyphersRndSpeed = -1;
+        return;
+    }
+
+    last->SetRepeatAnimation(true);
+    const int remaining = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(mTargetNumber - mDisplayedNumber)));
+    if (mCyphersRndSpeed == -1)
+        mCyphersRndSpeed = std::rand() % 10;
+    const double r = static_cast<double>(remaining);
+    const int64_t speed = ToInt64(mCyphersRndSpeed + r * r / 100.0);
+    const int step = static_cast<int>(std::clamp<int64_t>(speed - 34, 1, INT_MAX));
+    for (TCypher* cypher : CypherList)
+        cypher->SetAnimateStep(step);
+}
+
+void TControlCyphers2::PrepareTargetTexture()
+{
+    CheckDrawThread();
+    DestroyTexture(mTargetTexture);
+    if (mDisplayedNumber < 0)
+        return;
+    SDL_Renderer* renderer = GetRenderer();
+
+    const int D = mDecimalPlaces;
+    int L = TextLength(mDisplayedNumber);
+    if (L <= D)
+        L = D + 1;
+    if (mShowLeadingZeros)
+        L = mNumberCount;
+    const int K = D > 0 ? 1 : 0;
+    int N = std::max((L - D - 1) / 3, 0);
+    const int cw = mCypherWidth, ch = mCypherHeight;
+    const int dw = mDotWidth, dh = mDotHeight;
+    const int kw = mCommaWidth, kh = mCommaHeight;
+    int pw = 0, ph = 0, sw = 0, sh = 0;
+    TextureSize(mpPrefix, pw, ph);
+    TextureSize(mpSuffix, sw, sh);
+    const int G2 = mCyphersGap / 2, Gd2 = mCyphersGapDecimals / 2;
+
+    const int W = (L + 1) * cw + pw + G2 * (L + 1 - D - N) + Gd2 * (D - 1) + dw * N + kw * K + sw;
+    const int H = K == 1 ? ch + kh / 3 : ch;
+    SDL_Texture* scratch = NewTarget(renderer, W, H);
+    if (!scratch)
+        return;
+    if (kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR)
+        ClearTexture(renderer, scratch, 255, 255, 255);
+    else
+        ClearTexture(renderer, scratch, 0, 0, 0);
+
+    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, scratch);
+    int x = W;
+    if (mpSuffix)
+    {
+        const SDL_Rect to{x - sw, 0, sw, sh};
+        SDL_RenderCopy(renderer, mpSuffix, nullptr, &to);
+    }
+    x -= sw;
+
+    const int digits = std::min(L, static_cast<int>(CypherList.size()));
+    for (int i = 0; i < digits; ++i)
+    {
+        TCypher* cypher = CypherList[CypherList.size() - 1 - static_cast<size_t>(i)];
+        if (i > 0)
+        {
+            bool placed = false;
+            if (K == 1 && i == D)
+            {
+                x -= static_cast<int>((1.0 - kSeparatorOverlap) * kw);
+                const SDL_Rect to{x, H - kh, kw, kh};
+                if (mCommaTexture)
+                    SDL_RenderCopy(renderer, mCommaTexture, nullptr, &to);
+                x += static_cast<int>(kSeparatorOverlap * kw);
+                placed = true;
+            }
+            else if (N > 0 && i > D && L - D > 3 && (i - D) % 3 == 0)
+            {
+                x -= static_cast<int>((1.0 - kSeparatorOverlap) * dw);
+                const int top = K == 1 ? H - dh : static_cast<int>(H + dh / 3.0 - dh);
+                const SDL_Rect to{x, top, dw, dh};
+                if (mDotTexture)
+                    SDL_RenderCopy(renderer, mDotTexture, nullptr, &to);
+                x += static_cast<int>(kSeparatorOverlap * dw);
+                --N;
+                placed = true;
+            }
+            if (!placed)
+                x -= i < D ? Gd2 : G2;
+        }
+        const SDL_Rect window = cypher->getSrcRect();
+        x -= window.w;
+        const SDL_Rect to{x, 0, cw, ch};
+        SDL_RenderCopy(renderer, cypher->GetTargetTexture(), &window, &to);
+    }
+
+    if (mpPrefix)
+    {
+        const SDL_Rect to{x - pw, 0, pw, ph};
+        SDL_RenderCopy(renderer, mpPrefix, nullptr, &to);
+    }
+    x -= pw;
+    SDL_SetRenderTarget(renderer, previous);
+
+    // Whatever was pushed past the left edge is cut off.
+    x = std::max(x, 0);
+    mTargetTexture = NewTarget(renderer, W - x, H);
+    if (mTargetTexture)
+    {
+        ClearTexture(renderer, mTargetTexture, 255, 255, 255);
+        const SDL_Rect area{x, 0, W - x, H};
+        CopyUnblended(renderer, scratch, &area, mTargetTexture);
+        SDL_SetTextureAlphaMod(mTargetTexture, mTransparent ? kTransparentAlpha : 255);
+        mTargetW = W - x;
+        mTargetH = H;
+    }
+    DestroyTexture(scratch);
+}
+
+SDL_Rect TControlCyphers2::PlaceComposed(int x, int y)
+{
+    const int w = mDestRect.w, h = mDestRect.h;
+    if (mResize && mTargetW > 0 && mTargetH > 0)
+    {
+        const double scale = std::min(static_cast<double>(w) / mTargetW, static_cast<double>(h) / mTargetH);
+        if (scale < 1.0)
+        {
+            mTargetW = static_cast<int>(std::lround(mTargetW * scale));
+            mTargetH = static_cast<int>(std::lround(mTargetH * scale));
+        }
+    }
+    switch (static_cast<int>(mAlign) % 3)
+    {
+    case 1:
+        x += (w - mTargetW) / 2;
+        break;
+    case 2:
+        x += w - mTargetW;
+        break;
+    default:
+        break;
+    }
+    // Whatever the row of the alignment, the number is centred vertically.
+    y += (h - mTargetH) / 2;
+    return SDL_Rect{x, y, mTargetW, mTargetH};
+}
+
+SDL_Rect TControlCyphers2::GetCyphersRect()
+{
+    return PlaceComposed(mDestRect.x, mDestRect.y);
+}
+
+void TControlCyphers2::drawLogic()
+{
+    AdvanceFrames();
+    TGuiComponent::drawLogic();
+}
+
+void TControlCyphers2::draw()
+{
+    if (!mVisible)
+        return;
+    PrepareTargetTexture();
+    if (!mTargetTexture)
+        return;
+    int px = 0, py = 0;
+    if (mpParent)
+    {
+        px = mpParent->getX();
+        py = mpParent->getY();
+        if (mPrevX == INT_MIN)
+            mPrevX = px;
+        if (mPrevY == INT_MIN)
+            mPrevY = py;
+        // The counter follows its parent by the distance the parent moved since the last frame.
+        mDestRect.x += px - mPrevX;
+        mDestRect.y += py - mPrevY;
+    }
+    const SDL_Rect to = PlaceComposed(mDestRect.x, mDestRect.y);
+    SDL_RenderCopy(GetRenderer(), mTargetTexture, nullptr, &to);
+    mPrevX = px;
+    mPrevY = py;
+}
+
+void TControlCyphers2::ReplaceOwnTexture(SDL_Texture*& slot, bool& owned, SDL_Texture* texture, bool takeOwnership)
+{
+    if (owned && slot != texture)
+        DestroyTexture(slot);
+    slot = texture;
+    owned = texture && takeOwnership;
+}
+
+SDL_Texture* TControlCyphers2::RenderWithGlyphFont(const std::string& text, int width, const std::string& labelName)
+{
+    SDL_Renderer* renderer = GetRenderer();
+    TGlyphLabel label(renderer, getX(), getY(), width, 200, text, MyUtils::ImageDir() + mGlyphFont, labelName);
+    label.SetAlignment(CENTER_CENTER);
+    label.UpdateCachedTextures();
+    SDL_Texture* rendered = label.GetTargetTexture();
+    if (!rendered)
+        return nullptr;
+    SDL_Texture* copy = NewTarget(renderer, label.TextureWidth(), label.TextureHeight());
+    if (!copy)
+        return nullptr;
+    ClearTexture(renderer, copy, 0, 0, 0);
+    CopyUnblended(renderer, rendered, nullptr, copy);
+    return copy;
+}
+
+void TControlCyphers2::SetAffixText(const std::string& text, const std::string& glyphFontXML, bool prefix)
+{
+    CheckDrawThread();
+    SDL_Texture*& texture = prefix ? mpPrefix : mpSuffix;
+    bool& owned = prefix ? mOwnsPrefix : mOwnsSuffix;
+    std::string& shownText = prefix ? mPrefixText : mSuffixText;
+    if (text != shownText)
+    {
+        ReplaceOwnTexture(texture, owned, nullptr, false);
+        if (!glyphFontXML.empty())
+            mGlyphFont = glyphFontXML;
+        if (!text.empty() && !mGlyphFont.empty())
+        {
+            SDL_Texture* rendered = prefix ? RenderWithGlyphFont(text, 1000, "TControlCyphers2::mpPrefix")
+                                           : RenderWithGlyphFont(" " + text, 500, "TControlCyphers2::mpSuffix");
+            ReplaceOwnTexture(texture, owned, rendered, true);
+        }
+        shownText = texture ? text : std::string();
+    }
+    // The other side goes in every case.
+    ReplaceOwnTexture(prefix ? mpSuffix : mpPrefix, prefix ? mOwnsSuffix : mOwnsPrefix, nullptr, false);
+    (prefix ? mSuffixText : mPrefixText).clear();
+}
+
+void TControlCyphers2::SetPrefix(const std::string& text, const std::string& glyphFontXML)
+{
+    SetAffixText(text, glyphFontXML, true);
+}
+
+void TControlCyphers2::SetSuffix(const std::string& text, const std::string& glyphFontXML)
+{
+    SetAffixText(text, glyphFontXML, false);
+}
+
+void TControlCyphers2::SetPrefix(SDL_Texture* texture)
+{
+    ReplaceOwnTexture(mpPrefix, mOwnsPrefix, texture, false);
+}
+
+void TControlCyphers2::SetSuffix(SDL_Texture* texture)
+{
+    ReplaceOwnTexture(mpSuffix, mOwnsSuffix, texture, false);
+}

@@ -11,6 +11,9 @@
 #include <memory>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace artwork
 {
 
@@ -435,6 +438,56 @@ Maker FrameStrip(int frameW, int frameH, const std::vector<SDL_Color>& colors, b
             SDL_FillRect(surface.get(), &frame, SDL_MapRGBA(surface->format, c.r, c.g, c.b, c.a));
         }
         return SaveSurface(surface.get(), fullPath);
+    };
+}
+
+Maker DigitStrip(int cellW, int cellH, SDL_Color background, SDL_Color textColor)
+{
+    return [=](const std::string& fullPath) {
+        Surface strip = NewSurface(cellW, cellH * 11);
+        if (!strip)
+            return Fail("cannot create a surface for", fullPath);
+        SDL_FillRect(strip.get(), nullptr,
+                     SDL_MapRGBA(strip->format, background.r, background.g, background.b, background.a));
+        for (int cell = 0; cell < 11; ++cell)
+        {
+            Surface digit = NewSurface(cellW, cellH);
+            if (!digit)
+                return Fail("cannot create a surface for", fullPath);
+            SDL_FillRect(digit.get(), nullptr,
+                         SDL_MapRGBA(digit->format, background.r, background.g, background.b, background.a));
+            DrawCentredText(digit.get(), std::to_string(cell % 10), textColor);
+            SDL_Rect where{0, cell * cellH, cellW, cellH};
+            SDL_SetSurfaceBlendMode(digit.get(), SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(digit.get(), nullptr, strip.get(), &where);
+        }
+        return SaveSurface(strip.get(), fullPath);
+    };
+}
+
+Maker SolidClip(int w, int h, const std::string& colour, int seconds)
+{
+    return [=](const std::string& fullPath) {
+        const std::string source =
+            "color=c=" + colour + ":s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=25:d=" + std::to_string(seconds);
+        const std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source,
+                                               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "0", fullPath};
+        std::vector<char*> argv;
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        const pid_t child = fork();
+        if (child < 0)
+            return Fail("cannot start ffmpeg for", fullPath);
+        if (child == 0)
+        {
+            execvp(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return Fail("ffmpeg did not write", fullPath);
+        return true;
     };
 }
 

@@ -44,6 +44,14 @@ Maker Picture(int w, int h, SDL_Color background, const std::string& text = "",
 // white part-frame that no reader counts as a frame.
 Maker FrameStrip(int frameW, int frameH, const std::vector<SDL_Color>& colors, bool vertical, int partial = 0);
 
+// A vertical strip of eleven cells of cellW × cellH showing the digits 0 to 9 and 0 again, as the
+// rolling-digit counter reads it.
+Maker DigitStrip(int cellW, int cellH, SDL_Color background, SDL_Color textColor);
+
+// A video clip of w × h in one colour (an ffmpeg colour such as "0xC000C0"), 25 pictures a second,
+// written by the ffmpeg tool as H.264 without B-frames.
+Maker SolidClip(int w, int h, const std::string& colour, int seconds);
+
 // A sprite atlas: the description at the full path (an ".xml" name) and its image beside it. Each
 // frame is a solid block of its colour at its rectangle on a transparent image.
 struct AtlasFrame

@@ -24,9 +24,66 @@ Entry TrueTypeBitmapFont(const std::string& path, const std::string& ttf, int pi
     return Entry{path, BitmapFontFromTrueType(ttf, pixelSize, characters, color)};
 }
 
+// The colour of a number picture tells the number: blue 40 + 5 n (n 0 to 36, 37 for the double
+// zero), red 200 for the red numbers, green 160 for the zeros; the black numbers have neither.
+SDL_Color NumberColour(int n)
+{
+    static const std::set<int> red = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
+    const bool zero = n == 0 || n == 37;
+    return SDL_Color{static_cast<Uint8>(red.count(n) ? 200 : 0), static_cast<Uint8>(zero ? 160 : 0),
+                     static_cast<Uint8>(40 + 5 * n), 255};
+}
+
+// Pictures of the 38 numbers in one folder: "<n><ext>" for 0 to 36 and "0_0<ext>" for the double zero.
+void AddNumberPictures(std::vector<Entry>& entries, const std::string& folder, const std::string& ext, int w, int h)
+{
+    for (int n = 0; n <= 37; ++n)
+    {
+        const std::string name = n < 37 ? std::to_string(n) : "0_0";
+        entries.push_back({folder + name + ext, Picture(w, h, NumberColour(n), n < 37 ? name : "00")});
+    }
+}
+
+// The pictures, digit strips and the clip of the 1280 × 720 layout of DRENT2, TAVRUNE and MIRVANO.
+std::vector<Entry> Drent2Layout()
+{
+    std::vector<Entry> entries = {
+        {"BILLBOARD/billboard_background.jpg", Picture(1280, 720, SDL_Color{20, 60, 20, 255})},
+        {"BILLBOARD/logo.png", Picture(210, 95, SDL_Color{200, 200, 255, 255}, "ROTAVISTA", SDL_Color{0, 0, 80, 255})},
+        {"BILLBOARD/JackpotSelector_big.png", Picture(80, 56, SDL_Color{255, 255, 0, 255}, ">", SDL_Color{0, 0, 0, 255})},
+        {"BILLBOARD/JackpotWin.mp4", SolidClip(320, 180, "0xC000C0", 2)},
+        {"BILLBOARD/status/place-bets.jpg", Picture(793, 251, SDL_Color{255, 255, 0, 255}, "PLACE BETS",
+                                                    SDL_Color{0, 0, 0, 255})},
+        {"BILLBOARD/status/no-bets.jpg", Picture(793, 251, SDL_Color{255, 128, 0, 255}, "NO MORE BETS",
+                                                 SDL_Color{0, 0, 0, 255})},
+        {"BILLBOARD/status/StatusError.png", Picture(1280, 720, SDL_Color{128, 0, 0, 255})},
+    };
+    AddNumberPictures(entries, "BILLBOARD/history/", ".jpg", 200, 88);
+    AddNumberPictures(entries, "BILLBOARD/history/square/", ".gif", 47, 45);
+    AddNumberPictures(entries, "BILLBOARD/hotcold/", ".png", 87, 87);
+    AddNumberPictures(entries, "BILLBOARD/lucky_number/", ".jpg", 155, 153);
+    AddNumberPictures(entries, "BILLBOARD/status/", ".jpg", 793, 251);
+    // The jackpot levels' digits, separators and currency signs: gold, silver and bronze.
+    const struct
+    {
+        const char* word;
+        SDL_Color colour;
+    } levels[] = {{"", kGold}, {"Silver", kSilver}, {"Bronze", SDL_Color{205, 127, 50, 255}}};
+    const SDL_Color clear{0, 0, 0, 0};
+    for (const auto& level : levels)
+    {
+        const std::string word = level.word;
+        entries.push_back({"BILLBOARD/cyphers/CyphersNumbers" + word + ".png", DigitStrip(48, 64, clear, level.colour)});
+        entries.push_back({"BILLBOARD/cyphers/dot" + word + ".gif", Picture(14, 64, clear, ".", level.colour)});
+        entries.push_back({"BILLBOARD/cyphers/comma" + word + ".gif", Picture(14, 64, clear, ",", level.colour)});
+        entries.push_back({"BILLBOARD/cyphers/$" + word + ".png", Picture(40, 64, clear, "$", level.colour)});
+    }
+    return entries;
+}
+
 std::vector<Entry> Billboard()
 {
-    return {
+    std::vector<Entry> entries = {
         // TrueType fonts opened with SDL_ttf (the ".otf" name holds the same TrueType data).
         {"BILLBOARD/AppFontBold.ttf", CopyOf(kSansBold)},
         {"BILLBOARD/AppFontBold.otf", CopyOf(kSansBold)},
@@ -60,6 +117,9 @@ std::vector<Entry> Billboard()
         {"Loading.png", Picture(200, 100, SDL_Color{0, 0, 255, 255})},
         {"AppFont.ttf", CopyOf(kSans)},
     };
+    for (Entry& entry : Drent2Layout())
+        entries.push_back(std::move(entry));
+    return entries;
 }
 
 // The image folder of every edition, relative to the working folder, as the billboard derives it

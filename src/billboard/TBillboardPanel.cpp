@@ -2,6 +2,7 @@
 
 #include "TAppParam.h"
 #include "TApplication.h"
+#include "TImageList.h"
 #include "TLangMessages.h"
 #include "TParamMan.h"
 #include "Tlabel.h"

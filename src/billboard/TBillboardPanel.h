@@ -20,6 +20,7 @@
 #include <vector>
 
 class TDBManager;
+class TImageList;
 class TLangMessages;
 class Tlabel;
 
@@ -110,9 +111,8 @@ protected:
     TLangMessages* pLangMessages = nullptr;
     SDL_Texture* pBackgroundTexture = nullptr;
     TTF_Font* plFontStat = nullptr;
-    // Image lists: the jackpot lucky number and the game status pictures.
-    TGuiComponent* pilLuckyNumber = nullptr;
-    TGuiComponent* pilStatusMessage = nullptr;
+    TImageList* pilLuckyNumber = nullptr;
+    TImageList* pilStatusMessage = nullptr;
     Tlabel* plErrorMessage = nullptr;
     Tlabel* plRedStat = nullptr;
     Tlabel* plGreenStat = nullptr;

@@ -6,6 +6,7 @@
 #include "MyUtilsImages.h"
 #include "TAppGuiModule.h"
 #include "TActionHandler.h"
+#include "TImageList.h"
 #include "TLangMessages.h"
 #include "Tlabel.h"
 
@@ -79,6 +80,19 @@ public:
     {
     }
     ~CountedLabel() override { ++*mDeleted; }
+
+private:
+    int* mDeleted;
+};
+
+// An image list that counts its deletion.
+class CountedImageList : public TImageList
+{
+public:
+    CountedImageList(const std::string& name, int* deleted) : TImageList(nullptr, 0, 0, 10, 10, name), mDeleted(deleted)
+    {
+    }
+    ~CountedImageList() override { ++*mDeleted; }
 
 private:
     int* mDeleted;
@@ -180,6 +194,7 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
 {
     InMemoryParamMan params;
     int labelsDeleted = 0;
+    int imageListsDeleted = 0;
     int componentsDeleted = 0;
     auto counted = [&componentsDeleted](const std::string& name) {
         auto* probe = new Probe(0, 0, 10, 10, name);
@@ -200,10 +215,16 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
                                      &labelsDeleted);
             layout.AddComponent(*slot);
         }
-        for (TGuiComponent** slot : {&layout.pilLuckyNumber, &layout.pilStatusMessage, &layout.pControlCypher,
-                                     &layout.pControlCypherBronze, &layout.pJackpotVideo, &layout.pRollVideo})
+        for (TImageList** slot : {&layout.pilLuckyNumber, &layout.pilStatusMessage})
         {
-            *slot = counted("slot" + std::to_string(slot - &layout.pilLuckyNumber));
+            *slot = new CountedImageList(slot == &layout.pilLuckyNumber ? "pilLuckyNumber" : "pilStatusMessage",
+                                         &imageListsDeleted);
+            layout.AddComponent(*slot);
+        }
+        for (TGuiComponent** slot :
+             {&layout.pControlCypher, &layout.pControlCypherBronze, &layout.pJackpotVideo, &layout.pRollVideo})
+        {
+            *slot = counted("slot" + std::to_string(slot - &layout.pControlCypher));
             layout.AddComponent(*slot);
         }
         // A child in no slot, and a slot holding a component that is no child.
@@ -215,7 +236,8 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
 
     delete panel;
     EXPECT_EQ(5, labelsDeleted);
-    EXPECT_EQ(7, componentsDeleted);
+    EXPECT_EQ(2, imageListsDeleted);
+    EXPECT_EQ(5, componentsDeleted);
     EXPECT_EQ(0, outsiderDeleted);
 }
 

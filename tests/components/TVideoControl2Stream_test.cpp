@@ -64,30 +64,44 @@ protected:
 
 TEST_F(StreamPlayerTest, ALiveHttpStreamReachesTheWindow)
 {
-    LiveStream stream(videotest::StreamClip("red"), ClosedPort());
-    auto player = MakePlayer();
-    ASSERT_EQ(0, player->LoadVideo(stream.Url(), true, 1, false));
-    EXPECT_TRUE(player->IsLoaded());
-    EXPECT_FALSE(player->isVisible());
-    EXPECT_EQ(25, player->GetFrameRate());
-    const auto loading = mLog.Containing("[AVI ]Loading video - is stream video from camera.");
-    ASSERT_EQ(1u, loading.size());
-    EXPECT_EQ(1u, loading.front().LogType);
-    EXPECT_TRUE(Logged("Stream video load ok -> creating thread."));
+    struct Case
+    {
+        const char* kind;
+        std::string clip;
+        std::string format;
+    };
+    const Case cases[] = {
+        {"H.264 in a transport stream", videotest::StreamClip("red"), "mpegts"},
+        {"JPEG pictures in 4:2:2", videotest::JpegStreamClip("red"), "mpjpeg"},
+    };
+    for (const Case& c : cases)
+    {
+        LiveStream stream(c.clip, ClosedPort(), c.format);
+        auto player = MakePlayer();
+        const size_t loading = mLog.Containing("[AVI ]Loading video - is stream video from camera.").size();
+        ASSERT_EQ(0, player->LoadVideo(stream.Url(), true, 1, false)) << c.kind;
+        EXPECT_TRUE(player->IsLoaded());
+        EXPECT_FALSE(player->isVisible());
+        EXPECT_EQ(25, player->GetFrameRate()) << c.kind;
+        const auto lines = mLog.Containing("[AVI ]Loading video - is stream video from camera.");
+        ASSERT_EQ(loading + 1, lines.size());
+        EXPECT_EQ(1u, lines.back().LogType);
+        EXPECT_TRUE(Logged("Stream video load ok -> creating thread."));
+
+        player->Show();
+        EXPECT_TRUE(DrawUntil(*player, &IsReddish)) << c.kind;
+        ASSERT_NE(nullptr, player->Texture());
+        int w = 0;
+        int h = 0;
+        SDL_QueryTexture(player->Texture(), nullptr, nullptr, &w, &h);
+        EXPECT_EQ(320, w);
+        EXPECT_EQ(240, h);
+
+        EXPECT_EQ(0, player->FreeVideo(true));
+        EXPECT_FALSE(player->IsLoaded());
+        EXPECT_EQ(nullptr, player->Texture());
+    }
     EXPECT_FALSE(Logged("[AVI] Loading video "));
-
-    player->Show();
-    EXPECT_TRUE(DrawUntil(*player, &IsReddish));
-    ASSERT_NE(nullptr, player->Texture());
-    int w = 0;
-    int h = 0;
-    SDL_QueryTexture(player->Texture(), nullptr, nullptr, &w, &h);
-    EXPECT_EQ(320, w);
-    EXPECT_EQ(240, h);
-
-    EXPECT_EQ(0, player->FreeVideo(true));
-    EXPECT_FALSE(player->IsLoaded());
-    EXPECT_EQ(nullptr, player->Texture());
     EXPECT_FALSE(Logged("[AVI] Error read/decoding stream frame!"));
 }
 
@@ -138,7 +152,8 @@ TEST_F(StreamPlayerTest, AStreamThatEndsIsOpenedAgainWhenItsServerReturns)
         ASSERT_TRUE(DrawUntil(*player, &IsReddish));
     }
     ASSERT_TRUE(WaitFor([&] { return Logged("[AVI] Error read/decoding stream frame!"); }));
-    LiveStream blue(videotest::StreamClip("blue"), port);
+    // The camera comes back with a smaller picture: it is scaled to the texture made for the first.
+    LiveStream blue(videotest::StreamClip("blue", "160x120"), port);
     EXPECT_TRUE(DrawUntil(*player, &IsBlueish));
     EXPECT_TRUE(Logged("[AVI] Stream video opened again: " + blue.Url()));
     EXPECT_EQ(0u, mLog.Containing("[AVI] Error read/decoding stream frame!").front().LogType);

@@ -85,12 +85,19 @@ inline std::string BandedClip()
                                "-c:v", "libx264", "-bf", "0", "-pix_fmt", "yuv420p"});
 }
 
-// An MPEG transport stream of one colour, 320 x 240, a key picture every 5 pictures, for live serving.
-inline std::string StreamClip(const std::string& colour)
+// An H.264 MPEG transport stream of one colour, a key picture every 5 pictures, for live serving.
+inline std::string StreamClip(const std::string& colour, const std::string& size = "320x240")
 {
-    return Clip("live-" + colour + ".ts",
-                {"-f", "lavfi", "-i", "color=c=" + colour + ":s=320x240:r=25:d=2", "-c:v", "libx264", "-tune",
+    return Clip("live-" + colour + "-" + size + ".ts",
+                {"-f", "lavfi", "-i", "color=c=" + colour + ":s=" + size + ":r=25:d=2", "-c:v", "libx264", "-tune",
                  "zerolatency", "-g", "5", "-pix_fmt", "yuv420p", "-f", "mpegts"});
+}
+
+// Motion JPEG pictures in 4:2:2, as many network cameras send them, for serving as "mpjpeg".
+inline std::string JpegStreamClip(const std::string& colour)
+{
+    return Clip("live-" + colour + ".avi", {"-f", "lavfi", "-i", "color=c=" + colour + ":s=320x240:r=25:d=2",
+                                           "-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"});
 }
 
 // Whether something listens on the loopback port, read from /proc (no connection is made, so a
@@ -140,16 +147,17 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 3000
     return true;
 }
 
-// ffmpeg serving a clip in a loop, in real time, as a live HTTP stream to one client.
+// ffmpeg serving a clip in a loop, in real time, as a live HTTP stream to one client, in the container
+// format given ("mpegts", or "mpjpeg" for a multipart JPEG stream).
 class LiveStream
 {
 public:
-    LiveStream(const std::string& clip, int port) : mPort(port)
+    LiveStream(const std::string& clip, int port, const std::string& format = "mpegts") : mPort(port)
     {
         mServer = std::make_unique<ChildProcess>(
             "ffmpeg",
             std::vector<std::string>{"-v", "error", "-nostdin", "-re", "-stream_loop", "-1", "-i", clip, "-c", "copy",
-                                     "-f", "mpegts", "-listen", "1", Url()},
+                                     "-f", format, "-listen", "1", Url()},
             std::vector<std::string>{});
         if (!WaitFor([this] { return Listening(mPort); }))
             throw std::runtime_error("the stream server does not listen: " + mServer->Output());

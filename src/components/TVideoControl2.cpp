@@ -18,6 +18,7 @@ extern "C" {
 #include <climits>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 
 namespace
 {
@@ -117,7 +118,16 @@ int TVideoControl2::LoadVideo(std::string name, bool limit, int frames, bool fas
     else if (!FileExists(mFilename))
         return -1;
     else
-        mVideoParseThread = std::thread(&TVideoControl2::readLocalPacketThread, this);
+    {
+        try
+        {
+            mVideoParseThread = std::thread(&TVideoControl2::readLocalPacketThread, this);
+        }
+        catch (const std::system_error&)
+        {
+            return -1;
+        }
+    }
 
     // One pair of listeners per player, however often it is loaded again.
     if (kivra_sdl2::pApp && !mListenersAdded)

@@ -19,6 +19,7 @@ extern "C" {
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <system_error>
 
 namespace
 {
@@ -64,7 +65,14 @@ int TVideoControl2::LoadStreamVideo()
     mFrameRate = FrameRateOf(input, streamId, decoder->codec_id);
 
     kivra_sdl2::logman::WriteLog(kLogStream, 0, "%s", "Stream video load ok -> creating thread.");
-    mVideoParseThread = std::thread([this] { RunStreamReader(); });
+    try
+    {
+        mVideoParseThread = std::thread([this] { RunStreamReader(); });
+    }
+    catch (const std::system_error&)
+    {
+        return -1;
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "TBillboardPanel.h"
 
 #include "TAppParam.h"
+#include "TControlCyphers2.h"
 #include "TApplication.h"
 #include "TImageList.h"
 #include "TLangMessages.h"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+class TControlCyphers2;
 class TDBManager;
 class TImageList;
 class TLangMessages;
@@ -165,10 +166,9 @@ protected:
     int mVideoCropBottom = 0;
     int mVideoCropLeft = 0;
     int mVideoCropRight = 0;
-    // Rolling-digit jackpot amounts of gold, silver and bronze.
-    TGuiComponent* pControlCypher = nullptr;
-    TGuiComponent* pControlCypherSilver = nullptr;
-    TGuiComponent* pControlCypherBronze = nullptr;
+    TControlCyphers2* pControlCypher = nullptr;
+    TControlCyphers2* pControlCypherSilver = nullptr;
+    TControlCyphers2* pControlCypherBronze = nullptr;
     // Video players: the jackpot win, the live or rolling video, the win number.
     TGuiComponent* pJackpotVideo = nullptr;
     TGuiComponent* pRollVideo = nullptr;

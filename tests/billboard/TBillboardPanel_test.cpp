@@ -6,6 +6,7 @@
 #include "MyUtilsImages.h"
 #include "TAppGuiModule.h"
 #include "TActionHandler.h"
+#include "TControlCyphers2.h"
 #include "TImageList.h"
 #include "TLangMessages.h"
 #include "Tlabel.h"
@@ -93,6 +94,20 @@ public:
     {
     }
     ~CountedImageList() override { ++*mDeleted; }
+
+private:
+    int* mDeleted;
+};
+
+// A rolling-digit counter (without digit pictures) that counts its deletion.
+class CountedCounter : public TControlCyphers2
+{
+public:
+    CountedCounter(const std::string& name, int* deleted)
+        : TControlCyphers2(nullptr, 0, 0, 10, 10, 9, "", "", "", name), mDeleted(deleted)
+    {
+    }
+    ~CountedCounter() override { ++*mDeleted; }
 
 private:
     int* mDeleted;
@@ -195,6 +210,7 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
     InMemoryParamMan params;
     int labelsDeleted = 0;
     int imageListsDeleted = 0;
+    int countersDeleted = 0;
     int componentsDeleted = 0;
     auto counted = [&componentsDeleted](const std::string& name) {
         auto* probe = new Probe(0, 0, 10, 10, name);
@@ -221,10 +237,15 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
                                          &imageListsDeleted);
             layout.AddComponent(*slot);
         }
-        for (TGuiComponent** slot :
-             {&layout.pControlCypher, &layout.pControlCypherBronze, &layout.pJackpotVideo, &layout.pRollVideo})
+        for (TControlCyphers2** slot : {&layout.pControlCypher, &layout.pControlCypherBronze})
         {
-            *slot = counted("slot" + std::to_string(slot - &layout.pControlCypher));
+            *slot = new CountedCounter(slot == &layout.pControlCypher ? "pControlCypher Gold" : "pControlCypher Bronze",
+                                       &countersDeleted);
+            layout.AddComponent(*slot);
+        }
+        for (TGuiComponent** slot : {&layout.pJackpotVideo, &layout.pRollVideo})
+        {
+            *slot = counted("slot" + std::to_string(slot - &layout.pJackpotVideo));
             layout.AddComponent(*slot);
         }
         // A child in no slot, and a slot holding a component that is no child.
@@ -237,7 +258,8 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
     delete panel;
     EXPECT_EQ(5, labelsDeleted);
     EXPECT_EQ(2, imageListsDeleted);
-    EXPECT_EQ(5, componentsDeleted);
+    EXPECT_EQ(2, countersDeleted);
+    EXPECT_EQ(3, componentsDeleted);
     EXPECT_EQ(0, outsiderDeleted);
 }
 

@@ -6,6 +6,7 @@
 #include "TImageList.h"
 #include "TLangMessages.h"
 #include "TParamMan.h"
+#include "TVideoControl2.h"
 #include "Tlabel.h"
 
 #include <algorithm>

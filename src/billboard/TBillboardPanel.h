@@ -24,6 +24,7 @@ class TDBManager;
 class TImageList;
 class TLangMessages;
 class Tlabel;
+class TVideoControl2;
 
 class TBillboardPanel : public TGuiComponent
 {
@@ -169,10 +170,9 @@ protected:
     TControlCyphers2* pControlCypher = nullptr;
     TControlCyphers2* pControlCypherSilver = nullptr;
     TControlCyphers2* pControlCypherBronze = nullptr;
-    // Video players: the jackpot win, the live or rolling video, the win number.
-    TGuiComponent* pJackpotVideo = nullptr;
-    TGuiComponent* pRollVideo = nullptr;
-    TGuiComponent* pVideoWinNumber = nullptr;
+    TVideoControl2* pJackpotVideo = nullptr;
+    TVideoControl2* pRollVideo = nullptr;
+    TVideoControl2* pVideoWinNumber = nullptr;
     Tlabel* plJackpotLabel = nullptr;
     Tlabel* plJackpotValue = nullptr;
     std::string mJackpotVideoPath;

@@ -9,6 +9,7 @@
 #include "TControlCyphers2.h"
 #include "TImageList.h"
 #include "TLangMessages.h"
+#include "TVideoControl2.h"
 #include "Tlabel.h"
 
 #include "FakeClock.h"
@@ -113,6 +114,19 @@ private:
     int* mDeleted;
 };
 
+// A video player (nothing loaded) that counts its deletion.
+class CountedVideo : public TVideoControl2
+{
+public:
+    CountedVideo(const std::string& name, int* deleted) : TVideoControl2(nullptr, 0, 0, 10, 10, name), mDeleted(deleted)
+    {
+    }
+    ~CountedVideo() override { ++*mDeleted; }
+
+private:
+    int* mDeleted;
+};
+
 // --- The background, in a real window ---
 
 class PanelDrawTest : public ::testing::Test
@@ -211,6 +225,7 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
     int labelsDeleted = 0;
     int imageListsDeleted = 0;
     int countersDeleted = 0;
+    int videosDeleted = 0;
     int componentsDeleted = 0;
     auto counted = [&componentsDeleted](const std::string& name) {
         auto* probe = new Probe(0, 0, 10, 10, name);
@@ -218,9 +233,8 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
         return probe;
     };
     // Kept by its maker, not a child of the panel: the panel leaves it alone.
-    Probe outsider(0, 0, 10, 10, "outsider");
     int outsiderDeleted = 0;
-    outsider.deleted = &outsiderDeleted;
+    CountedVideo outsider("outsider", &outsiderDeleted);
 
     auto* panel = new TestLayout(0, 0, 1280, 720);
     panel->onLoad = [&](TestLayout& layout) {
@@ -243,9 +257,9 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
                                        &countersDeleted);
             layout.AddComponent(*slot);
         }
-        for (TGuiComponent** slot : {&layout.pJackpotVideo, &layout.pRollVideo})
+        for (TVideoControl2** slot : {&layout.pJackpotVideo, &layout.pRollVideo})
         {
-            *slot = counted("slot" + std::to_string(slot - &layout.pJackpotVideo));
+            *slot = new CountedVideo(slot == &layout.pJackpotVideo ? "pJackpotVideo" : "pStreamVideo", &videosDeleted);
             layout.AddComponent(*slot);
         }
         // A child in no slot, and a slot holding a component that is no child.
@@ -259,7 +273,8 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
     EXPECT_EQ(5, labelsDeleted);
     EXPECT_EQ(2, imageListsDeleted);
     EXPECT_EQ(2, countersDeleted);
-    EXPECT_EQ(3, componentsDeleted);
+    EXPECT_EQ(2, videosDeleted);
+    EXPECT_EQ(1, componentsDeleted);
     EXPECT_EQ(0, outsiderDeleted);
 }
 

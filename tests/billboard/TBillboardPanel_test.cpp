@@ -73,59 +73,38 @@ public:
     using TBillboardPanel::pVideoWinNumber;
 };
 
-// A text label that counts its deletion.
-class CountedLabel : public Tlabel
+// A component of a slot's kind that counts its deletion.
+template <class Base> class Counted : public Base
 {
 public:
-    CountedLabel(const std::string& name, int* deleted)
-        : Tlabel(nullptr, 0, 0, 10, 10, "", nullptr, SDL_Color{255, 255, 255, 255}, name), mDeleted(deleted)
+    template <class... Args>
+    explicit Counted(int* deleted, Args&&... args) : Base(std::forward<Args>(args)...), mDeleted(deleted)
     {
     }
-    ~CountedLabel() override { ++*mDeleted; }
+    ~Counted() override { ++*mDeleted; }
 
 private:
     int* mDeleted;
 };
 
-// An image list that counts its deletion.
-class CountedImageList : public TImageList
+Tlabel* CountedLabel(const std::string& name, int* deleted)
 {
-public:
-    CountedImageList(const std::string& name, int* deleted) : TImageList(nullptr, 0, 0, 10, 10, name), mDeleted(deleted)
-    {
-    }
-    ~CountedImageList() override { ++*mDeleted; }
-
-private:
-    int* mDeleted;
-};
-
-// A rolling-digit counter (without digit pictures) that counts its deletion.
-class CountedCounter : public TControlCyphers2
+    return new Counted<Tlabel>(deleted, nullptr, 0, 0, 10, 10, "", nullptr, SDL_Color{255, 255, 255, 255}, name);
+}
+TImageList* CountedImageList(const std::string& name, int* deleted)
 {
-public:
-    CountedCounter(const std::string& name, int* deleted)
-        : TControlCyphers2(nullptr, 0, 0, 10, 10, 9, "", "", "", name), mDeleted(deleted)
-    {
-    }
-    ~CountedCounter() override { ++*mDeleted; }
-
-private:
-    int* mDeleted;
-};
-
-// A video player (nothing loaded) that counts its deletion.
-class CountedVideo : public TVideoControl2
+    return new Counted<TImageList>(deleted, nullptr, 0, 0, 10, 10, name);
+}
+// Without digit pictures.
+TControlCyphers2* CountedCounter(const std::string& name, int* deleted)
 {
-public:
-    CountedVideo(const std::string& name, int* deleted) : TVideoControl2(nullptr, 0, 0, 10, 10, name), mDeleted(deleted)
-    {
-    }
-    ~CountedVideo() override { ++*mDeleted; }
-
-private:
-    int* mDeleted;
-};
+    return new Counted<TControlCyphers2>(deleted, nullptr, 0, 0, 10, 10, 9, "", "", "", name);
+}
+// Nothing loaded.
+TVideoControl2* CountedVideo(const std::string& name, int* deleted)
+{
+    return new Counted<TVideoControl2>(deleted, nullptr, 0, 0, 10, 10, name);
+}
 
 // --- The background, in a real window ---
 
@@ -234,37 +213,37 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
     };
     // Kept by its maker, not a child of the panel: the panel leaves it alone.
     int outsiderDeleted = 0;
-    CountedVideo outsider("outsider", &outsiderDeleted);
+    std::unique_ptr<TVideoControl2> outsider(CountedVideo("outsider", &outsiderDeleted));
 
     auto* panel = new TestLayout(0, 0, 1280, 720);
     panel->onLoad = [&](TestLayout& layout) {
+        int labelNumber = 0;
         for (Tlabel** slot : {&layout.plErrorMessage, &layout.plStatsLabel, &layout.plMinBet, &layout.plEvenStat,
                               &layout.plJackpotValue})
         {
-            *slot = new CountedLabel("label" + std::to_string(labelsDeleted + (slot - &layout.plErrorMessage)),
-                                     &labelsDeleted);
+            *slot = CountedLabel("label" + std::to_string(labelNumber++), &labelsDeleted);
             layout.AddComponent(*slot);
         }
         for (TImageList** slot : {&layout.pilLuckyNumber, &layout.pilStatusMessage})
         {
-            *slot = new CountedImageList(slot == &layout.pilLuckyNumber ? "pilLuckyNumber" : "pilStatusMessage",
+            *slot = CountedImageList(slot == &layout.pilLuckyNumber ? "pilLuckyNumber" : "pilStatusMessage",
                                          &imageListsDeleted);
             layout.AddComponent(*slot);
         }
         for (TControlCyphers2** slot : {&layout.pControlCypher, &layout.pControlCypherBronze})
         {
-            *slot = new CountedCounter(slot == &layout.pControlCypher ? "pControlCypher Gold" : "pControlCypher Bronze",
+            *slot = CountedCounter(slot == &layout.pControlCypher ? "pControlCypher Gold" : "pControlCypher Bronze",
                                        &countersDeleted);
             layout.AddComponent(*slot);
         }
         for (TVideoControl2** slot : {&layout.pJackpotVideo, &layout.pRollVideo})
         {
-            *slot = new CountedVideo(slot == &layout.pJackpotVideo ? "pJackpotVideo" : "pStreamVideo", &videosDeleted);
+            *slot = CountedVideo(slot == &layout.pJackpotVideo ? "pJackpotVideo" : "pStreamVideo", &videosDeleted);
             layout.AddComponent(*slot);
         }
         // A child in no slot, and a slot holding a component that is no child.
         layout.AddComponent(counted("plain child"));
-        layout.pVideoWinNumber = &outsider;
+        layout.pVideoWinNumber = outsider.get();
     };
     ASSERT_EQ(0, panel->load());
     EXPECT_NE(nullptr, panel->FindComponentByName("plain child"));

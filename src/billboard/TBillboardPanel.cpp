@@ -32,6 +32,8 @@ const int kReadAllDomains =
 const int kReadCacheAndGlobal = PARAM_CACHE | PARAM_GLOBAL;
 
 const Uint32 kSlideStepInterval = 10;
+// Pixels per slide step on each axis, as the component base steps.
+const int kSlideStep = 5;
 
 // A setting's whole-number value, held within the range of int.
 int ClampToInt(int64_t value)
@@ -396,7 +398,11 @@ void TBillboardPanel::moveToDestPos()
         Hide();
         return;
     }
-    TGuiComponent::moveToDestPos();
+    // An axis that has arrived stays where it is while the other one travels on.
+    if (!arrivedX)
+        setX(getX() + (mIncreaseX ? kSlideStep : -kSlideStep));
+    if (!arrivedY)
+        setY(getY() + (mIncreaseY ? kSlideStep : -kSlideStep));
 }
 
 void TBillboardPanel::moveFromDestPos()
@@ -408,5 +414,8 @@ void TBillboardPanel::moveFromDestPos()
         StopMoving();
         return;
     }
-    TGuiComponent::moveFromDestPos();
+    if (!arrivedX)
+        setX(getX() + (mIncreaseX ? -kSlideStep : kSlideStep));
+    if (!arrivedY)
+        setY(getY() + (mIncreaseY ? -kSlideStep : kSlideStep));
 }

@@ -321,6 +321,23 @@ TEST_F(PanelTaskTest, SlideGoesToTheDestinationHidesAndComesBack)
     EXPECT_TRUE(panel.isVisible());
 }
 
+TEST_F(PanelTaskTest, AnAxisThatHasArrivedWaitsForTheOther)
+{
+    // x arrives (past 12) after three steps, y needs five.
+    TestLayout panel(0, 0, 100, 50);
+    panel.setDestPos(12, -25);
+    panel.startMoving(true);
+    const std::vector<std::pair<int, int>> there = SlideUntilStopped(panel, SlideTask(panel));
+    const std::vector<std::pair<int, int>> expectedThere = {{5, -5},   {10, -10}, {15, -15},
+                                                            {15, -20}, {15, -25}, {15, -25}};
+    EXPECT_EQ(expectedThere, there);
+
+    panel.startMoving(false);
+    const std::vector<std::pair<int, int>> home = SlideUntilStopped(panel, SlideTask(panel));
+    const std::vector<std::pair<int, int>> expectedHome = {{10, -20}, {5, -15}, {0, -10}, {0, -5}, {0, 0}, {0, 0}};
+    EXPECT_EQ(expectedHome, home);
+}
+
 TEST_F(PanelTaskTest, StartingAgainReplacesTheRunningSlide)
 {
     TestLayout panel(0, 0, 100, 50);

@@ -1,5 +1,7 @@
 #include "TImageList.h"
 
+#include "DrawThreadApp.h"
+#include "FakeClock.h"
 #include "GeneratedArtwork.h"
 #include "ProbeComponent.h"
 #include "ScopedEnv.h"
@@ -9,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -294,4 +297,139 @@ TEST_F(ImageListTest, ChoosingOffTheDrawThreadEndsTheProgram)
     // The five-argument form does not check.
     list.DisplayImage(0, 0, nullptr, 0, 0);
     EXPECT_EQ(0, list.getCurrentImageIndex());
+}
+
+namespace
+{
+
+// Image lists whose slide runs on the draw thread of a real application, on the fake task clock.
+class ImageListSlideTest : public ImageListTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageListTest::SetUp();
+        ASSERT_TRUE(app.Ready());
+        app.SetParam("ScreenW", "640", PARAM_CACHE);
+        app.SetParam("ScreenH", "480", PARAM_CACHE);
+    }
+
+    // One pass of the draw tasks on the draw thread and of the main-thread tasks here, 31 ms later.
+    void Pass()
+    {
+        clock.Advance(31);
+        app.RunOnDraw([this] { app.ProcessTasks(kivra_sdl2::TASK_DRAW); });
+        app.ProcessTasks(kivra_sdl2::TASK_NORMAL);
+    }
+
+    FakeClock clock;
+    DrawThreadApp app;
+};
+
+} // namespace
+
+TEST_F(ImageListSlideTest, PictureSlidesInStaysAndSlidesOutAgain)
+{
+    struct Case
+    {
+        TImageList::TAnimationDirection direction;
+        bool extra;      // with an extra texture of 30 x 10 at offset (10, 0)
+        bool horizontal; // the axis of the slide
+        int start;       // where the slide begins
+        int home;        // the component's own position on that axis
+        int out;         // where it ends after sliding out
+    };
+    // The component is (100, 50), 40 x 40, on a 640 x 480 screen.
+    const Case cases[] = {
+        {TImageList::LEFT, false, true, 640, 100, 640},
+        {TImageList::LEFT, true, true, 640, 100, 630},
+        {TImageList::RIGHT, true, true, -40, 100, -80},
+        {TImageList::UP, false, false, 480, 50, 480},
+        {TImageList::DOWN, true, false, -40, 50, -40},
+    };
+    SDL_Texture* extra = Solid(kWhite, 30, 10);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.direction) + (c.extra ? " with extra" : ""));
+        TImageList list(Renderer(), 100, 50, 40, 40, "pStatus");
+        list.pushImage(Solid(kRed));
+        auto position = [&] { return c.horizontal ? list.getX() : list.getY(); };
+        app.RunOnDraw([&] {
+            list.SetAnimation(c.direction);
+            if (c.extra)
+                list.DisplayImage(0, 200, extra, 10, 0);
+            else
+                list.DisplayImage(0, 200);
+        });
+        EXPECT_EQ(c.start, position());
+
+        // In by 5 pixels a pass.
+        int passes = 0;
+        while (position() != c.home && passes < 200)
+        {
+            const int before = position();
+            Pass();
+            ++passes;
+            EXPECT_EQ(5, std::abs(position() - before)) << "pass " << passes;
+        }
+        EXPECT_EQ(c.home, position());
+        EXPECT_EQ(c.horizontal ? 50 : 100, c.horizontal ? list.getY() : list.getX()) << "the other axis stays";
+
+        // Stays 200 ms, then slides out and shows nothing, still visible.
+        for (int i = 0; i < 6; ++i)
+            Pass();
+        EXPECT_EQ(c.home, position()) << "still staying";
+        for (int i = 0; i < 200 && list.getCurrentImageIndex() != -1; ++i)
+            Pass();
+        EXPECT_EQ(-1, list.getCurrentImageIndex());
+        EXPECT_EQ(nullptr, list.GetTargetTexture());
+        EXPECT_EQ(c.out, position());
+        EXPECT_TRUE(list.isVisible());
+    }
+    SDL_DestroyTexture(extra);
+}
+
+TEST_F(ImageListSlideTest, WithoutATimeThePictureIsShownInPlace)
+{
+    TImageList list(Renderer(), 100, 50, 40, 40, "pStatus");
+    list.pushImage(Solid(kRed));
+    app.RunOnDraw([&] {
+        list.SetAnimation(TImageList::LEFT);
+        list.DisplayImage(0, 0);
+    });
+    EXPECT_EQ(100, list.getX());
+    for (int i = 0; i < 5; ++i)
+        Pass();
+    EXPECT_EQ(100, list.getX());
+    EXPECT_EQ(0, list.getCurrentImageIndex());
+}
+
+TEST_F(ImageListSlideTest, HideSlidesOutFromTheHomePosition)
+{
+    TImageList list(Renderer(), 100, 50, 40, 40, "pStatus");
+    list.pushImage(Solid(kRed));
+    list.DisplayImage(0, 0, nullptr, 0, 0);
+    list.SetAnimation(TImageList::DOWN);
+    list.Hide();
+    EXPECT_TRUE(list.isVisible());
+    EXPECT_EQ(50, list.getY());
+    for (int i = 0; i < 40 && list.getCurrentImageIndex() != -1; ++i)
+        Pass();
+    EXPECT_EQ(-40, list.getY());
+    EXPECT_EQ(-1, list.getCurrentImageIndex());
+}
+
+TEST_F(ImageListSlideTest, DestroyedListLeavesNoSlideTaskBehind)
+{
+    auto list = std::make_unique<TImageList>(Renderer(), 100, 50, 40, 40, "pStatus");
+    list->pushImage(Solid(kRed));
+    app.RunOnDraw([&] {
+        list->SetAnimation(TImageList::LEFT);
+        list->DisplayImage(0, 31);
+    });
+    Pass();
+    list.reset();
+    // A task left behind would call into the deleted list here.
+    for (int i = 0; i < 150; ++i)
+        Pass();
 }

@@ -534,3 +534,25 @@ TEST_F(SpriteAnimationTest, MalformedAtlasThrowsFromTheConstructor)
     WriteText(dir / "bad.xml", "<TextureAtlas imagePath=\"x.png\"><sprite");
     EXPECT_ANY_THROW(Make(dir / "bad", TSpriteAnimation::NONE));
 }
+
+TEST_F(SpriteAnimationTest, FullScreenFrameIsMadeAgainFromItsPixelsAtEachDraw)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteSolidPng(dir / "screen.png", 1920, 1080, SDL_Color{0, 0, 255, 255}));
+    WriteText(dir / "screen.xml", "<TextureAtlas imagePath=\"screen.png\"><sprite n=\"a\" x=\"0\" y=\"0\" w=\"1920\" "
+                                  "h=\"1080\"/><sprite n=\"b\" x=\"0\" y=\"0\" w=\"1920\" h=\"1080\"/></TextureAtlas>");
+    auto animation = Make(dir / "screen", TSpriteAnimation::NONE, SDL_Rect{0, 0, 1920, 1080});
+    animation->SetFrame(0, false);
+    for (int draw = 0; draw < 3; ++draw)
+    {
+        DrawOnBlack(*animation);
+        EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "draw " << draw;
+    }
+    // A single frame taken as a texture gives up its pixels for good.
+    SDL_Texture* frame = animation->GetFrame(1);
+    ASSERT_NE(nullptr, frame);
+    SDL_DestroyTexture(frame);
+    animation->SetFrame(1, false);
+    DrawOnBlack(*animation);
+    EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "its texture stays";
+}

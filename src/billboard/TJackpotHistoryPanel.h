@@ -13,7 +13,9 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 class TDBManager;
 class TScrollingComponent;

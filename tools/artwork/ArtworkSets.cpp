@@ -81,6 +81,80 @@ std::vector<Entry> Drent2Layout()
     return entries;
 }
 
+// An atlas of `frames` frames of an untrimmed size w × h, each a solid block of size × size at (x, y),
+// coloured by its index k: (red, 20 k, blue).
+SpriteAtlas CornerBlockAtlas(const std::string& imageFile, int frames, int w, int h, int x, int y, int size,
+                             Uint8 red, Uint8 blue)
+{
+    SpriteAtlas atlas;
+    atlas.imageW = size * frames;
+    atlas.imageH = size;
+    atlas.imageFile = imageFile;
+    for (int k = 0; k < frames; ++k)
+        atlas.frames.push_back({SDL_Rect{size * k, 0, size, size}, SDL_Color{red, static_cast<Uint8>(20 * k), blue, 255},
+                                "oX=\"" + std::to_string(x) + "\" oY=\"" + std::to_string(y) + "\" oW=\"" +
+                                    std::to_string(w) + "\" oH=\"" + std::to_string(h) + "\""});
+    return atlas;
+}
+
+// The pictures, atlases and digit strips of the 1920 × 1080 layout of VULDEK (English text pictures).
+// Animations draw small blocks in a corner of their area, so that they hide nothing a test reads.
+std::vector<Entry> VuldekLayout()
+{
+    const SDL_Color clear{0, 0, 0, 0};
+    const SDL_Color black{10, 10, 10, 255};
+    std::vector<Entry> entries = {
+        {"BILLBOARD/Billboard.png", Picture(192, 108, SDL_Color{30, 30, 60, 255})},
+        {"BILLBOARD/ErrorBG.png", Picture(192, 108, SDL_Color{128, 0, 0, 255})},
+        {"BILLBOARD/TextImages/11/Statistics/BetsOpen.png", Picture(93, 93, SDL_Color{255, 255, 0, 255})},
+        {"BILLBOARD/TextImages/11/Statistics/BetsClosed.png", Picture(93, 93, SDL_Color{255, 128, 0, 255})},
+        {"BILLBOARD/TextImages/11/HotCold/HotColdBG.png", Picture(90, 46, SDL_Color{0, 0, 90, 255})},
+        {"BILLBOARD/WinNumber/WinBlack.png", Picture(155, 155, black)},
+        {"BILLBOARD/WinNumber/WinRed.png", Picture(155, 155, SDL_Color{200, 0, 0, 255})},
+        {"BILLBOARD/WinNumber/WinGreen.png", Picture(155, 155, SDL_Color{0, 160, 0, 255})},
+        {"BILLBOARD/LastNumbers/LastNumberBlackBig.png", Picture(71, 71, SDL_Color{20, 20, 20, 255})},
+        {"BILLBOARD/LastNumbers/LastNumberRedBig.png", Picture(71, 71, SDL_Color{210, 0, 0, 255})},
+        {"BILLBOARD/LastNumbers/LastNumberGreenBig.png", Picture(71, 71, SDL_Color{0, 170, 0, 255})},
+        {"BILLBOARD/LastNumbers/LastNumberBlackSmall.png", Picture(48, 48, SDL_Color{40, 40, 40, 255})},
+        {"BILLBOARD/LastNumbers/LastNumberRedSmall.png", Picture(48, 48, SDL_Color{230, 0, 0, 255})},
+        {"BILLBOARD/LastNumbers/LastNumberGreenSmall.png", Picture(48, 48, SDL_Color{0, 190, 0, 255})},
+        {"BILLBOARD/Statistics/Timer.xml", SpriteAtlasOf(CornerBlockAtlas("Timer.png", 10, 931, 930, 0, 0, 20, 0, 250))},
+        {"BILLBOARD/HotCold/Hot.xml", SpriteAtlasOf(CornerBlockAtlas("Hot.png", 2, 906, 465, 0, 0, 8, 250, 0))},
+        {"BILLBOARD/HotCold/Cold.xml", SpriteAtlasOf(CornerBlockAtlas("Cold.png", 2, 906, 465, 898, 0, 8, 0, 250))},
+        {"BILLBOARD/Jackpot/BG.xml", SpriteAtlasOf(CornerBlockAtlas("BG.png", 2, 1000, 480, 0, 0, 8, 90, 90))},
+        {"BILLBOARD/Jackpot/JackpotGame.xml",
+         SpriteAtlasOf(CornerBlockAtlas("JackpotGame.png", 2, 1000, 480, 992, 0, 8, 250, 10))},
+        {"BILLBOARD/Jackpot/JackpotGameGold.xml",
+         SpriteAtlasOf(CornerBlockAtlas("JackpotGameGold.png", 2, 1000, 480, 992, 0, 8, 250, 20))},
+        {"BILLBOARD/Jackpot/JackpotGameSilver.xml",
+         SpriteAtlasOf(CornerBlockAtlas("JackpotGameSilver.png", 2, 1000, 480, 992, 0, 8, 200, 200))},
+    };
+    const struct
+    {
+        const char* strip;
+        const char* separators;
+        int cellW, cellH;
+        SDL_Color colour;
+    } counters[] = {{"95px_JackpotGoldBIG", "GoldBig", 60, 95, kGold},
+                    {"85px_JackpotGoldSMALL", "GoldSmall", 54, 85, kGold},
+                    {"70px_JackpotSilver", "SilverSmall", 44, 70, kSilver}};
+    for (const auto& counter : counters)
+    {
+        const std::string folder = "BILLBOARD/Cyphers/";
+        entries.push_back({folder + counter.strip + ".png", DigitStrip(counter.cellW, counter.cellH, clear, counter.colour)});
+        entries.push_back({folder + "Dot" + counter.separators + ".png",
+                           Picture(counter.cellW / 3, counter.cellH, clear, ".", counter.colour)});
+        entries.push_back({folder + "Comma" + counter.separators + ".png",
+                           Picture(counter.cellW / 3, counter.cellH, clear, ",", counter.colour)});
+    }
+    // The lucky-number hints, hint k coloured (100 + 15 k, 50, 150).
+    const char* const hints[] = {"1-12", "13-24", "25-36", "1-18", "19-36", "even", "odd", "black", "red"};
+    for (int k = 0; k < 9; ++k)
+        entries.push_back({std::string("BILLBOARD/LuckyHint/") + hints[k] + ".png",
+                           Picture(131, 155, SDL_Color{static_cast<Uint8>(100 + 15 * k), 50, 150, 255})});
+    return entries;
+}
+
 std::vector<Entry> Billboard()
 {
     std::vector<Entry> entries = {
@@ -118,6 +192,8 @@ std::vector<Entry> Billboard()
         {"AppFont.ttf", CopyOf(kSans)},
     };
     for (Entry& entry : Drent2Layout())
+        entries.push_back(std::move(entry));
+    for (Entry& entry : VuldekLayout())
         entries.push_back(std::move(entry));
     return entries;
 }

@@ -213,14 +213,10 @@ TDBManager::ConnectionSettings TDBManager::CurrentSettings() const
 int TDBManager::Load(void* /*hInitData*/)
 {
     if (DBThread.joinable())
-        return Connected() ? 0 : -1;
-    if (!KeepAlive)
-    {
-        // Only the long-lived worker connection is built.
-        printf("TDBManager:: Single-task mode is not available!\n");
-        return -1;
-    }
+        return Connected() || bSingleTaskWorker ? 0 : -1;
     TakeSettingsFromParameters();
+    if (!KeepAlive)
+        return StartSingleTaskWorker();
     int result = -1;
     for (uint32_t tryNumber = 0; result != 0 && tryNumber < MaxRetries; ++tryNumber)
     {
@@ -252,14 +248,14 @@ int TDBManager::TryConnect(uint32_t tryNumber)
     pProvider = nullptr;
     auto data = std::make_shared<WorkThreadData>(Constructor, CurrentSettings());
     WorkerData = data;
-    ++runningWorkerThreads;
+    WorkerThreadStarting();
     try
     {
         DBThread = std::thread(&TDBManager::DBWorkerThread, this, data);
     }
     catch (const std::system_error&)
     {
-        --runningWorkerThreads;
+        WorkerThreadEnded();
         WorkerData.reset();
         printf("TDBManager:: Cannot start the DB thread in try %u/%u!!\n", tryNumber, MaxRetries);
         return -1;
@@ -323,6 +319,9 @@ void TDBManager::ReleaseProvider(TGameDBSrv* provider)
 {
     if (!provider)
         return;
+    CloseStatement(provider);
+    // Whatever is still open at the end belongs to no task that could commit it.
+    DiscardTransaction(provider);
     // Event notifications are cancelled before the attachment goes.
     if (provider->ev)
         Guarded("Cancelling the DB events", [&] { provider->ev->Clear(); });
@@ -342,15 +341,12 @@ void TDBManager::RunWorker(TGameDBSrv* provider, const std::shared_ptr<WorkThrea
     uint64_t poolEnd = 0;
     while (std::shared_ptr<DBTransaction> task = NextTask(*data, poolEnd))
     {
-        bool succeeded = RunTask(provider, *task, poolEnd);
+        bool succeeded = RunTask(provider, *task, poolEnd, "DB task");
         CompleteTask(task, succeeded);
     }
 
     UnpublishWorker();
     FailQueuedTasks();
-    CloseStatement(provider);
-    // Whatever is still open at the end belongs to no task that could commit it.
-    DiscardTransaction(provider);
     ReleaseProvider(provider);
 }
 
@@ -429,15 +425,15 @@ void TDBManager::ComputePool(const DBTransaction& task, uint64_t& poolEnd) const
         poolEnd = (*it)->UID;
 }
 
-bool TDBManager::RunTask(TGameDBSrv* provider, DBTransaction& task, uint64_t& poolEnd)
+bool TDBManager::RunTask(TGameDBSrv* provider, DBTransaction& task, uint64_t& poolEnd, const char* taskKind)
 {
-    bool succeeded = RunAttempts(provider, task);
+    bool succeeded = RunAttempts(provider, task, taskKind);
     CloseStatement(provider);
     bool committed = EndTaskTransaction(provider, task, poolEnd);
     return succeeded && committed;
 }
 
-bool TDBManager::RunAttempts(TGameDBSrv* provider, DBTransaction& task)
+bool TDBManager::RunAttempts(TGameDBSrv* provider, DBTransaction& task, const char* taskKind)
 {
     for (int attempt = 0; attempt < TaskAttempts; ++attempt)
     {
@@ -445,7 +441,7 @@ bool TDBManager::RunAttempts(TGameDBSrv* provider, DBTransaction& task)
         if (!task.WorkerFunction)
             return true;
         bool savepointSet = false;
-        AttemptOutcome outcome = RunAttempt(provider, task, savepointSet);
+        AttemptOutcome outcome = RunAttempt(provider, task, savepointSet, taskKind);
         if (outcome == AttemptOutcome::Succeeded)
             return true;
         UndoAttempt(provider, savepointSet);
@@ -459,7 +455,8 @@ bool TDBManager::RunAttempts(TGameDBSrv* provider, DBTransaction& task)
     return false;
 }
 
-TDBManager::AttemptOutcome TDBManager::RunAttempt(TGameDBSrv* provider, DBTransaction& task, bool& savepointSet)
+TDBManager::AttemptOutcome TDBManager::RunAttempt(TGameDBSrv* provider, DBTransaction& task, bool& savepointSet,
+                                                  const char* taskKind)
 {
     try
     {
@@ -504,14 +501,13 @@ TDBManager::AttemptOutcome TDBManager::RunAttempt(TGameDBSrv* provider, DBTransa
     catch (const std::exception& e)
     {
         const std::string sql = TGameDBSrv::PreviousSQL.getCopy();
-        kivra_sdl2::logman::WriteLog(0, 0, "Exception thrown executing DB task: %s (SQL is %s)!", e.what(),
-                                     sql.c_str());
+        WriteLog(0, 0, "Exception thrown executing %s: %s (SQL is %s)!", taskKind, e.what(), sql.c_str());
         return AttemptOutcome::Failed;
     }
     catch (...)
     {
         const std::string sql = TGameDBSrv::PreviousSQL.getCopy();
-        WriteLog(0, 0, "Unknown exception thrown executing DB task with SQL %s!", sql.c_str());
+        WriteLog(0, 0, "Unknown exception thrown executing %s with SQL %s!", taskKind, sql.c_str());
         return AttemptOutcome::Failed;
     }
 }
@@ -624,6 +620,7 @@ int TDBManager::Close()
     SDL_SemPost(TransactionQueueSemaphore);
     DBThread.join();
     WorkerData.reset();
+    bSingleTaskWorker = false;
     LastRequestOK = false;
     return 0;
 }
@@ -768,6 +765,16 @@ bool TDBManager::RunNested(const WorkerFunc& workerFunction)
 uint32_t TDBManager::RunningWorkerThreads()
 {
     return runningWorkerThreads;
+}
+
+void TDBManager::WorkerThreadStarting()
+{
+    ++runningWorkerThreads;
+}
+
+void TDBManager::WorkerThreadEnded()
+{
+    --runningWorkerThreads;
 }
 
 bool TDBManager::IsInDBThread() const

@@ -12,6 +12,10 @@
 // never commits its work twice. A conflict with another attachment (SQL codes -913 and -901) also
 // ends the transaction and starts a fresh one before the retry, since a retained transaction keeps
 // its old snapshot and would conflict again.
+//
+// With KeepAlive set to false before Load, the manager runs in single-task mode: the worker makes no
+// connection of its own and hands every task, still one at a time and in order, to a thread of its
+// own ("DB Single task") that connects, runs the task in a transaction of its own and disconnects.
 
 #include "Parameters.h"
 #include "TAppModule.h"
@@ -54,7 +58,8 @@ public:
     void SetProvider(const std::function<TGameDBSrv*()>& dbConstructor);
 
     // Connects: up to MaxRetries tries, each waiting at most ConnectionTimeout ms for the worker's
-    // connection. 0 connected (the worker is then running and published), -1 not.
+    // connection. 0 connected (the worker is then running and published), -1 not. In single-task
+    // mode it only starts the worker: 0 at once, without a connection.
     int Load(void* hInitData) override;
     // Stops taking tasks, lets the worker finish every queued task, then stops and joins it.
     // Harmless when called again; always 0.
@@ -115,20 +120,23 @@ public:
     // Deletes one stored value in the background.
     void DeleteSpecificParam(const std::string& UserAddress, const std::string& ParamName);
 
-    // Copies the connection settings into the running service (used at its next connection).
+    // Copies the connection settings into the running service (used at its next connection). In
+    // single-task mode it does nothing: every task's thread connects with the settings of Load.
     void UpdateConnectionChanges();
 
     bool Connected() const { return LastRequestOK; }
     bool IsInDBThread() const;
-    // Worker threads of all managers that have not ended yet, counting the tries that Load gave up on
-    // and whose threads still wait for their connection.
+    // Worker threads of all managers that have not ended yet (single-task threads included), counting
+    // the tries that Load gave up on and whose threads still wait for their connection.
     static uint32_t RunningWorkerThreads();
 
-    // Number of connection tries of Load.
+    // Number of connection tries of Load; in single-task mode the most single-task threads at one
+    // time (a task that finds that many still running is completed without running).
     uint32_t MaxRetries = 10;
-    // True: one long-lived worker connection, the only mode there is.
+    // True: one long-lived worker connection. False: single-task mode (read by Load).
     std::atomic<bool> KeepAlive{true};
-    // Milliseconds a connection try waits for the worker to report its connection.
+    // Milliseconds a connection try waits for the worker to report its connection; in single-task
+    // mode, how long the worker waits for a task's thread to connect before it gives the task up.
     std::atomic<uint32_t> ConnectionTimeout{500};
     std::string DatabaseAddress;
     // When not empty, replaces the service's database alias before connecting.
@@ -136,6 +144,9 @@ public:
     // Database user and password as the service expects them (hexadecimal key texts).
     std::string Username;
     std::string Password;
+
+private:
+    struct WorkThreadData;
 
 protected:
     // One waiting caller of a task. The worker posts TransactionSemaphore when the task has completed;
@@ -188,9 +199,39 @@ protected:
         std::string Password;
     };
 
+    // The control block of one single-task thread, shared by the worker and the thread.
+    struct SingleTaskData
+    {
+        SingleTaskData(std::shared_ptr<WorkThreadData> parentThread, std::weak_ptr<DBTransaction> worker);
+        ~SingleTaskData();
+        SingleTaskData(const SingleTaskData&) = delete;
+        SingleTaskData& operator=(const SingleTaskData&) = delete;
+
+        void incRef();
+        void decRef();
+
+        ThreadSafeProperty<int, std::recursive_mutex> ReferenceCount{1};
+        // The worker's block: connection settings, service factory and the way back to the manager.
+        const std::shared_ptr<WorkThreadData> ParentThread;
+        // Posted by the thread once its service is connected.
+        SDL_sem* ConnectionSemaphore = nullptr;
+        // Set by the worker, under this property's lock, when it stopped waiting for the connection.
+        ThreadSafeProperty<bool, std::recursive_mutex> bTimedOut{false};
+        std::weak_ptr<DBTransaction> TaskWorker;
+        // Set by the thread before it ends: it ran the task, and the task succeeded and was committed.
+        std::atomic<bool> bRan{false};
+        std::atomic<bool> bSucceeded{false};
+    };
+
     // Copies DatabaseName into the service's alias when not empty and connects it; 0 connected.
     int LoadProvider(TGameDBSrv* provider) const;
     static int LoadProvider(TGameDBSrv* provider, const ConnectionSettings& settings);
+
+    // The body of a single-task thread: connects a service of its own and, unless the worker has
+    // already given the task up, runs it. 0 when the task succeeded, else -1. It reaches the manager
+    // only through its control block, so that a thread that connected too late outlives the manager
+    // safely.
+    static int DBSingleTask(std::shared_ptr<SingleTaskData> task);
 
     ThreadSafeProperty<TGameDBSrv*, std::recursive_mutex> pProvider{nullptr};
     std::thread DBThread;
@@ -229,6 +270,10 @@ private:
         SDL_sem* Published = nullptr;
         const std::function<TGameDBSrv*()> Constructor;
         const ConnectionSettings Settings;
+        // Single-task mode: the manager while its worker runs, cleared (under OwnerMutex) when the
+        // worker ends; a single-task thread touches the manager only through it.
+        std::mutex OwnerMutex;
+        TDBManager* Owner = nullptr;
     };
 
     enum class AttemptOutcome
@@ -253,7 +298,10 @@ private:
     int TryConnect(uint32_t tryNumber);
     static void DBWorkerThread(TDBManager* manager, std::shared_ptr<WorkThreadData> data);
     static TGameDBSrv* ConnectNewProvider(const WorkThreadData& data);
+    // Closes the service's statement, rolls back its transaction, disconnects and deletes it.
     static void ReleaseProvider(TGameDBSrv* provider);
+    static void WorkerThreadStarting();
+    static void WorkerThreadEnded();
 
     // The worker's life once it was handed the manager.
     void RunWorker(TGameDBSrv* provider, const std::shared_ptr<WorkThreadData>& data);
@@ -262,9 +310,10 @@ private:
     void FailQueuedTasks();
     std::shared_ptr<DBTransaction> NextTask(WorkThreadData& data, uint64_t& poolEnd);
     void ComputePool(const DBTransaction& task, uint64_t& poolEnd) const;
-    bool RunTask(TGameDBSrv* provider, DBTransaction& task, uint64_t& poolEnd);
-    bool RunAttempts(TGameDBSrv* provider, DBTransaction& task);
-    AttemptOutcome RunAttempt(TGameDBSrv* provider, DBTransaction& task, bool& savepointSet);
+    // taskKind names the task in the log lines of its failures ("DB task", "DB Single task").
+    bool RunTask(TGameDBSrv* provider, DBTransaction& task, uint64_t& poolEnd, const char* taskKind);
+    bool RunAttempts(TGameDBSrv* provider, DBTransaction& task, const char* taskKind);
+    AttemptOutcome RunAttempt(TGameDBSrv* provider, DBTransaction& task, bool& savepointSet, const char* taskKind);
     void UndoAttempt(TGameDBSrv* provider, bool savepointSet);
     void RenewTransaction(TGameDBSrv* provider, const DBTransaction& task);
     bool EndTaskTransaction(TGameDBSrv* provider, const DBTransaction& task, uint64_t& poolEnd);
@@ -278,10 +327,22 @@ private:
                           bool waitWhileRunning);
     bool RunNested(const WorkerFunc& workerFunction);
 
+    // Single-task mode.
+    int StartSingleTaskWorker();
+    void RunSingleTaskWorker(std::shared_ptr<WorkThreadData> data);
+    void DispatchSingleTask(const std::shared_ptr<DBTransaction>& task, const std::shared_ptr<WorkThreadData>& data);
+    bool RunSingleTaskOn(TGameDBSrv* provider, const DBTransaction& task);
+    void ChangeActiveTasks(int delta);
+    // A single-task thread's last word to its manager, when the manager is still there: it no longer
+    // counts as active, and an abandoned task marks the last request as failed.
+    static void LeaveSingleTask(const SingleTaskData& data, bool abandoned);
+
     template <typename DBProvider>
     static DBProvider* CastProvider(TGameDBSrv* provider);
 
     std::shared_ptr<WorkThreadData> WorkerData;
+    // The running worker is the single-task worker (it reports no connection).
+    bool bSingleTaskWorker = false;
 };
 
 template <typename DBProvider>

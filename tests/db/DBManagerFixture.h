@@ -31,6 +31,8 @@ public:
         return newest;
     }
 
+    unsigned int ActiveSingleTasks() const { return ActiveTasks.getCopy(); }
+
     bool TakesTasks() const
     {
         SDL_LockMutex(TransactionQueueMutex);

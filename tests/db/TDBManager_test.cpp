@@ -588,14 +588,6 @@ TEST_F(DBManager, EventsOfTheServiceEndWithTheWorker)
 // ---------------------------------------------------------------------------------------------
 // Connection tries that fail
 
-TEST_F(DBManager, SingleTaskModeIsRefused)
-{
-    Manager().KeepAlive = false;
-    EXPECT_EQ(-1, Manager().Load(nullptr));
-    EXPECT_FALSE(Manager().Connected());
-    EXPECT_EQ(0u, TDBManager::RunningWorkerThreads());
-}
-
 TEST_F(DBManager, LoadAgainstAClosedPortFailsAfterEveryTry)
 {
     Manager().DatabaseAddress = "127.0.0.1/" + std::to_string(ClosedPort());

@@ -6,6 +6,7 @@
 
 #include "cvclient_cmd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 
@@ -68,10 +69,21 @@ TEST_F(WheelClientTest, CommandsAreFreedExactlyOnceUnderConcurrentCallersTimeout
     const auto start = std::chrono::steady_clock::now();
     const auto minimumEnd = start + std::chrono::seconds(4);
     const auto deadline = start + std::chrono::seconds(60);
+    // Every 20th step is a quiet spell in which no time passes, so commands in flight can be answered
+    // however slowly the simulator replies; the spell grows while no answer has come back.
     uint32_t jump = 7;
-    while (std::chrono::steady_clock::now() < minimumEnd ||
-           ((answered == 0 || timedOut == 0) && std::chrono::steady_clock::now() < deadline))
+    int quietMs = 20;
+    for (int step = 1; std::chrono::steady_clock::now() < minimumEnd ||
+                       ((answered == 0 || timedOut == 0) && std::chrono::steady_clock::now() < deadline);
+         ++step)
     {
+        if (step % 20 == 0)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
+            if (answered == 0 && std::chrono::steady_clock::now() >= minimumEnd)
+                quietMs = std::min(quietMs * 2, 2000);
+            continue;
+        }
         jump = (jump * 37 + 11) % 150 + 1;
         Clock.Advance(jump);
         std::this_thread::sleep_for(std::chrono::milliseconds(3));

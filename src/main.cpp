@@ -4,6 +4,7 @@
 // signal's number instead.
 
 #include "GcnException.h"
+#include "Layouts.h"
 #include "TRotavista.h"
 
 #include <cstdio>
@@ -49,6 +50,7 @@ bool Guarded(TRotavista* application, const std::function<void()>& stage, int gu
 
 int main(int, char**)
 {
+    RegisterLayouts();
     TRotavista* application = new TRotavista();
     kivra_sdl2::pApp = application;
 

@@ -34,12 +34,14 @@ SDL_Color NumberColour(int n)
                      static_cast<Uint8>(40 + 5 * n), 255};
 }
 
-// Pictures of the 38 numbers in one folder: "<n><ext>" for 0 to 36 and "0_0<ext>" for the double zero.
-void AddNumberPictures(std::vector<Entry>& entries, const std::string& folder, const std::string& ext, int w, int h)
+// Pictures of the 38 numbers in one folder: "<n><ext>" for 0 to 36 and "<doubleZero><ext>" for the
+// double zero.
+void AddNumberPictures(std::vector<Entry>& entries, const std::string& folder, const std::string& ext, int w, int h,
+                       const std::string& doubleZero = "0_0")
 {
     for (int n = 0; n <= 37; ++n)
     {
-        const std::string name = n < 37 ? std::to_string(n) : "0_0";
+        const std::string name = n < 37 ? std::to_string(n) : doubleZero;
         entries.push_back({folder + name + ext, Picture(w, h, NumberColour(n), n < 37 ? name : "00")});
     }
 }
@@ -155,6 +157,25 @@ std::vector<Entry> VuldekLayout()
     return entries;
 }
 
+// The pictures, digit strip and roll clip of the 1280 × 720 layout of QUORVEL; the double zero is
+// "37" in its number folders. The roll clip is tiny: the player keeps its pictures at their own size.
+std::vector<Entry> QuorvelLayout()
+{
+    const SDL_Color clear{0, 0, 0, 0};
+    std::vector<Entry> entries = {
+        {"BILLBOARD/lucky_number/luckyNumber_frameT.png", Picture(101, 101, SDL_Color{255, 255, 255, 255})},
+        {"BILLBOARD/cyphers/Euro.png", Picture(137, 183, SDL_Color{0, 0, 160, 255}, "E", kGold)},
+        {"BILLBOARD/cyphers/trak_quorvel_720_crop.png", DigitStrip(80, 120, clear, kGold)},
+        {"BILLBOARD/status/0/roll.avi", SolidClip(160, 41, "0x3060A0", 4)},
+    };
+    AddNumberPictures(entries, "BILLBOARD/hot/", ".gif", 55, 55, "37");
+    AddNumberPictures(entries, "BILLBOARD/cold/", ".gif", 55, 55, "37");
+    AddNumberPictures(entries, "BILLBOARD/history/", ".gif", 41, 41, "37");
+    AddNumberPictures(entries, "BILLBOARD/lucky_number/", ".gif", 101, 101, "37");
+    AddNumberPictures(entries, "BILLBOARD/status/0/", ".jpg", 800, 205, "37");
+    return entries;
+}
+
 std::vector<Entry> Billboard()
 {
     std::vector<Entry> entries = {
@@ -194,6 +215,8 @@ std::vector<Entry> Billboard()
     for (Entry& entry : Drent2Layout())
         entries.push_back(std::move(entry));
     for (Entry& entry : VuldekLayout())
+        entries.push_back(std::move(entry));
+    for (Entry& entry : QuorvelLayout())
         entries.push_back(std::move(entry));
     return entries;
 }
@@ -359,6 +382,11 @@ std::vector<Entry> Tests()
         {"TESTS/Cyphers/Digits.png", FrameStrip(20, 30, DigitCells(), true)},
         {"TESTS/Cyphers/Dot.png", Picture(10, 6, SDL_Color{255, 255, 0, 255})},
         {"TESTS/Cyphers/Comma.png", Picture(10, 15, SDL_Color{0, 255, 0, 255})},
+        // The number-animation clips of a single-zero wheel, which tests place under "status/0/videos/":
+        // the roll and the clips of the numbers 0 and 7, each in its own colour.
+        {"TESTS/QuorvelVideos/roll.mp4", SolidClip(160, 64, "0x00A0A0", 2)},
+        {"TESTS/QuorvelVideos/0.mp4", SolidClip(160, 64, "0x00C000", 1)},
+        {"TESTS/QuorvelVideos/07.mp4", SolidClip(160, 64, "0xC00000", 1)},
     };
 }
 

@@ -1,0 +1,14 @@
+#include "Layouts.h"
+
+#include "TApplication.h"
+#include "TBillboardPanelQUORVEL.h"
+#include "TScreenBillboard.h"
+
+void RegisterLayouts()
+{
+    TScreenBillboard::SetLayoutFactory(
+        kivra_sdl2::QUORVEL_FLAVOUR,
+        [](SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& name) -> TGuiComponent* {
+            return new TBillboardPanelQUORVEL(renderer, x, y, w, h, name);
+        });
+}

@@ -1,0 +1,268 @@
+#include "TBillboardPanelQUORVEL.h"
+
+#include "MyUtilsImages.h"
+#include "MyUtilsText.h"
+#include "MyUtilsTime.h"
+#include "MyUtilsUtf8.h"
+#include "TApplication.h"
+#include "TControlCyphers2.h"
+#include "TDBManager.h"
+#include "TGameDBSrv.h"
+#include "TImageList.h"
+#include "TRouletteBaseDBSrv.h"
+#include "TVideoControl2.h"
+#include "Tlabel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace
+{
+
+// The client's "no number" (65535 as an unsigned 16-bit value).
+const int16_t kNone = TBillboardPanel::kNoNumber;
+
+bool RestartPhase(int phase)
+{
+    return phase == 100 || phase == 101 || phase == 106 || phase == 107;
+}
+
+} // namespace
+
+int TBillboardPanelQUORVEL::UpdateGraphics()
+{
+    try
+    {
+        TakeNewWinNumber();
+        FollowRollHold();
+        mWinNum = cvclientdrv::GameWinNumber(Client());
+        ShowNumbers();
+        UpdateErrorScreen();
+        StartWinNumberVideo();
+        UpdateJackpotWin();
+        if (JackpotEnable != 0)
+            UpdateJackpotArea();
+    }
+    catch (...)
+    {
+        // The next run starts afresh.
+    }
+    return 0;
+}
+
+void TBillboardPanelQUORVEL::TakeNewWinNumber()
+{
+    if (mWinNum != kNone || cvclientdrv::GameWinNumber(Client()) == kNone)
+        return;
+    if (cvclientdrv::GamePhase(Client()) <= 30 || cvclientdrv::GamePhase(Client()) > 40)
+        return;
+    mWinNum = cvclientdrv::GameWinNumber(Client());
+
+    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
+        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->LoadHotCold(kHotColdGames, WheelID(), mHotCold);
+            db->GetWinNumberStatistics(kStatisticsGames, RedPercent, BlackPercent, GreenPercent, OddPercent,
+                                       EvenPercent, ZeroPercent, WheelID());
+        },
+        false, true, false);
+    if (!mWinHistory.empty())
+    {
+        mWinHistory.push_back(mWinNum);
+        mWinHistory.erase(mWinHistory.begin());
+    }
+    ApplyPercentages();
+    if (mLocalVideoLoaded && mWinNum >= 0 && mWinNum <= 36)
+        PrepareLocalVideos();
+}
+
+void TBillboardPanelQUORVEL::ApplyPercentages()
+{
+    NormalisePercentages();
+    const std::pair<Tlabel*, double> values[] = {{plRedStat, RedPercent},     {plGreenStat, GreenPercent},
+                                                 {plBlackStat, BlackPercent}, {plOddStat, OddPercent},
+                                                 {plZeroStat, ZeroPercent},   {plEvenStat, EvenPercent}};
+    for (const auto& value : values)
+        if (value.first)
+            value.first->SetText(PercentText(value.second));
+}
+
+void TBillboardPanelQUORVEL::PrepareLocalVideos()
+{
+    TVideoControl2* number = WinNumberVideo();
+    if (!number)
+    {
+        TVideoControl2* roll = RollVideo();
+        // Until the reader knows the clip's frame rate no stop time can be worked out.
+        if (roll && roll->GetFrameRate() > 0)
+        {
+            const int stopFrame = (mNumbersToPos[mWinNum] + 1) * 10;
+            const double stopSeconds = static_cast<double>(stopFrame) / roll->GetFrameRate();
+            roll->PauseOn(static_cast<unsigned>(1000.0 * stopSeconds), kRollHoldMs);
+        }
+        mWinNumber = mWinNum;
+        return;
+    }
+    char name[8];
+    if (mWinNum == 0)
+        std::snprintf(name, sizeof name, "0");
+    else
+        std::snprintf(name, sizeof name, "%02d", static_cast<int>(mWinNum));
+    number->FreeVideo(true);
+    number->LoadVideo(StatusFolder() + "videos/" + name + ".mp4", true, 30, false);
+    number->CropVideo(mVideoCropTop, mVideoCropBottom, mVideoCropLeft, mVideoCropRight);
+}
+
+void TBillboardPanelQUORVEL::FollowRollHold()
+{
+    TVideoControl2* roll = RollVideo();
+    if (!roll || !pilWinNumber)
+        return;
+    if (mVideoPaused)
+    {
+        if (mWinNumber >= 0)
+            pilWinNumber->DisplayImage(mWinNumber, 0);
+        if (!roll->IsPaused())
+        {
+            mWinNumber = -1;
+            pilWinNumber->DisplayImage(-1, 0);
+            roll->PauseOff();
+            mVideoPaused = false;
+        }
+    }
+    mVideoPaused = roll->IsPaused();
+}
+
+void TBillboardPanelQUORVEL::ShowNumbers()
+{
+    const int history = static_cast<int>(mWinHistory.size());
+    for (int j = 0; j < kHistoryPlaces; ++j)
+        if (TImageList* place = pilHistoryNumber[kHistoryPlaces - 1 - j])
+            place->DisplayImage(j < history ? mWinHistory[j] : -1, 0);
+
+    const int entries = static_cast<int>(mHotCold.size());
+    for (int k = 0; k < kHotColdPlaces && k < entries; ++k)
+    {
+        if (pilColdNumber[k])
+            pilColdNumber[k]->DisplayImage(mHotCold[k], 0);
+        if (pilHotNumber[k])
+            pilHotNumber[k]->DisplayImage(mHotCold[entries - 1 - k], 0);
+    }
+}
+
+void TBillboardPanelQUORVEL::UpdateErrorScreen()
+{
+    const int phase = cvclientdrv::GamePhase(Client());
+    if (phase <= 50 && phase != 0)
+    {
+        if (pilStatusMessage)
+            pilStatusMessage->DisplayImage(-1, 0);
+        if (plErrorMessage)
+            plErrorMessage->Hide();
+        return;
+    }
+    if (RestartPhase(phase))
+    {
+        HoldDrawing(kRestartHoldMs);
+        if (kivra_sdl2::pApp)
+            kivra_sdl2::pApp->terminate(kivra_sdl2::RESTART, false);
+        return;
+    }
+    if (pilStatusMessage)
+        pilStatusMessage->DisplayImage(0, 0);
+    if (plErrorMessage)
+    {
+        plErrorMessage->SetText(Message(788, "Please call support!"));
+        plErrorMessage->Show();
+    }
+    mWinNum = kNone;
+}
+
+void TBillboardPanelQUORVEL::HoldDrawing(Uint32 ms)
+{
+    const Uint32 start = MyUtils::GetTicks();
+    for (Uint32 waited = 0; waited < ms; waited = MyUtils::GetTicks() - start)
+        SDL_Delay(std::min<Uint32>(ms - waited, 10));
+}
+
+void TBillboardPanelQUORVEL::StartWinNumberVideo()
+{
+    TVideoControl2* roll = RollVideo();
+    TVideoControl2* number = WinNumberVideo();
+    if (!mLocalVideoLoaded || !roll || !number)
+        return;
+    if (number->IsLoaded() && !number->IsPlaying() && !number->isVisible() && roll->HasLoopEnded())
+        number->Show();
+}
+
+std::string TBillboardPanelQUORVEL::JackpotWinText(int64_t potCents) const
+{
+    const double money = static_cast<double>(potCents) / 100.0;
+    if (ShowCurrencySign == 2)
+        return std::to_string(MoneyToCredit(money)) + " " + MyUtils::ToLowercase(Message(1011, "Credit"), false);
+    return CurrencyString + " " + MyUtils::currency2string(money);
+}
+
+void TBillboardPanelQUORVEL::UpdateJackpotWin()
+{
+    auto* video = static_cast<TVideoControl2*>(pJackpotVideo);
+    if (!video)
+        return;
+    const bool win = mShowJackpot || cvclientdrv::JackpotStatus(Client(), 0) == "WIN";
+    if (win)
+    {
+        video->Show();
+        if (plJackpotValue && plJackpotValue->GetText().empty())
+        {
+            const int64_t pot = pDBMngr->ExecuteSync<int64_t>(
+                [](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) -> int64_t {
+                    int64_t potCents = 0, in = 0, out = 0, winners = 0, timeouts = 0;
+                    std::string status, description;
+                    db->jGetStatus("LEVEL1", potCents, status, in, out, winners, timeouts, description);
+                    return potCents;
+                },
+                0, 0, false, true, false);
+            if (plJackpotLabel)
+                plJackpotLabel->Show();
+            plJackpotValue->SetText(JackpotWinText(WholeCreditCents(pot)));
+            plJackpotValue->Show();
+            BringComponentToFront(plJackpotValue);
+            if (plJackpotLabel)
+                BringComponentToFront(plJackpotLabel);
+        }
+        return;
+    }
+    if (!video->IsPlaying())
+        return;
+    if (plJackpotValue)
+    {
+        plJackpotValue->SetText("");
+        plJackpotValue->Hide();
+    }
+    if (plJackpotLabel)
+        plJackpotLabel->Hide();
+    video->Hide();
+    video->FreeVideo(true);
+    video->LoadVideo(mJackpotVideoPath, true, 30, false);
+    video->LoopVideo();
+}
+
+void TBillboardPanelQUORVEL::UpdateJackpotArea()
+{
+    const int jackpotGame = cvclientdrv::IsJackpotGame(Client());
+    mLuckyNumber = static_cast<int16_t>(cvclientdrv::JackpotLuckyNumber(Client()));
+    const bool showLucky = jackpotGame == 1 && mLuckyNumber >= 0 && mLuckyNumber <= 37;
+    if (pilLuckyNumberFrame)
+        pilLuckyNumberFrame->DisplayImage(showLucky ? 0 : -1, 0);
+    if (pilLuckyNumber)
+        pilLuckyNumber->DisplayImage(showLucky ? mLuckyNumber : -1, 0);
+
+    auto* counter = static_cast<TControlCyphers2*>(pControlCypher);
+    if (!counter)
+        return;
+    const int64_t value = CounterValue(cvclientdrv::JackpotPotValueCents(Client(), 0));
+    const int32_t target = counter->GetTargetNumber();
+    if (target > 0 && value >= target)
+        counter->SetValueAnimate(value);
+    else
+        counter->SetValue(value, true);
+}

@@ -674,3 +674,373 @@ TEST_F(QuorvelLayoutTest, JackpotAreaByCurrencyMode)
         EXPECT_TRUE(SameRect({1049, 355, 226, 20}, RectOf(layout->Label("plMinBet"))));
     }
 }
+
+// ---- The round update ----
+
+// The update runs as a draw task every 20 ms and "ShowJackpotWin" flips the presentation.
+TEST_F(QuorvelLayoutTest, UpdateRunsAsDrawTaskAndActionFlipsJackpotWin)
+{
+    StartApplication();
+    AddGames({4, 5, 6});
+    Report(WheelState{});
+    LoadLayout();
+    app->setStatus(kivra_sdl2::TApplication::APP_RUNNING);
+    WheelState state;
+    state.phase = 0; // the error screen tells that the update ran
+    Report(state);
+    clock.Advance(25);
+    app->StandInFrame();
+    EXPECT_TRUE(layout->Label("plErrorMessage")->isVisible());
+
+    EXPECT_FALSE(layout->JackpotWinShown());
+    app->GenerateAction_immediate("ShowJackpotWin", nullptr, kivra_sdl2::ACTION_NORMAL);
+    EXPECT_TRUE(layout->JackpotWinShown());
+    app->GenerateAction_immediate("ShowJackpotWin", nullptr, kivra_sdl2::ACTION_NORMAL);
+    EXPECT_FALSE(layout->JackpotWinShown());
+}
+
+// A number is taken when the client's number goes from none to a number in phases 31 to 40: it
+// joins the history, and the hot and cold numbers and the percentages are read again.
+TEST_F(QuorvelLayoutTest, NewNumberTakenOnlyInPhases31To40)
+{
+    StartApplication();
+    std::vector<int> games;
+    for (int i = 0; i < 30; ++i)
+        games.push_back(i % 3 + 1); // 1, 2, 3, ... the newest is 3
+    AddGames(games);
+    Report(WheelState{});
+    LoadLayout();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    const std::vector<int> before = Grid();
+    ASSERT_EQ(3, before[0]);
+    ASSERT_EQ(1, before[29]);
+    const std::string redBefore = layout->Label("plRedStat")->GetText();
+
+    auto round = [&](int phase, int win) {
+        WheelState state;
+        state.phase = phase;
+        state.win = win;
+        Run(state);
+    };
+    // Phase 30 is too early, and the number seen there is not taken later in the same round.
+    round(30, 17);
+    round(35, 17);
+    EXPECT_EQ(before, Grid());
+    // The client's number goes back to none: the next one in phase 31 is taken.
+    round(20, 65535);
+    AddGames({17, 17, 17}); // the statistics now count three more black numbers
+    round(31, 17);
+    std::vector<int> after = Grid();
+    EXPECT_EQ(17, after[0]);
+    for (int place = 1; place < 30; ++place)
+        EXPECT_EQ(before[place - 1], after[place]) << place;
+    EXPECT_NE(redBefore, layout->Label("plRedStat")->GetText());
+    // Three times in the reloaded counts: the coldest.
+    EXPECT_EQ(17, layout->mHotCold.front());
+    EXPECT_EQ(17, PlaceShows("pilColdNumber_0"));
+    // A number first reported in phase 41 is never taken for that round.
+    round(20, 65535);
+    round(41, 22);
+    round(35, 22);
+    EXPECT_EQ(after, Grid());
+}
+
+// Few games: the history fills the last places, an empty one stays empty, and hot and cold places
+// without an entry keep what they showed.
+TEST_F(QuorvelLayoutTest, ShortHistoryAndFewHotColdEntries)
+{
+    StartApplication();
+    AddGames({8, 9, 9, 10, 10, 10});
+    Report(WheelState{});
+    LoadLayout();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    std::vector<int> grid = Grid();
+    EXPECT_EQ(kShowsBackground, grid[0]);
+    EXPECT_EQ(kShowsBackground, grid[23]);
+    EXPECT_EQ(10, grid[24]); // the newest in place 30 - 6
+    EXPECT_EQ(8, grid[29]);
+    ASSERT_EQ(3u, layout->mHotCold.size());
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ(layout->mHotCold[k], PlaceShows("pilColdNumber_" + std::to_string(k))) << k;
+        EXPECT_EQ(layout->mHotCold[2 - k], PlaceShows("pilHotNumber_" + std::to_string(k))) << k;
+    }
+    EXPECT_EQ(kShowsBackground, PlaceShows("pilHotNumber_3"));
+    EXPECT_EQ(kShowsBackground, PlaceShows("pilColdNumber_4"));
+}
+
+TEST_F(QuorvelLayoutTest, EmptyHistoryStaysEmptyThroughRounds)
+{
+    StartApplication();
+    Report(WheelState{});
+    LoadLayout();
+    WheelState state;
+    state.phase = 35;
+    state.win = 12;
+    Run(state);
+    EXPECT_TRUE(layout->mWinHistory.empty());
+    for (int shown : Grid())
+        EXPECT_EQ(kShowsBackground, shown);
+}
+
+// Phase 0 and phases above 50 show the error screen and forget the number, which is then taken
+// again; phases up to 50 hide it.
+TEST_F(QuorvelLayoutTest, ErrorScreenForgetsTheNumber)
+{
+    StartApplication();
+    AddGames({1, 2, 3});
+    Report(WheelState{});
+    LoadLayout();
+    WheelState state;
+    state.phase = 35;
+    state.win = 7;
+    Run(state);
+    ASSERT_EQ(std::vector<int>({2, 3, 7}), layout->mWinHistory);
+
+    for (int phase : {0, 60})
+    {
+        SCOPED_TRACE(phase);
+        WheelState error = state;
+        error.phase = phase;
+        Run(error);
+        EXPECT_EQ(TBillboardPanel::kNoNumber, layout->mWinNum);
+        Tlabel* message = layout->Label("plErrorMessage");
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ("Please call support!", message->GetText());
+        Draw();
+        EXPECT_TRUE(Near(kErrorPicture, Pixel(5, 5))) << ToString(Pixel(5, 5));
+        EXPECT_TRUE(Near(kErrorPicture, Pixel(1275, 715)));
+    }
+    // Still 7 in phase 35: taken again.
+    Run(state);
+    EXPECT_EQ(std::vector<int>({3, 7, 7}), layout->mWinHistory);
+    EXPECT_FALSE(layout->Label("plErrorMessage")->isVisible());
+    Draw();
+    EXPECT_TRUE(Near(kBackground, Pixel(640, 100))) << ToString(Pixel(640, 100));
+}
+
+// The restart and shut-down phases hold the draw thread for 60 s on the tick clock, then restart.
+TEST_F(QuorvelLayoutTest, RestartPhaseHoldsTheDrawingAMinuteThenRestarts)
+{
+    StartApplication();
+    Report(WheelState{});
+    LoadLayout();
+    WheelState state;
+    state.phase = 106;
+    Report(state);
+
+    const Uint32 start = clock.Now();
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+        while (!done)
+        {
+            clock.Advance(500);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    const Uint32 returnedAt = clock.Now();
+    done = true;
+    mover.join();
+
+    EXPECT_GE(returnedAt - start, TBillboardPanelQUORVEL::kRestartHoldMs);
+    EXPECT_EQ(kivra_sdl2::TApplication::APP_TERMINATE, app->status());
+    EXPECT_EQ(kivra_sdl2::RESTART, app->GetTerminationType());
+    EXPECT_TRUE(recorder.Lines().empty()) << "nothing reaches the machine";
+}
+
+// The lucky number of a gold jackpot game, 37 included, in its frame; none for a silver game.
+TEST_F(QuorvelLayoutTest, LuckyNumberOfGoldGamesOnly)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "1");
+    Report(WheelState{});
+    LoadLayout();
+    const struct
+    {
+        int jackpotGame, lucky, shown;
+    } cases[] = {{1, 37, 37}, {1, 5, 5}, {2, 5, kShowsBackground}, {1, 38, kShowsBackground}, {0, 5, kShowsBackground}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.jackpotGame) + "/" + std::to_string(c.lucky));
+        WheelState state;
+        state.jackpotGame = c.jackpotGame;
+        state.lucky = c.lucky;
+        Run(state);
+        const bool shown = c.shown != kShowsBackground;
+        EXPECT_EQ(shown ? c.shown : -1, layout->List("pilLuckyNumber")->getCurrentImageIndex());
+        EXPECT_EQ(shown ? 0 : -1, layout->List("pilLuckyNumberFrame")->getCurrentImageIndex());
+        if (shown)
+        {
+            EXPECT_EQ(c.shown, PlaceShowsAfterDraw("pilLuckyNumber"));
+        }
+    }
+}
+
+// A rising or unchanged pot rolls to the new amount; a drop is shown at once.
+TEST_F(QuorvelLayoutTest, JackpotAmountRollsUpAndJumpsDown)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "1");
+    Set("BILL_CREDIT_TO_CURRENCY", "100");
+    Set("BILL_CURRENCY_TO_CREDIT", "1");
+    WheelState state;
+    state.goldPot = 50000;
+    Report(state);
+    LoadLayout();
+    TControlCyphers2* counter = layout->Counter();
+    ASSERT_NE(nullptr, counter);
+    counter->drawLogic(); // the logic pass reads the digits
+    EXPECT_EQ(50000, counter->GetDisplayedNumberNotMultiplied());
+
+    state.goldPot = 50100;
+    Run(state);
+    counter->drawLogic(); // the logic pass reads the digits
+    EXPECT_EQ(50100, counter->GetTargetNumber());
+    EXPECT_LT(counter->GetDisplayedNumberNotMultiplied(), 50100) << "rolls towards the new amount";
+
+    state.goldPot = 1000;
+    Run(state);
+    counter->drawLogic(); // the logic pass reads the digits
+    EXPECT_EQ(1000, counter->GetTargetNumber());
+    EXPECT_EQ(1000, counter->GetDisplayedNumberNotMultiplied());
+}
+
+// The jackpot-win presentation: the clip, "JACKPOT WON" and the gold pot from the database in whole
+// credits; it ends at the first run after the win, once the clip plays.
+TEST_F(QuorvelLayoutTest, JackpotWinPresentation)
+{
+    StartApplication();
+    Set("BILL_CREDIT_TO_CURRENCY", "100");
+    Set("BILL_CURRENCY_TO_CREDIT", "1");
+    Set("BILL_CURRENCY", "EUR");
+    probe.Execute("UPDATE JACKPOT_PHASE_DATA SET POT_VALUE_MONEY = 1234.56 WHERE JACKPOT_ID = "
+                  "(SELECT JACKPOT_NAME || '_' || CURRENT_PHASE FROM JACKPOTS WHERE JACKPOT_NAME = 'LEVEL1')");
+    Report(WheelState{});
+    LoadLayout();
+    auto* video = layout->Video("pJackpotVideo");
+    Tlabel* caption = layout->Label("plJackpotLabel");
+    Tlabel* amount = layout->Label("plJackotValue");
+    ASSERT_TRUE(video && caption && amount);
+
+    WheelState won;
+    won.goldStatus = "WIN";
+    Run(won);
+    EXPECT_TRUE(video->isVisible());
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ("JACKPOT WON", caption->GetText());
+    EXPECT_TRUE(amount->isVisible());
+    EXPECT_EQ("EUR " + MyUtils::currency2string(1234.56), amount->GetText());
+
+    // The clip plays while the status stays "WIN".
+    ASSERT_TRUE(AdvanceUntil([&] {
+        Draw();
+        layout->UpdateGraphics();
+        return video->IsPlaying();
+    }));
+    Run(WheelState{});
+    EXPECT_FALSE(video->isVisible());
+    EXPECT_FALSE(caption->isVisible());
+    EXPECT_FALSE(amount->isVisible());
+    EXPECT_EQ("", amount->GetText());
+    EXPECT_TRUE(video->IsLoaded()) << "ready for the next win";
+}
+
+// Roll-images mode: the roll clip holds on the number's pocket (number 0: frame 30 of a 25-frames
+// clip, 1200 ms, reached at 600 ms in the fast mode) and the number's still stands over it from the
+// run after the hold began until the first run after it ended.
+TEST_F(QuorvelLayoutTest, RollClipHoldsOnTheNumberWithItsStill)
+{
+    StartApplication();
+    Report(WheelState{});
+    LoadLayout();
+    TVideoControl2* roll = layout->Video("pLocalVideo");
+    ASSERT_NE(nullptr, roll);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        Draw();
+        return roll->GetFrameRate() > 0;
+    }));
+    EXPECT_EQ(25, roll->GetFrameRate());
+    WheelState state;
+    state.phase = 35;
+    state.win = 0;
+    Run(state);
+
+    // The fake clock moves a frame's time per draw, as the draw loop would.
+    auto frame = [&] {
+        clock.Advance(20);
+        Draw();
+        return layout->UpdateGraphics();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!roll->IsPaused() && std::chrono::steady_clock::now() < deadline)
+        frame();
+    ASSERT_TRUE(roll->IsPaused());
+    frame();
+    EXPECT_EQ(0, layout->pilWinNumber->getCurrentImageIndex());
+    Draw();
+    EXPECT_EQ(0, NumberAt(244, 482)) << ToString(Pixel(244, 482));
+
+    int frames = 0;
+    while (roll->IsPaused() && std::chrono::steady_clock::now() < deadline)
+    {
+        frame();
+        ++frames;
+    }
+    EXPECT_GE(frames * 20, 4900) << "held for five seconds";
+    frame();
+    EXPECT_EQ(-1, layout->pilWinNumber->getCurrentImageIndex());
+    EXPECT_NE(0, NumberAt(244, 482));
+}
+
+// Number-animation mode: each new number loads its own clip ("07.mp4" for 7, "0.mp4" for 0), which
+// starts with the roll clip's next pass over it.
+TEST_F(QuorvelLayoutTest, NumberClipPlaysWithTheRollsNextPass)
+{
+    ImageFolder images({"BILLBOARD/status/0"});
+    fs::create_directory_symlink(GeneratedArtwork("TESTS/QuorvelVideos"), images / "BILLBOARD/status/0/videos");
+    MyUtils::SetImageDir(images.path());
+    StartApplication();
+    for (const char* key : {"BILLBOARD_CROP_VIDEO_TOP", "BILLBOARD_CROP_VIDEO_BOTTOM"})
+        Set(key, "0");
+    Report(WheelState{});
+    LoadLayout();
+    TVideoControl2* number = layout->Video("pVideoWinVideo");
+    ASSERT_NE(nullptr, number);
+    TVideoControl2* roll = layout->Video("pLocalVideo");
+    ASSERT_NE(nullptr, roll);
+    // The fake clock moves a frame's time per draw, as the draw loop would.
+    auto frame = [&] {
+        clock.Advance(20);
+        Draw();
+        layout->UpdateGraphics();
+    };
+
+    const struct
+    {
+        int win;
+        bool (*colour)(const SDL_Color&);
+    } rounds[] = {{7, &videotest::IsReddish}, {0, &videotest::IsGreenish}};
+    for (const auto& r : rounds)
+    {
+        SCOPED_TRACE(r.win);
+        Run(WheelState{});
+        // The roll runs past the start of its pass, and the last number's clip is over.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while ((roll->HasLoopEnded() || number->isVisible()) && std::chrono::steady_clock::now() < deadline)
+            frame();
+        WheelState state;
+        state.phase = 35;
+        state.win = r.win;
+        Run(state);
+        EXPECT_TRUE(number->IsLoaded());
+        EXPECT_FALSE(number->isVisible()) << "waits for the roll's next pass";
+        bool seen = false;
+        while (!seen && std::chrono::steady_clock::now() < deadline)
+        {
+            frame();
+            seen = number->isVisible() && r.colour(Pixel(640, 560));
+        }
+        EXPECT_TRUE(seen) << ToString(Pixel(640, 560));
+    }
+}

@@ -14,6 +14,7 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "EventTrail.h"
 #include "StandInFrame.h"
@@ -113,6 +114,15 @@ public:
     {
         if (mTrail)
             mTrail->Add(event);
+    }
+
+    // Takes the calling thread for the draw thread, once the real one has recorded itself, so that a
+    // test can build and draw components whose operations check for the draw thread.
+    void MakeCallerTheDrawThread()
+    {
+        while (ThreadID_DrawThread.load() == 0)
+            std::this_thread::yield();
+        ThreadID_DrawThread = SDL_ThreadID();
     }
 
     // Whether a thread other than the caller could take the draw lock right now.

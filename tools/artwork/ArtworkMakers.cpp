@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +259,32 @@ Maker Picture(int w, int h, SDL_Color background, const std::string& text, SDL_C
         SDL_FillRect(surface.get(), nullptr,
                      SDL_MapRGBA(surface->format, background.r, background.g, background.b, background.a));
         DrawCentredText(surface.get(), text, textColor);
+        return SaveSurface(surface.get(), fullPath);
+    };
+}
+
+Maker Disc(int w, int h, int radius, SDL_Color color)
+{
+    return [=](const std::string& fullPath) {
+        Surface surface = NewSurface(w, h);
+        if (!surface)
+            return Fail("cannot create a surface for", fullPath);
+        SDL_FillRect(surface.get(), nullptr, SDL_MapRGBA(surface->format, 0, 0, 0, 0));
+        const Uint32 ink = SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a);
+        const double cx = w / 2.0, cy = h / 2.0;
+        for (int y = 0; y < h; ++y)
+        {
+            const double dy = y + 0.5 - cy;
+            const double half = static_cast<double>(radius) * radius - dy * dy;
+            if (half < 0)
+                continue;
+            const double span = std::sqrt(half);
+            const int left = static_cast<int>(std::ceil(cx - span - 0.5));
+            const int right = static_cast<int>(std::floor(cx + span - 0.5));
+            SDL_Rect row{left, y, right - left + 1, 1};
+            if (row.w > 0)
+                SDL_FillRect(surface.get(), &row, ink);
+        }
         return SaveSurface(surface.get(), fullPath);
     };
 }

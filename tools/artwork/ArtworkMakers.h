@@ -39,6 +39,9 @@ Maker CopyOf(const std::string& source);
 Maker Picture(int w, int h, SDL_Color background, const std::string& text = "",
               SDL_Color textColor = SDL_Color{255, 255, 255, 255});
 
+// A picture of w × h, transparent but for a filled circle of the colour and radius at its centre.
+Maker Disc(int w, int h, int radius, SDL_Color color);
+
 // A strip of equal frames of frameW × frameH, each a solid block of its colour, side by side from the
 // left (or, when vertical, one below the other from the top), followed by `partial` pixels of a
 // white part-frame that no reader counts as a frame.

@@ -176,6 +176,59 @@ std::vector<Entry> QuorvelLayout()
     return entries;
 }
 
+// The jackpot-win presentation: an intro of 40 frames and a loop of 4, each frame a 160 × 90 block
+// at (880, 100) of a full-screen frame, coloured by its number: intro frame k (6 k, 0, 200), loop
+// frame k (0, 100 + 40 k, 0).
+SpriteAtlas JackpotWinAtlas(const std::string& imageFile, int frames, bool intro)
+{
+    SpriteAtlas atlas;
+    atlas.imageW = 160 * std::min(frames, 8);
+    atlas.imageH = 90 * ((frames + 7) / 8);
+    atlas.imageFile = imageFile;
+    for (int k = 0; k < frames; ++k)
+    {
+        const SDL_Color colour = intro ? SDL_Color{static_cast<Uint8>(6 * k), 0, 200, 255}
+                                       : SDL_Color{0, static_cast<Uint8>(100 + 40 * k), 0, 255};
+        atlas.frames.push_back({SDL_Rect{160 * (k % 8), 90 * (k / 8), 160, 90}, colour,
+                                "oX=\"880\" oY=\"100\" oW=\"1920\" oH=\"1080\""});
+    }
+    return atlas;
+}
+
+// The pillars of the statistics disc (931 × 930): frame k (level 0 to 100) is a bar 12 wide and
+// 170 + 2 k high whose bottom centre lies at the disc's centre (465, 465), coloured (50 + 2 k, 255, 0)
+// for the single-zero wheel and (50 + 2 k, 128, 255) for the double-zero wheel.
+SpriteAtlas PillarAtlas(const std::string& imageFile, bool doubleZero)
+{
+    SpriteAtlas atlas;
+    atlas.imageW = 12 * 101;
+    atlas.imageH = 370;
+    atlas.imageFile = imageFile;
+    for (int k = 0; k <= 100; ++k)
+    {
+        const int height = 170 + 2 * k;
+        const SDL_Color colour{static_cast<Uint8>(50 + 2 * k), static_cast<Uint8>(doubleZero ? 128 : 255),
+                               static_cast<Uint8>(doubleZero ? 255 : 0), 255};
+        atlas.frames.push_back({SDL_Rect{12 * k, 0, 12, height}, colour,
+                                "oX=\"459\" oY=\"" + std::to_string(465 - height) + "\" oW=\"931\" oH=\"930\""});
+    }
+    return atlas;
+}
+
+// The statistics disc's pictures, stretched over the disc: the outer ring (opaque), the inner disc
+// (radius 30 of 186, 150 pixels on the disc) and the centre (radius 10 of 186); English texts only.
+void AddStatisticsDisc(std::vector<Entry>& entries)
+{
+    const std::string folder = "BILLBOARD/TextImages/11/Statistics/";
+    entries.push_back({folder + "StatisticsOuter.png", Picture(93, 93, SDL_Color{40, 40, 90, 255})});
+    entries.push_back({folder + "00_StatisticsOuter.png", Picture(93, 93, SDL_Color{90, 40, 40, 255})});
+    entries.push_back({folder + "StatisticsInner.png", Disc(186, 186, 30, SDL_Color{0, 0, 160, 255})});
+    entries.push_back({folder + "00_StatisticsInner.png", Disc(186, 186, 30, SDL_Color{160, 0, 160, 255})});
+    entries.push_back({folder + "StatisticsCenter.png", Disc(186, 186, 10, kWhite)});
+    entries.push_back({"BILLBOARD/Statistics/Pillar.xml", SpriteAtlasOf(PillarAtlas("Pillar.png", false))});
+    entries.push_back({"BILLBOARD/Statistics/00_Pillar.xml", SpriteAtlasOf(PillarAtlas("00_Pillar.png", true))});
+}
+
 std::vector<Entry> Billboard()
 {
     std::vector<Entry> entries = {
@@ -218,6 +271,11 @@ std::vector<Entry> Billboard()
         entries.push_back(std::move(entry));
     for (Entry& entry : QuorvelLayout())
         entries.push_back(std::move(entry));
+    entries.push_back(
+        {"BILLBOARD/Jackpot/WinAnimation/Intro4.xml", SpriteAtlasOf(JackpotWinAtlas("Intro4.png", 40, true))});
+    entries.push_back(
+        {"BILLBOARD/Jackpot/WinAnimation/Loop4.xml", SpriteAtlasOf(JackpotWinAtlas("Loop4.png", 4, false))});
+    AddStatisticsDisc(entries);
     return entries;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// An application for tests of the game services: a test application whose module "DBManager1" is
-// a database manager connected to a fresh test database, with the log captured.
+// An application for tests that reach the database through the program's modules: a test application
+// whose module "DBManager1" is a database manager connected to a fresh test database, with the log
+// captured. The service the manager's worker runs can be chosen (the plain game service by default).
 
 #include "CapturedLog.h"
 #include "GameDBTask.h"
@@ -11,16 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kivra_test {
 
 class DatabaseApp {
 public:
-    DatabaseApp()
+    explicit DatabaseApp(const std::function<TGameDBSrv*()>& service = {})
     {
         app = std::make_unique<TestApplication>();
         manager = new TDBManager();
+        if (service)
+            manager->SetProvider(service);
         manager->DatabaseAddress = database.Host();
         manager->DatabaseName = database.Path();
         manager->Username = CredentialSetting(database.User());

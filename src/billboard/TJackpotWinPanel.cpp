@@ -1,0 +1,219 @@
+#include "TJackpotWinPanel.h"
+
+#include "MyUtilsImages.h"
+#include "MyUtilsText.h"
+#include "MyUtilsUtf8.h"
+#include "TApplication.h"
+#include "TBillboardPanel.h"
+#include "TDBManager.h"
+#include "TGameDBSrv.h"
+#include "TGlyphLabel.h"
+#include "TLangMessages.h"
+#include "TParamMan.h"
+#include "TSpriteAnimation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+
+// Every domain, the cache first.
+const int kReadAllDomains = 15;
+
+const int kAmountFadeInStep = 10;
+const int kAmountFadeOutStep = 20;
+const SDL_Rect kAmountRect{275, 485, 1355, 277};
+
+kivra_sdl2::TAppParam* Setting(const std::string& key)
+{
+    kivra_sdl2::TParamMan* params = kivra_sdl2::GetParamManager();
+    return params ? params->GetParam(key, kReadAllDomains) : nullptr;
+}
+
+int IntSetting(const std::string& key)
+{
+    kivra_sdl2::TAppParam* param = Setting(key);
+    if (!param)
+        return 0;
+    const int64_t value = param->AsInteger(0);
+    return static_cast<int>(std::max<int64_t>(std::min<int64_t>(value, INT32_MAX), INT32_MIN));
+}
+
+// Whole cents of an amount of money: cut towards zero, except that a value within a rounding error of
+// a whole number is that number (0.29 × 100 must give 29, not 28).
+int64_t WholeCents(double money)
+{
+    const double cents = money * 100.0;
+    const double nearest = std::round(cents);
+    if (std::fabs(cents - nearest) <= 1e-6 * std::max(1.0, std::fabs(cents)))
+        return static_cast<int64_t>(nearest);
+    return static_cast<int64_t>(std::trunc(cents));
+}
+
+} // namespace
+
+TJackpotWinPanel::TJackpotWinPanel(SDL_Renderer* pRenderer, int x, int y, int width, int height,
+                                   std::string ComponentName)
+    : TGuiComponent(pRenderer, x, y, width, height, std::move(ComponentName))
+{
+}
+
+TJackpotWinPanel::~TJackpotWinPanel()
+{
+    delete mpIntroSpriteBG;
+    delete mpLoopSpriteBG;
+    delete mpWinValue;
+}
+
+int TJackpotWinPanel::load()
+{
+    if (kivra_sdl2::pApp)
+    {
+        pLangMessages = dynamic_cast<TLangMessages*>(kivra_sdl2::pApp->GetModuleByName("LangMessages1"));
+        pDBMngr = dynamic_cast<TDBManager*>(kivra_sdl2::pApp->GetModuleByName("DBManager1"));
+    }
+    if (!pDBMngr)
+    {
+        std::printf("Cannot get pDBMngr\n");
+        return -1;
+    }
+
+    CreditCurrency = IntSetting("BILL_CREDIT_TO_CURRENCY");
+    CurrencyCredit = IntSetting("BILL_CURRENCY_TO_CREDIT");
+    ShowCurrencySign = IntSetting("J_DISPLAY_SHOW_CURRENCY_SIGN");
+    kivra_sdl2::TAppParam* currency = Setting("BILL_CURRENCY");
+    CurrencyString = currency ? currency->AsString() : std::string();
+
+    const std::string animations = MyUtils::ImageDir() + "BILLBOARD/Jackpot/WinAnimation/";
+    mpIntroSpriteBG = new TSpriteAnimation(GetRenderer(), getX(), getY(), getWidth(), getHeight(),
+                                           animations + "Intro4", TSpriteAnimation::ONCE, "mpIntroSpriteBG");
+    mpLoopSpriteBG = new TSpriteAnimation(GetRenderer(), getX(), getY(), getWidth(), getHeight(),
+                                          animations + "Loop4", TSpriteAnimation::LOOP, "mpLoopSpriteBG");
+    mpWinValue = new TGlyphLabel(GetRenderer(), kAmountRect.x, kAmountRect.y, kAmountRect.w, kAmountRect.h, "",
+                                 MyUtils::ImageDir() + "/Fonts/HelveticaBlack200px_JackpotGold", "mpWinValue");
+    mpWinValue->SetAlignment(CENTER_CENTER);
+    mpWinValue->setAlpha(0);
+    mpWinValue->SetResizeOnlyDown(true);
+    return 0;
+}
+
+double TJackpotWinPanel::CreditToMoney(int64_t Credit) const
+{
+    return TBillboardPanel::CreditToMoney(Credit, CreditCurrency, CurrencyCredit);
+}
+
+int64_t TJackpotWinPanel::MoneyToCredit(double Money) const
+{
+    return TBillboardPanel::MoneyToCredit(Money, CreditCurrency, CurrencyCredit);
+}
+
+int64_t TJackpotWinPanel::ReadWonAmountCents()
+{
+    int64_t goldPot = 0, silverPot = 0;
+    std::string goldStatus, silverStatus;
+    if (pDBMngr)
+        pDBMngr->ExecuteSync<TGameDBSrv, void>(
+            [&](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
+                int64_t in = 0, out = 0, win = 0, timeout = 0;
+                std::string caption;
+                service->jGetStatus("LEVEL1", goldPot, goldStatus, in, out, win, timeout, caption);
+                service->jGetStatus("LEVEL2", silverPot, silverStatus, in, out, win, timeout, caption);
+            },
+            false, true, false);
+
+    const bool goldWon = goldStatus == "WIN";
+    const bool silverWon = silverStatus == "WIN";
+    if (goldWon && !silverWon)
+        return goldPot;
+    if (silverWon && !goldWon)
+        return silverPot;
+    return kFallbackAmountCents;
+}
+
+int64_t TJackpotWinPanel::WholeCreditCents(int64_t cents) const
+{
+    const int64_t credits = MoneyToCredit(static_cast<double>(cents) / 100.0);
+    return WholeCents(CreditToMoney(credits));
+}
+
+std::string TJackpotWinPanel::AmountText(int64_t cents) const
+{
+    const double money = static_cast<double>(cents) / 100.0;
+    switch (ShowCurrencySign)
+    {
+    case 0:
+        return CurrencyString + " " + MyUtils::currency2string(money);
+    case 1:
+        return MyUtils::currency2string(money) + " " + CurrencyString;
+    default:
+    {
+        const std::string word =
+            pLangMessages ? pLangMessages->GetMessage2(1011, "Credit", -1) : std::string("Credit");
+        return MyUtils::itos(static_cast<long>(MoneyToCredit(money))) + " " + MyUtils::ToLowercase(word, false);
+    }
+    }
+}
+
+int TJackpotWinPanel::Show()
+{
+    const int64_t cents = WholeCreditCents(ReadWonAmountCents());
+    if (mpWinValue)
+        mpWinValue->SetText(AmountText(cents));
+    _setVisible(true);
+    isHiding = false;
+    return 0;
+}
+
+int TJackpotWinPanel::Hide()
+{
+    isHiding = true;
+    return 0;
+}
+
+void TJackpotWinPanel::ResetAnimations()
+{
+    _setVisible(false);
+    if (mpIntroSpriteBG)
+        mpIntroSpriteBG->ResetAnimation();
+    if (mpLoopSpriteBG)
+        mpLoopSpriteBG->ResetAnimation();
+    if (mpWinValue)
+        mpWinValue->setAlpha(0);
+    isHiding = false;
+}
+
+void TJackpotWinPanel::draw()
+{
+    if (!mVisible || !mpIntroSpriteBG || !mpLoopSpriteBG || !mpWinValue)
+        return;
+
+    const bool intro = !isHiding && !mpIntroSpriteBG->FinishPlaying();
+    int amountAlpha = mpWinValue->alpha();
+    bool showAmount = false;
+    if (intro)
+    {
+        mpIntroSpriteBG->draw();
+        if (mpIntroSpriteBG->GetCurrentFrame() >= kAmountFromIntroFrame)
+        {
+            showAmount = true;
+            amountAlpha = std::min(amountAlpha + kAmountFadeInStep, 255);
+        }
+    }
+    else
+    {
+        showAmount = true;
+        amountAlpha = isHiding ? std::max(amountAlpha - kAmountFadeOutStep, 0) : 255;
+        mpLoopSpriteBG->setAlpha(amountAlpha);
+        mpLoopSpriteBG->draw();
+    }
+
+    if (showAmount)
+    {
+        mpWinValue->setAlpha(amountAlpha);
+        mpWinValue->draw();
+    }
+    if (isHiding && mpWinValue->alpha() < 1)
+        ResetAnimations();
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The round statistics disc of the last 201 rounds of the current wheel: a ring of pillars, one per
+// wheel number at its place in the wheel's order, whose heights show how often each number came
+// between the least and the most frequent; the pillars and an inner disc form one layer that turns
+// slowly without end. Over it a fixed outer ring with ten percentage labels (zero, red, black, even,
+// odd, low, high and the three dozens), each turned to follow the ring, and a fixed centre picture.
+//
+// The data is read synchronously from the database on the thread that asks for the refresh (the
+// layout's update on the draw thread, or the action "PowerUP" on the main thread inside the draw
+// lock). The turning runs as a timed task on the main thread.
+
+#include "TGuiComponent.h"
+#include "TTimedTaskHandler.h"
+
+#include <SDL.h>
+
+#include <string>
+#include <vector>
+
+class TDBManager;
+class TGlyphLabel;
+class TImageList;
+class TLangMessages;
+class TSpriteAnimation;
+
+class TRoundStatisticPanel : public TGuiComponent
+{
+public:
+    // Fills the wheel-order tables, finds the language module and reads "IS_DOUBLE_ZERO".
+    TRoundStatisticPanel(SDL_Renderer* pRenderer, int x, int y, int width, int height, std::string ComponentName);
+    // Stops the turning task and the "PowerUP" handler, destroys the ring and the layer, deletes the
+    // inner disc and the pillars; the base deletes the labels and the centre.
+    ~TRoundStatisticPanel() override;
+
+    // Builds the artwork, starts the turning and the refreshes and refreshes once; 0, or -1 when the
+    // module "DBManager1" is missing (nothing is built then).
+    int load() override;
+    // Ring, turning layer (re-rendered for 5 s after each refresh), then the labels and the centre.
+    void draw() override;
+
+    // Reads the statistics of the current wheel; refreshes the labels and the pillars' levels.
+    void UpdateData();
+    // One step of the turning (0.01 degrees); always 0.
+    int UpdateRotation();
+
+    // The rounds the statistics cover.
+    static constexpr int kRounds = 201;
+    // How long after a refresh the pillars are drawn (and so animate) into the layer, in ms.
+    static constexpr Uint32 kPillarAnimationTime = 5000;
+
+    // Hundredths of a percent: round(100 × percent), halves away from zero.
+    static int Hundredths(double percent);
+    // The ten labels' text of hundredths of a percent: the money text of value / 100 and "%".
+    static std::string PercentText(int hundredths);
+    // Makes the shares add up to 10000 by giving the difference to the one at `taker`.
+    static void MakeWhole(std::vector<int*> shares, size_t taker);
+    // The shares of low, high and the three dozens (hundredths of a percent) of the win numbers, each
+    // group made whole; all 0 without numbers.
+    struct CountShares
+    {
+        int low = 0, high = 0, first = 0, second = 0, third = 0;
+    };
+    static CountShares SharesOf(const std::vector<int>& winNumbers);
+    // Pillar levels 0 to 100 of the numbers 0 to 36 (37 on a double-zero wheel) from the win numbers.
+    static std::vector<int> PillarLevels(const std::vector<int>& winNumbers, bool doubleZero);
+    // A pillar's turn in degrees at its place in the wheel's order.
+    static double PillarAngle(int number, bool doubleZero);
+
+protected:
+    bool IsDoubleZero() const { return mIsDoubleZero != 0; }
+    int NumberCount() const { return IsDoubleZero() ? 38 : 37; }
+    void CreateLabels();
+    void CreatePillars();
+    // Draws the pillars and the inner disc afresh into the turning layer.
+    void RenderLayer();
+
+    TDBManager* pDBMngr = nullptr;
+    TLangMessages* pLangMessages = nullptr;
+    int mIsDoubleZero = 0;
+    SDL_Texture* pOuterCircleTexture = nullptr;
+    TImageList* pInnerCircle = nullptr;
+    TImageList* pCenterNumber = nullptr;
+    TGlyphLabel* pZeroPercent = nullptr;
+    TGlyphLabel* pBlackPercent = nullptr;
+    TGlyphLabel* pRedPercent = nullptr;
+    TGlyphLabel* pEvenPercent = nullptr;
+    TGlyphLabel* pOddPercent = nullptr;
+    TGlyphLabel* pLowPercent = nullptr;
+    TGlyphLabel* pHighPercent = nullptr;
+    TGlyphLabel* p1st12Percent = nullptr;
+    TGlyphLabel* p2nd12Percent = nullptr;
+    TGlyphLabel* p3rd12Percent = nullptr;
+    TSpriteAnimation* pNumbersAnimation[38] = {};
+    int mPosToNumbers[37];
+    int mNumberToPos[37];
+    int mPosToNumbers00[38];
+    int mNumberToPos00[38];
+    // The layer's turn in degrees (the panel itself is never turned, so this stands in for the
+    // component's own angle).
+    double mAngle = 0.0;
+    Uint32 mStartUpdateTime = 0;
+    std::vector<int> mWinNumbers;
+    std::vector<int> mGameIDs;
+    int pNumberCountDown[38] = {};
+    SDL_Texture* mRotatingTexture = nullptr;
+    kivra_sdl2::TTimedTaskRef mRotationTask;
+};

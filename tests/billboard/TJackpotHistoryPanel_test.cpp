@@ -3,7 +3,7 @@
 #include "MyUtilsImages.h"
 #include "MyUtilsText.h"
 
-#include "../services/DatabaseApp.h"
+#include "DatabaseApp.h"
 #include "FakeClock.h"
 #include "GameDBTask.h"
 #include "GeneratedArtwork.h"

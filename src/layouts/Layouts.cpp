@@ -2,6 +2,7 @@
 
 #include "TApplication.h"
 #include "TBillboardPanelQUORVEL.h"
+#include "TBillboardPanelVULDEK.h"
 #include "TScreenBillboard.h"
 
 void RegisterLayouts()
@@ -10,5 +11,10 @@ void RegisterLayouts()
         kivra_sdl2::QUORVEL_FLAVOUR,
         [](SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& name) -> TGuiComponent* {
             return new TBillboardPanelQUORVEL(renderer, x, y, w, h, name);
+        });
+    TScreenBillboard::SetLayoutFactory(
+        kivra_sdl2::VULDEK_FLAVOUR,
+        [](SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& name) -> TGuiComponent* {
+            return new TBillboardPanelVULDEK(renderer, x, y, w, h, name);
         });
 }

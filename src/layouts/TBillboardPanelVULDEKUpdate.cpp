@@ -1,0 +1,339 @@
+// The VULDEK layout's round update: the new win number, the phases, the bets-state banner, the error
+// overlay, the jackpot area, the countdown ring and the jackpot-win presentation.
+
+#include "TBillboardPanelVULDEK.h"
+
+#include "MyUtilsText.h"
+#include "MyUtilsTime.h"
+#include "TApplication.h"
+#include "TControlCyphers2.h"
+#include "TGlyphLabel.h"
+#include "TImageList.h"
+#include "TJackpotWinPanel.h"
+#include "TNumberBar.h"
+#include "TRoundStatisticPanel.h"
+#include "TSpriteAnimation.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+const int kNoWinNumber = -1;
+
+bool IsWinPhase(int phase)
+{
+    return phase >= 31 && phase <= 41;
+}
+
+bool IsRestartPhase(int phase)
+{
+    return phase == 100 || phase == 101 || phase == 106 || phase == 107;
+}
+
+} // namespace
+
+int TBillboardPanelVULDEK::UpdateGraphics()
+{
+    try
+    {
+        const int phase = cvclientdrv::GamePhase(Client());
+        TakeNewWinNumber(phase);
+        mWinNum = cvclientdrv::GameWinNumber(Client());
+        Uint32 shownAt = mWinNumberTimeShow;
+        if (pWinNumber && pWinNumber->isVisible() && MyUtils::IsTime(shownAt, kWinNumberShowMs, false))
+        {
+            pWinNumber->Hide();
+            mWinNumberTimeShow = kNoTick;
+        }
+        const int p = cvclientdrv::GamePhase(Client());
+        HandlePhase(p);
+        if (!ShowErrorOverlay(p))
+            return 0;
+        if (JackpotEnable != 0)
+            UpdateJackpotArea();
+        if (pProgressBar)
+        {
+            const int timeLeft = cvclientdrv::TimeLeftPercent(Client());
+            pProgressBar->SetFrame(static_cast<float>((100 - timeLeft) / 100.0), true);
+        }
+        UpdateJackpotWin();
+    }
+    catch (...)
+    {
+    }
+    return 0;
+}
+
+void TBillboardPanelVULDEK::TakeNewWinNumber(int phase)
+{
+    const int number = cvclientdrv::GameWinNumber(Client());
+    if (mWinNum != kNoWinNumber || number == kNoWinNumber || !IsWinPhase(phase))
+        return;
+    mWinNum = static_cast<int16_t>(number);
+    LoadHotCold();
+    if (pHistoryNumbers)
+        pHistoryNumbers->AddNumber(mWinNum, 0);
+    if (pWinNumber)
+    {
+        pWinNumber->AddNumber(mWinNum, 0);
+        pWinNumber->Show();
+    }
+    mWinNumberTimeShow = MyUtils::GetTicks();
+    if (pStatisticsPanel)
+        pStatisticsPanel->UpdateData();
+}
+
+void TBillboardPanelVULDEK::HandlePhase(int phase)
+{
+    switch (phase)
+    {
+    case 20:
+        if (pJackpotHint)
+        {
+            pJackpotHint->_setVisible(true);
+            pJackpotHint->DisplayImage(-1, 0);
+        }
+        OnBetsOpen();
+        mBetStateEnabled = false;
+        break;
+    case 21:
+        StartBanner(0);
+        OnBetsOpen();
+        break;
+    case 22:
+        if (pProgressBar)
+            pProgressBar->SetRefreshRate(15.0f);
+        OnBetsOpen();
+        break;
+    case 23:
+    case 24:
+    case 31: mBetStateEnabled = false; break;
+    case 30:
+        OnBetsClosed();
+        if (pJackpotHint)
+        {
+            pJackpotHint->_setVisible(false);
+            pJackpotHint->DisplayImage(-1, 0);
+        }
+        StartBanner(1);
+        break;
+    case 40:
+        if (pProgressBar)
+            pProgressBar->SetRefreshRate(300.0f);
+        break;
+    default: break;
+    }
+}
+
+void TBillboardPanelVULDEK::StartBanner(int image)
+{
+    if (!pBetsState || mBetStateEnabled || pBetsStateAniTask.IsEnabled() || pBetsState->getCurrentImageIndex() == image)
+        return;
+    pBetsState->Show();
+    pBetsState->setAlpha(0);
+    pBetsState->DisplayImage(image, 0);
+    mBetStateEnabled = true;
+    mStateFadeIn = true;
+    pBetsStateAniTask.Enable();
+}
+
+int TBillboardPanelVULDEK::BetsStateFade()
+{
+    if (!pBetsState)
+        return 0;
+    int alpha = pBetsState->alpha();
+    if (mStateFadeIn)
+    {
+        alpha += 50;
+        if (alpha > 255)
+        {
+            alpha = 255;
+            mStateFadeIn = false;
+        }
+        pBetsState->setAlpha(alpha);
+        return 0;
+    }
+    if (mGamePhaseTimeShow == kNoTick)
+        mGamePhaseTimeShow = MyUtils::GetTicks();
+    Uint32 holdStart = mGamePhaseTimeShow;
+    if (!MyUtils::IsTime(holdStart, kBannerHoldMs, false))
+        return 0;
+    alpha = std::max(alpha - 50, 0);
+    pBetsState->setAlpha(alpha);
+    if (alpha == 0)
+    {
+        pBetsState->DisplayImage(-1, 0);
+        mGamePhaseTimeShow = kNoTick;
+        pBetsState->Hide();
+        pBetsStateAniTask.Disable();
+    }
+    return 0;
+}
+
+bool TBillboardPanelVULDEK::ShowErrorOverlay(int phase)
+{
+    if (phase == 0 || phase > 50)
+    {
+        if (IsRestartPhase(phase))
+        {
+            RestartAfterHold();
+            return false;
+        }
+        if (pilStatusMessage)
+            pilStatusMessage->DisplayImage(0, 0);
+        if (plErrorMessage)
+            plErrorMessage->Show();
+        mWinNum = kNoWinNumber;
+        return true;
+    }
+    if (pilStatusMessage)
+        pilStatusMessage->DisplayImage(-1, 0);
+    if (plErrorMessage)
+        plErrorMessage->Hide();
+    return true;
+}
+
+void TBillboardPanelVULDEK::RestartAfterHold()
+{
+    // The screen stands still while the wheel restarts; the tick clock decides when the hold ends.
+    const Uint32 start = MyUtils::GetTicks();
+    for (Uint32 waited = 0; waited < kRestartHoldMs; waited = MyUtils::GetTicks() - start)
+        SDL_Delay(std::min<Uint32>(kRestartHoldMs - waited, 10));
+    if (kivra_sdl2::pApp)
+        kivra_sdl2::pApp->terminate(kivra_sdl2::RESTART, false);
+}
+
+void TBillboardPanelVULDEK::UpdateJackpotArea()
+{
+    const int game = cvclientdrv::IsJackpotGame(Client());
+    const int lucky = cvclientdrv::JackpotLuckyNumber(Client());
+    UpdateAnnounceAnimations(game);
+    UpdateJackpotMinBet();
+    UpdateLuckyNumber(game, lucky);
+    const bool goldHint = game == 1 && ShowLuckyNumberHint[0] == 2;
+    const bool silverHint = game == 2 && ShowLuckyNumberHint[1] == 2;
+    if (lucky > 0 && pJackpotHint && pJackpotHint->getCurrentImageIndex() < 0 && pJackpotHint->isVisible() &&
+        (goldHint || silverHint))
+    {
+        const int hint = numToHintID(lucky);
+        if (hint >= 0)
+            pJackpotHint->DisplayImage(hint, 0);
+    }
+    UpdateCounters();
+}
+
+void TBillboardPanelVULDEK::UpdateAnnounceAnimations(int game)
+{
+    auto show = [](TSpriteAnimation* on, TSpriteAnimation* off) {
+        if (on)
+            on->Show();
+        if (off)
+            off->Hide();
+    };
+    if (game > 0 && announceJackpotGame())
+    {
+        if (game == 1 && announceJackpotGameGold())
+            show(pJackpotGoldGame, pJackpotSilverGame);
+        else if (game == 2 && announceJackpotGameSilver())
+            show(pJackpotSilverGame, pJackpotGoldGame);
+        return;
+    }
+    show(nullptr, pJackpotGoldGame);
+    show(nullptr, pJackpotSilverGame);
+}
+
+void TBillboardPanelVULDEK::UpdateJackpotMinBet()
+{
+    static const char* const kLevelWords[JACKPOT_LEVELS] = {"Gold ", "Silver ", "Bronze "};
+    std::string word;
+    if (JackpotEnable == 1)
+        mCurrentJackpotShow = 0;
+    else
+    {
+        if (MyUtils::IsTime(mJackpotMinBetTimeShow, kJackpotMinBetShowMs, true))
+            mCurrentJackpotShow = (mCurrentJackpotShow + 1) % std::min<int>(JackpotEnable, JACKPOT_LEVELS);
+        mCurrentJackpotShow = std::max(0, std::min<int>(mCurrentJackpotShow, JACKPOT_LEVELS - 1));
+        word = kLevelWords[mCurrentJackpotShow];
+    }
+    if (pJackpotMinBet)
+        pJackpotMinBet->SetText(JackpotMinBetText(word, mCurrentJackpotShow));
+}
+
+void TBillboardPanelVULDEK::UpdateLuckyNumber(int game, int lucky)
+{
+    if (!pLuckyNumber)
+        return;
+    if (game > 0 && lucky >= 0 && lucky <= 37)
+    {
+        pLuckyNumber->Show();
+        pLuckyNumber->AddNumber(lucky, 0);
+    }
+    else
+        pLuckyNumber->Hide();
+}
+
+void TBillboardPanelVULDEK::UpdateCounters()
+{
+    TControlCyphers2* const counters[2] = {pControlCypherGold, pControlCypherSilver};
+    for (int level = 0; level < 2; ++level)
+    {
+        TControlCyphers2* counter = counters[level];
+        if (!counter)
+            continue;
+        const int64_t value = CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level));
+        if (counter->GetTargetNumber() <= 0 || value < counter->GetTargetNumber())
+            counter->SetValue(value, true);
+        else
+            counter->SetValueAnimate(value);
+    }
+}
+
+void TBillboardPanelVULDEK::UpdateJackpotWin()
+{
+    if (!pJackpotWinPanel)
+        return;
+    const bool won = mShowJackpot || cvclientdrv::JackpotStatus(Client(), 0) == "WIN" ||
+                     cvclientdrv::JackpotStatus(Client(), 1) == "WIN";
+    if (won && !pJackpotWinPanel->isVisible())
+        pJackpotWinPanel->Show();
+    else if (!won && pJackpotWinPanel->isVisible())
+    {
+        mShowJackpot = false;
+        pJackpotWinPanel->Hide();
+    }
+}
+
+int TBillboardPanelVULDEK::numToColor(int number)
+{
+    if (number == 0 || number == 37)
+        return 3;
+    if (number < 1 || number > 36)
+        return -1;
+    const bool odd = number % 2 != 0;
+    const bool oddIsRed = (number >= 1 && number <= 10) || (number >= 19 && number <= 28);
+    return odd == oddIsRed ? 1 : 0;
+}
+
+int TBillboardPanelVULDEK::numToHintID(int number)
+{
+    std::vector<int> candidates;
+    if (number >= 1 && number <= 36)
+    {
+        candidates.push_back((number - 1) / 12);
+        candidates.push_back(number <= 18 ? 3 : 4);
+        candidates.push_back(number % 2 == 0 ? 5 : 6);
+    }
+    const int colour = numToColor(number);
+    if (colour == 0)
+        candidates.push_back(7);
+    else if (colour == 1)
+        candidates.push_back(8);
+    if (candidates.empty())
+        return -1;
+    return candidates[static_cast<size_t>(std::rand()) % candidates.size()];
+}

@@ -1,0 +1,356 @@
+// The VULDEK screen following the rounds of the simulated wheel: banner fades, new win numbers, the
+// error overlay and restart, and the jackpot area.
+
+#include "Layouts.h"
+#include "TScreenBillboard.h"
+#include "VuldekLayoutFixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+
+using namespace vuldektest;
+
+namespace
+{
+
+const SDL_Point kInsideDisc{300, 300};
+
+// One 50-ms step of the banner's fade, run by the test as the task would.
+void FadeStep(Layout& layout, FakeClock& clock)
+{
+    clock.Advance(50);
+    layout.BetsStateFade();
+}
+
+int CountOf(const std::vector<std::string>& cells, const std::string& number)
+{
+    return static_cast<int>(std::count(cells.begin(), cells.end(), number));
+}
+
+} // namespace
+
+TEST(VuldekRegistration, TheEditionGetsItsLayout)
+{
+    TScreenBillboard::SetLayoutFactory(kivra_sdl2::VULDEK_FLAVOUR, nullptr);
+    RegisterLayouts();
+    EXPECT_TRUE(TScreenBillboard::HasLayout(kivra_sdl2::VULDEK_FLAVOUR));
+}
+
+TEST_F(VuldekLayoutTest, BetsOpenBannerFadesInHoldsAndFadesOutOnce)
+{
+    StartApplication();
+    LoadLayout();
+    auto* banner = layout->Find<TImageList>("pBetsState");
+    WheelState state;
+    state.phase = 20;
+    Run(state);
+    EXPECT_EQ(1, layout->betsOpened);
+    state.phase = 21;
+    for (int tick = 0; tick < 3; ++tick)
+        Run(state);
+    EXPECT_EQ(4, layout->betsOpened) << "the hook runs on every tick of the phases";
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(0, banner->getCurrentImageIndex());
+    EXPECT_TRUE(layout->pBetsStateAniTask.IsEnabled());
+
+    std::vector<int> alphas;
+    for (int step = 0; step < 6; ++step)
+    {
+        FadeStep(*layout, clock);
+        alphas.push_back(banner->alpha());
+    }
+    EXPECT_EQ((std::vector<int>{50, 100, 150, 200, 250, 255}), alphas);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kInsideDisc.x, kInsideDisc.y), kBetsOpen)) << ToString(Pixel(kInsideDisc.x, kInsideDisc.y));
+
+    // The hold: about 3 s at full strength.
+    FadeStep(*layout, clock);
+    clock.Advance(2900);
+    FadeStep(*layout, clock);
+    EXPECT_EQ(255, banner->alpha());
+    clock.Advance(100);
+    alphas.clear();
+    for (int step = 0; step < 6; ++step)
+    {
+        FadeStep(*layout, clock);
+        alphas.push_back(banner->alpha());
+    }
+    EXPECT_EQ((std::vector<int>{205, 155, 105, 55, 5, 0}), alphas);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(-1, banner->getCurrentImageIndex());
+    EXPECT_FALSE(layout->pBetsStateAniTask.IsEnabled());
+
+    // Still phase 21: no second banner in the same phase.
+    Run(state);
+    EXPECT_FALSE(banner->isVisible());
+
+    // Phase 23 clears the flag; phase 30 closes the bets and starts the bets-closed banner.
+    for (int phase : {22, 23, 30})
+    {
+        state.phase = phase;
+        Run(state);
+    }
+    EXPECT_EQ(1, layout->betsClosed);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(1, banner->getCurrentImageIndex());
+    for (int step = 0; step < 6; ++step)
+        FadeStep(*layout, clock);
+    Draw();
+    EXPECT_TRUE(Near(Pixel(kInsideDisc.x, kInsideDisc.y), kBetsClosed))
+        << ToString(Pixel(kInsideDisc.x, kInsideDisc.y));
+}
+
+TEST_F(VuldekLayoutTest, WithoutPhase23OrTheBetsClosedBannerDoesNotShow)
+{
+    StartApplication();
+    LoadLayout();
+    auto* banner = layout->Find<TImageList>("pBetsState");
+    WheelState state;
+    for (int phase : {20, 21})
+    {
+        state.phase = phase;
+        Run(state);
+    }
+    for (int step = 0; step < 7; ++step)
+        FadeStep(*layout, clock);
+    clock.Advance(3100);
+    for (int step = 0; step < 6; ++step)
+        FadeStep(*layout, clock);
+    ASSERT_FALSE(banner->isVisible());
+    for (int phase : {22, 30})
+    {
+        state.phase = phase;
+        Run(state);
+    }
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_EQ(1, layout->betsClosed);
+}
+
+TEST_F(VuldekLayoutTest, NewWinNumberEntersHistoryBigDisplayAndHotColumn)
+{
+    StartApplication();
+    AddGames({4, 9, 9, 21, 21, 21});
+    LoadLayout();
+    auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
+    auto* big = layout->Find<TNumberBar>("pWinNumber");
+    WheelState state;
+    state.phase = 31;
+    Run(state);
+    EXPECT_FALSE(big->isVisible());
+
+    AddGames({14, 14, 14, 14});  // what the controller's game wrote into the history
+    state.phase = 32;
+    state.win = 14;
+    Run(state);
+    EXPECT_EQ("14", Cells(history)[0]);
+    EXPECT_EQ("21", Cells(history)[1]);
+    EXPECT_TRUE(big->isVisible());
+    EXPECT_EQ("14", Cells(big)[0]);
+    EXPECT_EQ("14", Cells(layout->Find<TNumberBar>("pHotNumbers"))[1]) << "hot column refreshed";
+    Draw();
+    EXPECT_TRUE(Near(Pixel(430, 440), kWinRed)) << ToString(Pixel(430, 440));
+
+    for (int phase : {32, 40, 41})
+    {
+        state.phase = phase;
+        Run(state);
+    }
+    EXPECT_EQ(1, CountOf(Cells(history), "14")) << "a number is taken once";
+    clock.Advance(9100);
+    Run(state);
+    EXPECT_FALSE(big->isVisible()) << "the big number goes off after 9 s";
+}
+
+TEST_F(VuldekLayoutTest, ErrorPhaseShowsTheOverlayAndTheNumberIsTakenAgainAfterIt)
+{
+    StartApplication();
+    LoadLayout();
+    auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
+    WheelState state;
+    state.phase = 40;
+    state.win = 17;
+    Run(state);
+    ASSERT_EQ(1, CountOf(Cells(history), "17"));
+
+    state.phase = 55;
+    Run(state);
+    Run(state);
+    EXPECT_TRUE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible());
+    EXPECT_EQ(0, layout->Find<TImageList>("pilStatusMessage")->getCurrentImageIndex());
+    Draw();
+    EXPECT_TRUE(Near(Pixel(5, 5), kErrorPicture)) << ToString(Pixel(5, 5));
+
+    state.phase = 40;
+    Run(state);
+    EXPECT_EQ(2, CountOf(Cells(history), "17"));
+    EXPECT_FALSE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible());
+    EXPECT_EQ(-1, layout->Find<TImageList>("pilStatusMessage")->getCurrentImageIndex());
+}
+
+TEST_F(VuldekLayoutTest, RestartPhaseHoldsTheScreenOneMinuteThenRestarts)
+{
+    StartApplication();
+    LoadLayout();
+    WheelState state;
+    state.phase = 101;
+    Report(state);
+
+    const Uint32 start = clock.Now();
+    std::atomic<bool> done{false};
+    // The clock moves on another thread while this one (the draw thread) is held.
+    std::thread mover([&] {
+        while (!done)
+        {
+            clock.Advance(500);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    const Uint32 returnedAt = clock.Now();
+    done = true;
+    mover.join();
+
+    EXPECT_GE(returnedAt - start, TBillboardPanelVULDEK::kRestartHoldMs);
+    EXPECT_EQ(kivra_sdl2::TApplication::APP_TERMINATE, app->status());
+    EXPECT_EQ(kivra_sdl2::RESTART, app->GetTerminationType());
+    EXPECT_FALSE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible()) << "nothing else of the tick ran";
+    EXPECT_TRUE(recorder.Lines().empty()) << "nothing reaches the machine";
+}
+
+TEST_F(VuldekLayoutTest, GoldGameShowsLuckyNumberAndAHintWhileBetsAreOpen)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "1");
+    Set("JACKPOT_AVAILABLE", "1");
+    Set("J_LEVEL1_LUCKY_WHILE_BETS_OPEN", "2");
+    LoadLayout();
+    ASSERT_EQ(2, layout->ShowLuckyNumberHint[0]);
+    auto* hint = layout->Find<TImageList>("pJackpotHint");
+    auto* lucky = layout->Find<TNumberBar>("pLuckyNumber");
+    auto* announce = layout->Find<TSpriteAnimation>("pJackpotGold");
+    WheelState state;
+    state.jackpotGame = 1;
+    state.lucky = 7;
+    state.phase = 20;
+    std::set<int> chosen;
+    for (int tick = 0; tick < 40; ++tick)
+    {
+        Run(state);
+        chosen.insert(hint->getCurrentImageIndex());
+    }
+    EXPECT_EQ((std::set<int>{0, 3, 6, 8}), chosen) << "chosen anew on each tick of phase 20";
+    EXPECT_TRUE(lucky->isVisible());
+    EXPECT_EQ("7", Cells(lucky)[0]);
+    EXPECT_TRUE(announce->isVisible()) << "announced while bets are open";
+
+    state.phase = 21;
+    Run(state);
+    const int kept = hint->getCurrentImageIndex();
+    for (int tick = 0; tick < 5; ++tick)
+        Run(state);
+    EXPECT_EQ(kept, hint->getCurrentImageIndex());
+
+    state.phase = 30;
+    Run(state);
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(-1, hint->getCurrentImageIndex());
+
+    state.jackpotGame = 0;
+    Run(state);
+    EXPECT_FALSE(lucky->isVisible());
+    EXPECT_FALSE(announce->isVisible());
+}
+
+TEST_F(VuldekLayoutTest, NoHintForASilverGameOfAGoldOnlySettingNorForZero)
+{
+    struct Case
+    {
+        int game;
+        int lucky;
+    };
+    StartApplication();
+    Set("JACKPOT_ENABLE", "2");
+    Set("J_LEVEL1_LUCKY_WHILE_BETS_OPEN", "2");
+    Set("J_LEVEL2_LUCKY_WHILE_BETS_OPEN", "1");
+    LoadLayout();
+    auto* hint = layout->Find<TImageList>("pJackpotHint");
+    for (const Case& c : {Case{2, 7}, Case{1, 0}})
+    {
+        WheelState state;
+        state.jackpotGame = c.game;
+        state.lucky = c.lucky;
+        state.phase = 20;
+        Run(state);
+        EXPECT_EQ(-1, hint->getCurrentImageIndex()) << c.game << " " << c.lucky;
+    }
+}
+
+TEST_F(VuldekLayoutTest, TwoLevelsTakeTurnsOnTheMinimumBetLine)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "2");
+    Set("J_DISPLAY_SHOW_CURRENCY_SIGN", "1");
+    Set("BILL_CURRENCY", "EUR");
+    Set("J_LEVEL1_MIN_BET_CENTS", "500");
+    Set("J_LEVEL2_MIN_BET_CENTS", "200");
+    LoadLayout();
+    auto* line = layout->Find<TGlyphLabel>("pJackpotMinBet");
+    const std::string gold = "GOLD JACKPOT MIN BET: " + MyUtils::currency2string(5.0) + " EUR";
+    const std::string silver = "SILVER JACKPOT MIN BET: " + MyUtils::currency2string(2.0) + " EUR";
+    EXPECT_EQ("JACKPOT MIN BET: " + MyUtils::currency2string(5.0) + " EUR", line->GetText());
+    WheelState state;
+    state.phase = 40;
+    Run(state);
+    EXPECT_EQ(gold, line->GetText());
+    clock.Advance(5100);
+    Run(state);
+    EXPECT_EQ(silver, line->GetText());
+    Run(state);
+    EXPECT_EQ(silver, line->GetText());
+    clock.Advance(5100);
+    Run(state);
+    EXPECT_EQ(gold, line->GetText());
+}
+
+TEST_F(VuldekLayoutTest, PotsRollUpAndJumpDown)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "1");
+    Set("BILL_CREDIT_TO_CURRENCY", "100");
+    Set("BILL_CURRENCY_TO_CREDIT", "1");
+    WheelState state;
+    state.phase = 40;
+    state.pots[0] = 10000;
+    Report(state);
+    LoadLayout();
+    auto* gold = layout->Find<TControlCyphers2>("pControlCypherGold");
+    Draw();
+    ASSERT_EQ(10000, gold->DisplayedNumber());
+
+    state.pots[0] = 10500;
+    Run(state);
+    EXPECT_EQ(10500, gold->GetTargetNumber());
+    Draw();
+    EXPECT_LT(gold->DisplayedNumber(), 10500) << "going up rolls";
+
+    state.pots[0] = 300;
+    Run(state);
+    EXPECT_EQ(300, gold->GetTargetNumber());
+    Draw();
+    EXPECT_EQ(300, gold->DisplayedNumber()) << "going down jumps";
+}
+
+TEST_F(VuldekLayoutTest, SilverWinShowsTheWinPresentation)
+{
+    StartApplication();
+    LoadLayout();
+    auto* win = layout->Find<TJackpotWinPanel>("pJackpotWinPanel");
+    ASSERT_NE(nullptr, win);
+    EXPECT_FALSE(win->isVisible());
+    WheelState state;
+    state.phase = 40;
+    state.status[1] = "WIN";
+    Run(state);
+    EXPECT_TRUE(win->isVisible());
+}

@@ -1,0 +1,275 @@
+// The VULDEK screen: what load builds (in a real window, against the database and the simulated
+// wheel), the hot and cold columns from the wheel's history, and the number codings.
+
+#include "VuldekLayoutFixture.h"
+
+#include <set>
+
+using namespace vuldektest;
+
+namespace
+{
+
+const SDL_Rect kHistoryFirstCell{23, 1080 - 80, 71, 71};
+
+// The text with its "{...}" replaced by the amount as the program writes money.
+std::string WithAmount(const std::string& text, double amount)
+{
+    const size_t open = text.find('{');
+    const size_t close = text.find('}');
+    return text.substr(0, open) + MyUtils::currency2string(amount) + text.substr(close + 1);
+}
+
+} // namespace
+
+TEST_F(VuldekLayoutTest, WithoutTheDatabaseManagerNothingIsBuilt)
+{
+    StartApplication("", false);
+    testing::internal::CaptureStdout();
+    LoadLayout(-1);
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Cannot get pDBMngr"));
+    EXPECT_EQ(nullptr, layout->FindComponentByName("pMinBet"));
+    EXPECT_EQ(nullptr, layout->FindComponentByName("pHistoryNumbers"));
+}
+
+TEST_F(VuldekLayoutTest, LoadDrawsTheScreenWithTheLast32NumbersNewestFirst)
+{
+    StartApplication();
+    std::vector<int> games;
+    for (int k = 0; k < 40; ++k)
+        games.push_back(k % 37);
+    games.push_back(2);  // black, the newest
+    AddGames(games);
+    LoadLayout();
+
+    auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
+    ASSERT_NE(nullptr, history);
+    EXPECT_EQ(32u, layout->mWinHistory.size());
+    const std::vector<std::string> cells = Cells(history);
+    ASSERT_EQ(32u, cells.size());
+    EXPECT_EQ("2", cells[0]);
+    EXPECT_EQ("2", cells[1]);  // 39 % 37
+    EXPECT_EQ("1", cells[2]);
+    // Nothing of the jackpot area without jackpots.
+    for (const char* name : {"pJackpotBackground", "pJackpotGold", "pJackpotLabel", "pControlCypherGold",
+                             "pLuckyNumber", "pJackpotHint", "pJackpotMinBet"})
+        EXPECT_EQ(nullptr, layout->FindComponentByName(name)) << name;
+    // The hidden parts start hidden, the error overlay shows no picture.
+    EXPECT_FALSE(layout->Find<TNumberBar>("pWinNumber")->isVisible());
+    EXPECT_FALSE(layout->Find<TImageList>("pBetsState")->isVisible());
+    EXPECT_FALSE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible());
+    EXPECT_EQ("Please call support!", layout->Find<TGlyphLabel>("plErrorMessage")->GetText());
+    EXPECT_EQ("STATISTICS IS BASED ON LAST 200 RESULTS.", layout->Find<TGlyphLabel>("pInfoLabel")->GetText());
+    EXPECT_FALSE(layout->pBetsStateAniTask.IsEnabled());
+
+    Draw();
+    EXPECT_TRUE(Near(Pixel(5, 5), kBackground)) << ToString(Pixel(5, 5));
+    // The first history cell is large and black, the second small and black pushed down by 10.
+    EXPECT_TRUE(Near(Pixel(kHistoryFirstCell.x + 3, kHistoryFirstCell.y + 6), kBigBlack))
+        << ToString(Pixel(kHistoryFirstCell.x + 3, kHistoryFirstCell.y + 6));
+    // The hot and cold frame around the (absent) video.
+    EXPECT_TRUE(Near(Pixel(1100, 940), kHotColdFrame)) << ToString(Pixel(1100, 940));
+}
+
+TEST_F(VuldekLayoutTest, BetLimitsFollowTheCurrencySignSetting)
+{
+    struct Case
+    {
+        const char* sign;
+        const char* minText;
+        const char* maxText;
+    };
+    const Case cases[] = {
+        {"0", "MIN BET: EUR {1}", "MAX BET: EUR {50}"},
+        {"1", "MIN BET: {1} EUR", "MAX BET: {50} EUR"},
+        {"2", "MIN BET: {1}", "MAX BET: {50}"},
+    };
+    StartApplication();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.sign);
+        Set("J_DISPLAY_SHOW_CURRENCY_SIGN", c.sign);
+        Set("BILL_CURRENCY", "EUR");
+        Set("BILL_CREDIT_TO_CURRENCY", "100");
+        Set("BILL_CURRENCY_TO_CREDIT", "1");
+        Set("MIN_BET_35_1", "100");
+        Set("MAX_BET_35_1", "5000");
+        layout.reset();
+        LoadLayout();
+        EXPECT_EQ(WithAmount(c.minText, 1.0), layout->Find<TGlyphLabel>("pMinBet")->GetText());
+        EXPECT_EQ(WithAmount(c.maxText, 50.0), layout->Find<TGlyphLabel>("pMaxBet")->GetText());
+    }
+}
+
+TEST_F(VuldekLayoutTest, JackpotAreaHasOneOrTwoCountersAndPlacesTheLuckyNumber)
+{
+    struct Case
+    {
+        const char* levels;
+        SDL_Rect gold;
+        bool silver;
+        SDL_Point lucky;
+    };
+    const Case cases[] = {
+        {"1", SDL_Rect{1168, 230, 659, 135}, false, SDL_Point{1071, 247}},
+        {"2", SDL_Rect{1168, 180, 659, 89}, true, SDL_Point{1070, 212}},
+        {"3", SDL_Rect{1168, 180, 659, 89}, true, SDL_Point{1070, 212}},
+    };
+    StartApplication();
+    WheelState state;
+    state.pots[0] = 123456;
+    state.pots[1] = 7800;
+    Report(state);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.levels);
+        Set("JACKPOT_ENABLE", c.levels);
+        Set("BILL_CREDIT_TO_CURRENCY", "100");
+        Set("BILL_CURRENCY_TO_CREDIT", "1");
+        layout.reset();
+        LoadLayout();
+        auto* gold = layout->Find<TControlCyphers2>("pControlCypherGold");
+        ASSERT_NE(nullptr, gold);
+        EXPECT_EQ(c.gold.y, gold->getY());
+        EXPECT_EQ(123456, gold->GetTargetNumber());
+        auto* silver = layout->Find<TControlCyphers2>("pControlCypherSilver");
+        EXPECT_EQ(c.silver, silver != nullptr);
+        if (silver)
+        {
+            EXPECT_EQ(7800, silver->GetTargetNumber());
+        }
+        auto* lucky = layout->Find<TNumberBar>("pLuckyNumber");
+        ASSERT_NE(nullptr, lucky);
+        EXPECT_EQ(c.lucky.x, lucky->getX());
+        EXPECT_EQ(c.lucky.y, lucky->getY());
+        EXPECT_FALSE(lucky->isVisible());
+        EXPECT_EQ(nullptr == silver, nullptr == layout->FindComponentByName("pJackpotSilver"));
+        EXPECT_FALSE(layout->Find<TSpriteAnimation>("pJackpotGold")->isVisible());
+        EXPECT_EQ(0, layout->Find<TImageList>("pJackpotLabel")->getCurrentImageIndex());
+        EXPECT_EQ(-1, layout->Find<TImageList>("pJackpotHint")->getCurrentImageIndex());
+    }
+}
+
+TEST_F(VuldekLayoutTest, CountersKeepWholeCreditsWithoutLosingOneToBinaryFractions)
+{
+    StartApplication();
+    WheelState state;
+    state.pots[0] = 29;  // 0.29 in money: 29 credits at 100 per unit, back to 29 cents
+    Report(state);
+    Set("JACKPOT_ENABLE", "1");
+    Set("BILL_CREDIT_TO_CURRENCY", "100");
+    Set("BILL_CURRENCY_TO_CREDIT", "1");
+    LoadLayout();
+    EXPECT_EQ(29, layout->Find<TControlCyphers2>("pControlCypherGold")->GetTargetNumber());
+}
+
+TEST_F(VuldekLayoutTest, ZeroDenominatorShowsZero)
+{
+    StartApplication();
+    WheelState state;
+    state.pots[0] = 5000;
+    Report(state);
+    Set("JACKPOT_ENABLE", "1");
+    Set("J_DISPLAY_DENOMI_IMENOVALEC", "0");
+    LoadLayout();
+    EXPECT_EQ(0, layout->Find<TControlCyphers2>("pControlCypherGold")->GetTargetNumber());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hot and cold numbers
+
+TEST_F(VuldekLayoutTest, HotColumnListsTheMostFrequentWithCountsLowerNumberFirstOnTies)
+{
+    StartApplication();
+    std::vector<int> games;
+    auto add = [&](int number, int times) { games.insert(games.end(), static_cast<size_t>(times), number); };
+    add(7, 12);
+    add(3, 11);
+    add(19, 11);
+    add(25, 10);
+    add(8, 9);
+    add(9, 8);
+    add(36, 1);
+    add(20, 1);
+    add(5, 1);
+    add(17, 2);
+    add(0, 2);
+    // 38 games of number 1 more than 200 games ago never count.
+    std::vector<int> old(38, 1);
+    old.insert(old.end(), games.begin(), games.end());
+    old.insert(old.end(), 200 - games.size(), 33);  // fill the window: 33 is the hottest by far
+    AddGames(old);
+    LoadLayout();
+
+    auto* hot = layout->Find<TNumberBar>("pHotNumbers");
+    auto* cold = layout->Find<TNumberBar>("pColdNumbers");
+    EXPECT_EQ((std::vector<std::string>{"33", "7", "3", "19", "25"}), Cells(hot));
+    EXPECT_EQ((std::vector<int>{200 - static_cast<int>(games.size()), 12, 11, 11, 10}), Tags(hot));
+    EXPECT_EQ((std::vector<std::string>{"0", "17", "5", "20", "36"}), Cells(cold));
+    EXPECT_EQ((std::vector<int>{2, 2, 1, 1, 1}), Tags(cold));
+    for (const std::string& cell : Cells(cold))
+        EXPECT_NE("1", cell) << "a number that did not come in the last 200 games is not cold";
+}
+
+TEST_F(VuldekLayoutTest, FewDistinctNumbersLeaveCellsEmpty)
+{
+    StartApplication();
+    AddGames({4, 9, 9, 21, 21, 21});  // 4 least, 21 most frequent
+    LoadLayout();
+    EXPECT_EQ((std::vector<std::string>{"", "", "21", "9", "4"}), Cells(layout->Find<TNumberBar>("pHotNumbers")));
+    EXPECT_EQ((std::vector<std::string>{"21", "9", "4", "", ""}), Cells(layout->Find<TNumberBar>("pColdNumbers")));
+    EXPECT_EQ((std::vector<int>{-1, -1, 3, 2, 1}), Tags(layout->Find<TNumberBar>("pHotNumbers")));
+}
+
+TEST_F(VuldekLayoutTest, FewerThanTwoNumbersEmptyTheColumns)
+{
+    StartApplication();
+    AddGames({4, 9, 9, 21});
+    LoadLayout();
+    auto* hot = layout->Find<TNumberBar>("pHotNumbers");
+    ASSERT_EQ((std::vector<std::string>{"", "", "9", "4", "21"}), Cells(hot));
+    probe.Execute("DELETE FROM GAMES");
+    AddGames({5, 5});
+    layout->LoadHotCold();
+    EXPECT_EQ((std::vector<std::string>{"", "", "", "", ""}), Cells(hot));
+    EXPECT_EQ((std::vector<std::string>{"", "", "", "", ""}), Cells(layout->Find<TNumberBar>("pColdNumbers")));
+}
+
+TEST_F(VuldekLayoutTest, AFailingReadIsReportedAndLoadGoesOn)
+{
+    StartApplication();
+    AddGames({4, 9, 9, 21});
+    probe.Execute("ALTER PROCEDURE C_WIN_NUM_HIST2 (GAME_COUNT INTEGER, RNG_ID VARCHAR(64)) RETURNS "
+                  "(RES_WIN_NUM SMALLINT, RES_GAME_ID BIGINT) AS BEGIN RES_WIN_NUM = 1 / 0; SUSPEND; END");
+    testing::internal::CaptureStdout();
+    LoadLayout();
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Cannot load HotCold from DB!"));
+    EXPECT_NE(nullptr, layout->FindComponentByName("plErrorMessage")) << "load went on";
+    EXPECT_THROW(layout->LoadHotCold(), std::runtime_error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number codings
+
+TEST(VuldekNumbers, ColourCodes)
+{
+    const std::pair<int, int> cases[] = {{0, 3},  {37, 3}, {1, 1},  {2, 0},  {11, 0}, {12, 1},
+                                         {28, 0}, {29, 0}, {30, 1}, {38, -1}, {-5, -1}, {36, 1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, TBillboardPanelVULDEK::numToColor(c.first)) << c.first;
+}
+
+TEST(VuldekNumbers, HintsAreOnlyThoseTrueOfTheNumber)
+{
+    const std::pair<int, std::set<int>> cases[] = {
+        {14, {1, 3, 5, 8}}, {35, {2, 4, 6, 7}}, {7, {0, 3, 6, 8}}, {36, {2, 4, 5, 8}}};
+    for (const auto& c : cases)
+    {
+        std::set<int> seen;
+        for (int k = 0; k < 400; ++k)
+            seen.insert(TBillboardPanelVULDEK::numToHintID(c.first));
+        EXPECT_EQ(c.second, seen) << c.first;
+    }
+    for (int none : {0, 37, 38, -1})
+        EXPECT_EQ(-1, TBillboardPanelVULDEK::numToHintID(none)) << none;
+}

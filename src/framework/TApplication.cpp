@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <iostream>
 #include <unistd.h>
 
@@ -96,6 +97,11 @@ TApplication::TApplication()
 
     AppStartTicks = MyUtils::GetTicks();
     mpDrawThread = SDL_CreateThread(ApplicationDrawThread, "draw", this);
+    // The draw thread records its id first thing; waiting for that keeps every draw-thread check made
+    // right after construction (or a later hand-over of the role) from racing with it.
+    if (mpDrawThread)
+        while (ThreadID_DrawThread.load() == 0)
+            std::this_thread::yield();
 }
 
 TApplication::~TApplication()

@@ -3,8 +3,10 @@
 #include "MyUtils.h"
 #include "MyUtilsSystem.h"
 #include "TActionHandler.h"
+#include "TBillboardPanel.h"
 #include "TDBManager.h"
 #include "TGuiComponent.h"
+#include "TJackpotHistoryPanel.h"
 #include "Tlabel.h"
 
 #include <cstdio>
@@ -163,7 +165,10 @@ void TScreenBillboard::CreateLayout(int width, int height)
 int TScreenBillboard::Unload()
 {
     if (kivra_sdl2::TApplication* app = AppOf(pApplication))
+    {
         app->RemoveTimedTask(mFPSTask, true);
+        app->RemoveTimedTask(mTransitionTask, true);
+    }
     // Components that the module has already released are no longer in the list and are left alone.
     DropComponent(plFPS);
     DropComponent(plRealFPS);
@@ -230,6 +235,10 @@ void TScreenBillboard::StartTransitions()
 {
     if (!pBillboardPanel || !pJackpotPanel)
         return;
+    if (auto* history = dynamic_cast<TJackpotHistoryPanel*>(pJackpotPanel))
+        history->startMoving(true);
+    if (auto* layout = dynamic_cast<TBillboardPanel*>(pBillboardPanel))
+        layout->startMoving(true);
     AddAlternatingTask(&TScreenBillboard::StartTransitionsBack, "TScreenBillboard::StartTransitionsBack, 60000");
 }
 
@@ -237,14 +246,21 @@ void TScreenBillboard::StartTransitionsBack()
 {
     if (!pBillboardPanel || !pJackpotPanel)
         return;
+    if (auto* layout = dynamic_cast<TBillboardPanel*>(pBillboardPanel))
+        layout->startMoving(false);
+    if (auto* history = dynamic_cast<TJackpotHistoryPanel*>(pJackpotPanel))
+        history->startMoving(false);
     AddAlternatingTask(&TScreenBillboard::StartTransitions, "TScreenBillboard::StartTransitions, 60000");
 }
 
 void TScreenBillboard::AddAlternatingTask(void (TScreenBillboard::*member)(), const std::string& label)
 {
-    if (kivra_sdl2::TApplication* app = AppOf(pApplication))
-        app->AddTimedTask(new kivra_sdl2::TtthMember<TScreenBillboard>(this, member, kTransitionInterval,
-                                                                        kivra_sdl2::TTimedTaskHandler::EXECUTE_ONCE,
-                                                                        label),
-                          kivra_sdl2::TASK_NORMAL);
+    kivra_sdl2::TApplication* app = AppOf(pApplication);
+    if (!app)
+        return;
+    // Replaces the reference to the task that is running now, which ends on its own after this run.
+    mTransitionTask = app->AddTimedTask(
+        new kivra_sdl2::TtthMember<TScreenBillboard>(this, member, kTransitionInterval,
+                                                     kivra_sdl2::TTimedTaskHandler::EXECUTE_ONCE, label),
+        kivra_sdl2::TASK_NORMAL);
 }

@@ -73,10 +73,13 @@ private:
     }
     void AddAlternatingTask(void (TScreenBillboard::*member)(), const std::string& label);
 
+protected:
     // The layout panel; null when the edition has no layout. Owned through the component list.
     TGuiComponent* pBillboardPanel = nullptr;
-    // The jackpot-history panel; nothing creates one.
+    // The jackpot-history panel; nothing in this program creates one.
     TGuiComponent* pJackpotPanel = nullptr;
+
+private:
     Tlabel* plFPS = nullptr;
     Tlabel* plRealFPS = nullptr;
     TTF_Font* pFont = nullptr;
@@ -84,4 +87,6 @@ private:
     TGuiComponent* pRotatingImage = nullptr;
     TDBManager* pDBMngr = nullptr;
     kivra_sdl2::TTimedTaskRef mFPSTask;
+    // The pending half of the alternating slide.
+    kivra_sdl2::TTimedTaskRef mTransitionTask;
 };

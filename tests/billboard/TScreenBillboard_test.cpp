@@ -3,12 +3,16 @@
 
 #include "TScreenBillboard.h"
 
+#include "TBillboardPanel.h"
+#include "TJackpotHistoryPanel.h"
+
 #include "MyUtilsImages.h"
 #include "TDBManager.h"
 #include "TParamMan.h"
 #include "Tlabel.h"
 
 #include "CommandRecorder.h"
+#include "FakeClock.h"
 #include "GeneratedArtwork.h"
 #include "SdlTestWindow.h"
 #include "TestApplication.h"
@@ -87,6 +91,45 @@ public:
     {
         mpTargetTexture = MakeSolidTexture(GetRenderer(), mDestRect.w, mDestRect.h, kPanelColor);
         return mpTargetTexture ? 0 : -1;
+    }
+};
+
+// The order in which the panels were told to slide.
+using SlideTrail = std::vector<std::string>;
+
+class SlidingLayout : public TBillboardPanel
+{
+public:
+    explicit SlidingLayout(SlideTrail& trail) : TBillboardPanel(nullptr, 0, 0, 10, 10, "layout"), mTrail(trail) {}
+    void startMoving(bool towardsDestination) override
+    {
+        mTrail.push_back(towardsDestination ? "layout out" : "layout back");
+    }
+
+private:
+    SlideTrail& mTrail;
+};
+
+class SlidingHistory : public TJackpotHistoryPanel
+{
+public:
+    explicit SlidingHistory(SlideTrail& trail) : TJackpotHistoryPanel(nullptr, 0, 0, 10, 10, "history"), mTrail(trail)
+    {
+    }
+    void startMoving(bool toDest) override { mTrail.push_back(toDest ? "history out" : "history back"); }
+
+private:
+    SlideTrail& mTrail;
+};
+
+// A screen module whose two panels the test hands in (the program itself never makes a history panel).
+class PanelsScreen : public TScreenBillboard
+{
+public:
+    void SetPanels(TGuiComponent* layout, TGuiComponent* history)
+    {
+        pBillboardPanel = layout;
+        pJackpotPanel = history;
     }
 };
 
@@ -306,4 +349,43 @@ TEST_F(ScreenBillboardTest, RunningScreenShowsTheLabelsOverTheLayoutOnShowFPS)
     EXPECT_EQ(0, seen[2]) << "labels still drawn after the second F10";
     EXPECT_EQ(255, gSeen.panelPixelBlue.load()) << "the layout is drawn";
     EXPECT_TRUE(mRecorder.Lines().empty());
+}
+
+// With both panels the slides alternate every minute: history then layout out, layout then history
+// back; with the history panel missing nothing moves and nothing is scheduled.
+TEST_F(ScreenBillboardTest, LayoutAndHistoryPanelSlideInTurnsEveryMinute)
+{
+    FakeClock clock;
+    SlideTrail trail;
+    SlidingLayout layout(trail);
+    SlidingHistory history(trail);
+    auto* screen = new PanelsScreen();
+    ASSERT_EQ(0, screen->Init(&mApp, "GUI1", nullptr, -1));
+    auto pass = [&](Uint32 ms) {
+        clock.Advance(ms);
+        mApp.ProcessTasks(kivra_sdl2::TASK_NORMAL);
+    };
+
+    screen->SetPanels(&layout, nullptr);
+    screen->StartTransitions();
+    pass(60001);
+    EXPECT_TRUE(trail.empty());
+
+    screen->SetPanels(&layout, &history);
+    screen->StartTransitions();
+    EXPECT_EQ((SlideTrail{"history out", "layout out"}), trail);
+    pass(60000);
+    EXPECT_EQ(2u, trail.size());
+    pass(1);
+    EXPECT_EQ((SlideTrail{"history out", "layout out", "layout back", "history back"}), trail);
+    pass(60001);
+    ASSERT_EQ(6u, trail.size());
+    EXPECT_EQ("history out", trail[4]);
+
+    // Unload takes the pending slide away with it.
+    screen->SetPanels(nullptr, nullptr);
+    EXPECT_EQ(0, screen->Unload());
+    pass(60001);
+    EXPECT_EQ(6u, trail.size());
+    screen->Destroy();
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -130,7 +131,17 @@ void TSpriteAnimation::parseXML(std::string spriteFilenameXML)
     std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     text.push_back('\0');
     rapidxml::xml_document<> document;
-    document.parse<0>(text.data());
+    try
+    {
+        document.parse<0>(text.data());
+    }
+    catch (const rapidxml::parse_error& error)
+    {
+        // A damaged atlas leaves the animation without frames rather than ending the draw thread.
+        std::printf("TSpriteAnimation: the sprite atlas %s is not well-formed XML: %s at byte %ld\n",
+                    spriteFilenameXML.c_str(), error.what(), static_cast<long>(error.where<char>() - text.data()));
+        return;
+    }
     const rapidxml::xml_node<>* atlas = document.first_node("TextureAtlas");
     if (!atlas)
         return;

@@ -57,7 +57,7 @@ public:
 
     // spriteFilename is a full path: empty for an animation without frames (see CopyData), a name
     // containing ".png" for a strip of width x height frames, anything else an atlas whose
-    // description is that name + ".xml". Throws RapidXml's parse error for a malformed description.
+    // description is that name + ".xml". A malformed description is reported and gives no frames.
     TSpriteAnimation(SDL_Renderer* pRenderer, int x, int y, int width, int height, const std::string& spriteFilename,
                      TAnimationMode mode, std::string ComponentName);
     // Waits for the loader thread if it still runs.

@@ -528,11 +528,19 @@ TEST_F(SpriteAnimationTest, BrokenAtlasesGiveNoFramesAndNeverHang)
     EXPECT_EQ(SDL_Color({255, 0, 0, 255}), DrawnColour(*animation));
 }
 
-TEST_F(SpriteAnimationTest, MalformedAtlasThrowsFromTheConstructor)
+// Panels make their animations on the draw thread: a damaged atlas is reported and gives no frames.
+TEST_F(SpriteAnimationTest, MalformedAtlasIsReportedAndGivesNoFrames)
 {
     TempDir dir;
     WriteText(dir / "bad.xml", "<TextureAtlas imagePath=\"x.png\"><sprite");
-    EXPECT_ANY_THROW(Make(dir / "bad", TSpriteAnimation::NONE));
+    testing::internal::CaptureStdout();
+    std::unique_ptr<TSpriteAnimation> animation;
+    EXPECT_NO_THROW(animation = Make(dir / "bad", TSpriteAnimation::NONE));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_NE(nullptr, animation);
+    EXPECT_EQ(0, animation->GetNumFrames());
+    EXPECT_NE(std::string::npos, printed.find("not well-formed XML")) << printed;
+    EXPECT_EQ(kBlack, DrawnColour(*animation));
 }
 
 TEST_F(SpriteAnimationTest, FullScreenFrameIsMadeAgainFromItsPixelsAtEachDraw)

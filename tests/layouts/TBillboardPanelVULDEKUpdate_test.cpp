@@ -23,6 +23,12 @@ void FadeStep(Layout& layout, FakeClock& clock)
     layout.BetsStateFade();
 }
 
+// A frame of the jackpot-win intro: (6 k, 0, 200) for frame k.
+bool IntroColour(SDL_Color colour)
+{
+    return colour.g <= 4 && std::abs(colour.b - 200) <= 4;
+}
+
 int CountOf(const std::vector<std::string>& cells, const std::string& number)
 {
     return static_cast<int>(std::count(cells.begin(), cells.end(), number));
@@ -353,4 +359,239 @@ TEST_F(VuldekLayoutTest, SilverWinShowsTheWinPresentation)
     state.status[1] = "WIN";
     Run(state);
     EXPECT_TRUE(win->isVisible());
+}
+
+TEST_F(VuldekLayoutTest, TheTasksDriveTheUpdateAndTheBannerFadeOnTheTickClock)
+{
+    StartApplication();
+    LoadLayout();
+    auto* banner = layout->Find<TImageList>("pBetsState");
+    WheelState state;
+    state.phase = 21;
+    Report(state);
+
+    // Alpha after each change of the banner, with the tick of the change.
+    struct Change
+    {
+        Uint32 at;
+        int alpha;
+    };
+    std::vector<Change> changes;
+    int last = banner->alpha();
+    bool everShown = false;
+    const Uint32 start = clock.Now();
+    for (int step = 0; step < 600; ++step)
+    {
+        RunDrawTasksFor(10);
+        everShown = everShown || banner->isVisible();
+        if (banner->alpha() != last && banner->isVisible())
+        {
+            last = banner->alpha();
+            changes.push_back({clock.Now() - start, last});
+        }
+        if (everShown && !banner->isVisible())
+            break;
+    }
+    ASSERT_TRUE(everShown) << "the update task started the banner";
+    ASSERT_FALSE(banner->isVisible()) << "the banner faded out";
+    EXPECT_FALSE(layout->pBetsStateAniTask.IsEnabled());
+    EXPECT_EQ(-1, banner->getCurrentImageIndex());
+
+    std::vector<int> alphas;
+    for (const Change& change : changes)
+        alphas.push_back(change.alpha);
+    // The start (alpha 0), the fade-in, the hold and the fade-out.
+    EXPECT_EQ((std::vector<int>{0, 50, 100, 150, 200, 250, 255, 205, 155, 105, 55, 5}), alphas);
+    ASSERT_EQ(12u, changes.size());
+    for (size_t k = 1; k < changes.size(); ++k)
+        if (k != 7)
+        {
+            EXPECT_GT(changes[k].at - changes[k - 1].at, 50u) << "one step every 50 ms, step " << k;
+            EXPECT_LE(changes[k].at - changes[k - 1].at, 70u) << "step " << k;
+        }
+    // The hold: more than 3 s at full strength, counted from the first step after the fade-in.
+    EXPECT_GT(changes[7].at - changes[6].at, TBillboardPanelVULDEK::kBannerHoldMs + 50);
+    EXPECT_LT(changes[7].at - changes[6].at, TBillboardPanelVULDEK::kBannerHoldMs + 200);
+    EXPECT_GE(layout->betsOpened, 15) << "the update ran every 200 ms and called the hook on each tick";
+
+    // The same phase goes on: no second banner.
+    RunDrawTasksFor(1000);
+    EXPECT_FALSE(banner->isVisible());
+
+    // The layout's tasks leave with it.
+    const void* gone = layout.get();
+    ASSERT_NE(nullptr, app->GetTimedTask(gone));
+    layout.reset();
+    app->ProcessTasks(kivra_sdl2::TASK_DRAW);
+    EXPECT_EQ(nullptr, app->GetTimedTask(gone));
+}
+
+TEST_F(VuldekLayoutTest, CountdownRingWalksToTheTimeLeftAtThePhasesRate)
+{
+    StartApplication();
+    LoadLayout();
+    auto* ring = layout->Find<TSpriteAnimation>("pProgressBar");
+    ASSERT_EQ(10, ring->GetNumFrames());
+    const SDL_Point ringBlock{33 + 5, 46 + 5};
+
+    // Reports the state, lets the ring catch up with the clock, then runs the update: the ring's
+    // steps from here on count only the clock moved by the test.
+    auto update = [&](const WheelState& state) {
+        Report(state);
+        Draw();
+        EXPECT_EQ(0, layout->UpdateGraphics());
+    };
+    auto drawAfter = [&](Uint32 ms) {
+        clock.Advance(ms);
+        Draw();
+        return ring->GetCurrentFrame();
+    };
+
+    // A ring step may carry a fraction of a frame over from earlier draws: counts are within one.
+    WheelState state;
+    state.phase = 22;  // 15 frames per second
+    state.timeLeft = 100;
+    update(state);
+    EXPECT_EQ(0, drawAfter(1000)) << "full time left: the first frame";
+    state.timeLeft = 0;
+    update(state);
+    const int slow = drawAfter(200);
+    EXPECT_GE(slow, 2);
+    EXPECT_LE(slow, 4);
+    EXPECT_TRUE(Near(Pixel(ringBlock.x, ringBlock.y), SDL_Color{0, static_cast<Uint8>(20 * slow), 250, 255}))
+        << ToString(Pixel(ringBlock.x, ringBlock.y));
+    EXPECT_EQ(9, drawAfter(1000)) << "no time left: the last frame";
+
+    state.phase = 40;  // 300 frames per second
+    state.timeLeft = 100;
+    update(state);
+    EXPECT_EQ(0, drawAfter(40));
+    state.timeLeft = 50;
+    update(state);
+    const int fast = drawAfter(10);
+    EXPECT_GE(fast, 2);
+    EXPECT_LE(fast, 4);
+    EXPECT_EQ(5, drawAfter(100)) << "half the time left: the middle frame, and no further";
+}
+
+TEST_F(VuldekLayoutTest, ControllerErrorPhasesShowTheErrorOverlay)
+{
+    struct Case
+    {
+        int phase;
+        bool overlay;
+    };
+    const Case cases[] = {{0, true}, {51, true}, {71, true}, {99, true}, {50, false}, {40, false}, {1, false}};
+    StartApplication();
+    LoadLayout();
+    auto* text = layout->Find<TGlyphLabel>("plErrorMessage");
+    auto* picture = layout->Find<TImageList>("pilStatusMessage");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.phase);
+        WheelState state;
+        state.phase = c.phase;
+        Run(state);
+        EXPECT_EQ(c.overlay, text->isVisible());
+        EXPECT_EQ(c.overlay ? 0 : -1, picture->getCurrentImageIndex());
+        Draw();
+        EXPECT_EQ(c.overlay, Near(Pixel(5, 5), kErrorPicture)) << ToString(Pixel(5, 5));
+    }
+}
+
+TEST_F(VuldekLayoutTest, LostConnectionShowsTheErrorOverlayUntilTheWheelAnswersAgain)
+{
+    StartApplication();
+    LoadLayout();
+    auto* text = layout->Find<TGlyphLabel>("plErrorMessage");
+    WheelState state;
+    state.phase = 40;
+    state.win = 12;
+    Run(state);
+    ASSERT_FALSE(text->isVisible());
+
+    sim.SetRefuse(true);
+    ASSERT_TRUE(AdvanceUntil([&] { return cvclientdrv::GamePhase(Client()) == 71; }));
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(-1, layout->mWinNum);
+
+    sim.SetRefuse(false);
+    Run(state);
+    EXPECT_FALSE(text->isVisible());
+    EXPECT_EQ(2, CountOf(Cells(layout->Find<TNumberBar>("pHistoryNumbers")), "12"))
+        << "the number reported after the loss is taken as new";
+}
+
+TEST_F(VuldekLayoutTest, WithoutACurrentWheelTheScreenShowsNoGameAndNoError)
+{
+    StartApplication("", true, "OFFLINE");
+    Set("JACKPOT_ENABLE", "2");
+    Set("JACKPOT_AVAILABLE", "2");
+    LoadLayout();
+    EXPECT_TRUE(layout->mWinHistory.empty());
+    EXPECT_NO_THROW(layout->LoadHotCold());
+    EXPECT_EQ((std::vector<std::string>{"", "", "", "", ""}), Cells(layout->Find<TNumberBar>("pHotNumbers")));
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_FALSE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible());
+    EXPECT_FALSE(layout->Find<TNumberBar>("pLuckyNumber")->isVisible());
+    EXPECT_FALSE(layout->Find<TSpriteAnimation>("pJackpotGold")->isVisible());
+    EXPECT_FALSE(layout->Find<TSpriteAnimation>("pJackpotSilver")->isVisible());
+    EXPECT_EQ(0, layout->Find<TControlCyphers2>("pControlCypherGold")->GetTargetNumber());
+    EXPECT_EQ(0, layout->Find<TControlCyphers2>("pControlCypherSilver")->GetTargetNumber());
+    EXPECT_FALSE(layout->Find<TJackpotWinPanel>("pJackpotWinPanel")->isVisible());
+    Draw();
+    clock.Advance(1000);
+    Draw();
+    EXPECT_EQ(9, layout->Find<TSpriteAnimation>("pProgressBar")->GetCurrentFrame()) << "the ring's last frame";
+}
+
+TEST_F(VuldekLayoutTest, JackpotWinOfGoldOrSilverShowsThePresentationOverEverythingUntilTheStatusChanges)
+{
+    struct Case
+    {
+        const char* gold;
+        const char* silver;
+        const char* bronze;
+        bool shown;
+    };
+    const Case cases[] = {{"WIN", "ACTIVE", "ACTIVE", true},
+                          {"ACTIVE", "WIN", "ACTIVE", true},
+                          {"ACTIVE", "ACTIVE", "WIN", false}};
+    StartApplication();
+    Set("JACKPOT_ENABLE", "3");
+    LoadLayout();
+    auto* win = layout->Find<TJackpotWinPanel>("pJackpotWinPanel");
+    ASSERT_NE(nullptr, win);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.gold) + " " + c.silver + " " + c.bronze);
+        WheelState state;
+        state.phase = 40;
+        state.status[0] = c.gold;
+        state.status[1] = c.silver;
+        state.status[2] = c.bronze;
+        Run(state);
+        EXPECT_EQ(c.shown, win->isVisible());
+        if (!c.shown)
+            continue;
+        // The intro's first frame: a block of the full-screen animation, over the jackpot area.
+        Draw();
+        EXPECT_TRUE(IntroColour(Pixel(900, 120))) << ToString(Pixel(900, 120));
+
+        state.status[0] = "ACTIVE";
+        state.status[1] = "ACTIVE";
+        Run(state);
+        int frames = 0;
+        while (win->isVisible() && frames < 40)
+        {
+            clock.Advance(20);
+            Draw();
+            ++frames;
+        }
+        EXPECT_FALSE(win->isVisible()) << "the presentation fades out and ends";
+        EXPECT_FALSE(IntroColour(Pixel(900, 120))) << ToString(Pixel(900, 120));
+        Run(state);
+        EXPECT_FALSE(win->isVisible()) << "and does not come back";
+    }
 }

@@ -3,6 +3,10 @@
 
 #include "VuldekLayoutFixture.h"
 
+#include "../components/VideoTestSupport.h"
+#include "SilentListener.h"
+#include "TVideoControl2.h"
+
 #include <set>
 
 using namespace vuldektest;
@@ -69,6 +73,44 @@ TEST_F(VuldekLayoutTest, LoadDrawsTheScreenWithTheLast32NumbersNewestFirst)
         << ToString(Pixel(kHistoryFirstCell.x + 3, kHistoryFirstCell.y + 6));
     // The hot and cold frame around the (absent) video.
     EXPECT_TRUE(Near(Pixel(1100, 940), kHotColdFrame)) << ToString(Pixel(1100, 940));
+}
+
+TEST_F(VuldekLayoutTest, TheVideoAddressOverridePlaysThatStreamWhateverTheWheelsAddress)
+{
+    videotest::LiveStream stream(videotest::StreamClip("blue"), ClosedPort());
+    StartApplication("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/wheel");
+    app->SetParam("VIDEO_URL_OVERRIDE", stream.Url(), PARAM_GROUP);
+    LoadLayout();
+    auto* video = layout->Find<TVideoControl2>("pStreamVideo");
+    ASSERT_NE(nullptr, video);
+    EXPECT_TRUE(video->isVisible());
+    EXPECT_EQ(1143, video->getX());
+    EXPECT_EQ(487, video->getY());
+    EXPECT_EQ(587, video->getWidth());
+    EXPECT_EQ(444, video->getHeight());
+
+    // The generated frame picture has no window: take it away to see the stream under it.
+    layout->Find<TImageList>("pilHotColdPanel")->Hide();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    bool blue = false;
+    while (!blue && std::chrono::steady_clock::now() < deadline)
+    {
+        clock.Advance(40);
+        Draw();
+        blue = videotest::IsBlueish(Pixel(1143 + 293, 487 + 222));
+        if (!blue)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(blue) << ToString(Pixel(1143 + 293, 487 + 222));
+}
+
+TEST_F(VuldekLayoutTest, AStreamThatDoesNotOpenLeavesNoVideo)
+{
+    StartApplication("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/wheel");
+    LoadLayout();
+    EXPECT_EQ(nullptr, layout->FindComponentByName("pStreamVideo"));
+    Draw();
+    EXPECT_TRUE(Near(Pixel(1143 + 293, 487 + 222), kHotColdFrame)) << ToString(Pixel(1143 + 293, 487 + 222));
 }
 
 TEST_F(VuldekLayoutTest, BetLimitsFollowTheCurrencySignSetting)
@@ -209,6 +251,33 @@ TEST_F(VuldekLayoutTest, HotColumnListsTheMostFrequentWithCountsLowerNumberFirst
     EXPECT_EQ((std::vector<int>{2, 2, 1, 1, 1}), Tags(cold));
     for (const std::string& cell : Cells(cold))
         EXPECT_NE("1", cell) << "a number that did not come in the last 200 games is not cold";
+
+    // Drawn: the hot column's first cell (33, black) left of its tags, the cold column's first cell
+    // (0, green) right of its tags.
+    Draw();
+    EXPECT_TRUE(Near(Pixel(999 + 3, 492 + 3), kBigBlack)) << ToString(Pixel(999 + 3, 492 + 3));
+    EXPECT_TRUE(Near(Pixel(1734 + 71 + 3, 565 + 3), kBigGreen)) << ToString(Pixel(1734 + 71 + 3, 565 + 3));
+    EXPECT_TRUE(Near(Pixel(1734 + 3, 565 + 3), kHotColdFrame)) << "the cold tags' side holds no cell";
+}
+
+TEST_F(VuldekLayoutTest, ANewWheelWithFewGamesStillFillsBothColumns)
+{
+    StartApplication();
+    std::vector<int> games;
+    games.insert(games.end(), 15, 7);
+    games.insert(games.end(), 10, 3);
+    games.insert(games.end(), 6, 19);
+    for (int once : {1, 2, 4, 5, 6, 8, 9, 10, 11})
+        games.push_back(once);
+    ASSERT_EQ(40u, games.size());
+    AddGames(games);
+    LoadLayout();
+    auto* hot = layout->Find<TNumberBar>("pHotNumbers");
+    auto* cold = layout->Find<TNumberBar>("pColdNumbers");
+    EXPECT_EQ((std::vector<std::string>{"7", "3", "19", "1", "2"}), Cells(hot));
+    EXPECT_EQ((std::vector<int>{15, 10, 6, 1, 1}), Tags(hot));
+    EXPECT_EQ((std::vector<std::string>{"6", "8", "9", "10", "11"}), Cells(cold));
+    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1}), Tags(cold));
 }
 
 TEST_F(VuldekLayoutTest, FewDistinctNumbersLeaveCellsEmpty)

@@ -136,8 +136,10 @@ protected:
     }
 
     // The application with its database manager (statistics service) and the wheel manager, whose
-    // current wheel is the simulator.
-    void StartApplication(const std::string& videoUrl = "", bool withDatabase = true)
+    // current wheel is the simulator; a wheel registered offline leaves the application without a
+    // current wheel's client.
+    void StartApplication(const std::string& videoUrl = "", bool withDatabase = true,
+                          const std::string& wheelStatus = "ONLINE")
     {
         app = std::make_unique<LayoutApp>();
         app->AdoptDrawThread();
@@ -156,11 +158,16 @@ protected:
 
         probe.Execute("INSERT INTO INSTANCES (INSTANCE_ID, INSTANCE_TYPE, INSTANCE_TYPE_NUMBER, INSTANCE_STATUS, "
                       "INSTANCE_MAC_ADDRESS, INSTANCE_PHYSICAL_IP, INSTANCE_LISTEN_PORT, INSTANCE_SUPPORTED_FEATURES, "
-                      "INSTANCE_VIDEO_URL) VALUES ('WHEEL_1', 'WHEEL', 1, 'ONLINE', '02:00:00:00:00:11', '127.0.0.1', " +
+                      "INSTANCE_VIDEO_URL) VALUES ('WHEEL_1', 'WHEEL', 1, '" + wheelStatus + "', '02:00:00:00:00:11', '127.0.0.1', " +
                       std::to_string(sim.Port()) + ", 'RNG;', '" + videoUrl + "')");
         app->SetParam("RNG_SERVER", "WHEEL_1", PARAM_GLOBAL);
         auto* wheels = new TRNGManager();
         ASSERT_EQ(0, wheels->Init(app.get(), "RNGManager1", &loadMarker, -1));
+        if (wheelStatus != "ONLINE")
+        {
+            ASSERT_EQ(nullptr, Client());
+            return;
+        }
         ASSERT_NE(nullptr, TRNGManager::GetCurrent());
         ASSERT_NE(nullptr, TRNGManager::GetCurrent()->pRPC);
     }
@@ -266,6 +273,17 @@ protected:
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (data->LoopPasses - start < 2 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+
+    // Moves the tick clock in steps of 10 ms, running the draw thread's timed tasks after each step as
+    // its frames would.
+    void RunDrawTasksFor(Uint32 ms)
+    {
+        for (Uint32 done = 0; done < ms; done += 10)
+        {
+            clock.Advance(10);
+            app->ProcessTasks(kivra_sdl2::TASK_DRAW);
+        }
     }
 
     // One frame: the components' logic, then the window cleared and the layout drawn.

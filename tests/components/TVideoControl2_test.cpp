@@ -85,7 +85,8 @@ TEST_F(VideoPlayerTest, ActionListenersComeWithTheFirstLoadOfAnExistingFileAndDo
         EXPECT_EQ(1u, handlers("SpeedUpVideo"));
 
         ASSERT_EQ(0, player->LoadVideo(videotest::Clip25(), true, 30, false));
-        ASSERT_TRUE(WaitFor([&] { return player->GetFrameRate() == 25; }));
+        // Once the reader has read the whole clip, nothing takes the counts away before they are read.
+        ASSERT_TRUE(WaitFor([&] { return player->GetFrameRate() == 25 && player->Finished(); }));
         app.GenerateAction_immediate("SlowDownVideo", nullptr, kivra_sdl2::ACTION_ANY);
         app.GenerateAction_immediate("SpeedUpVideo", nullptr, kivra_sdl2::ACTION_ANY);
         EXPECT_EQ(1, player->SlowDownCount());

@@ -1,6 +1,7 @@
 #include "Layouts.h"
 
 #include "TApplication.h"
+#include "TBillboardPanelDRENT2.h"
 #include "TBillboardPanelQUORVEL.h"
 #include "TBillboardPanelVULDEK.h"
 #include "TScreenBillboard.h"
@@ -17,4 +18,10 @@ void RegisterLayouts()
         [](SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& name) -> TGuiComponent* {
             return new TBillboardPanelVULDEK(renderer, x, y, w, h, name);
         });
+    for (kivra_sdl2::TFlavour flavour :
+         {kivra_sdl2::DRENT2_FLAVOUR, kivra_sdl2::TAVRUNE_FLAVOUR, kivra_sdl2::MIRVANO_FLAVOUR})
+        TScreenBillboard::SetLayoutFactory(
+            flavour, [](SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& name) -> TGuiComponent* {
+                return new TBillboardPanelDRENT2(renderer, x, y, w, h, name);
+            });
 }

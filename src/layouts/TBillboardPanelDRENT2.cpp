@@ -1,0 +1,620 @@
+#include "TBillboardPanelDRENT2.h"
+
+#include "MyUtilsImages.h"
+#include "MyUtilsText.h"
+#include "MyUtilsUtf8.h"
+#include "TActionHandler.h"
+#include "TApplication.h"
+#include "TControlCyphers2.h"
+#include "TDBManager.h"
+#include "TImageList.h"
+#include "TLangMessages.h"
+#include "TRNGManager.h"
+#include "TRouletteBaseDBSrv.h"
+#include "TTimedTaskHandler.h"
+#include "TVideoControl2.h"
+#include "Tlabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace
+{
+
+const SDL_Color kWhite{255, 255, 255, 255};
+const SDL_Color kBlack{0, 0, 0, 255};
+const SDL_Color kRedValue{204, 0, 0, 255};
+const SDL_Color kGreenValue{0, 153, 0, 255};
+const SDL_Color kErrorRed{255, 0, 0, 255};
+const SDL_Color kShadow{64, 64, 64, 255};
+
+const int kCounterDigits = 9;
+const int kStatisticsFont = 17;
+// The jackpot levels' counters and selectors stand over this height at the top of the screen.
+const int kJackpotAreaHeight = 228;
+
+// The jackpot levels' words in their artwork names and their component names.
+const char* const kLevelWords[TBillboardPanel::JACKPOT_LEVELS] = {"", "Silver", "Bronze"};
+const char* const kCounterNames[TBillboardPanel::JACKPOT_LEVELS] = {"pControlCypher Gold", "pControlCypher Silver",
+                                                                    "pControlCypher Bronze"};
+
+std::string ArtPath(const std::string& relative)
+{
+    return MyUtils::ImageDir() + "/BILLBOARD/" + relative;
+}
+
+SDL_Rect RectOf(TGuiComponent* component)
+{
+    return SDL_Rect{component->getX(), component->getY(), component->getWidth(), component->getHeight()};
+}
+
+} // namespace
+
+TBillboardPanelDRENT2::TBillboardPanelDRENT2(SDL_Renderer* renderer, int x, int y, int w, int h,
+                                             const std::string& ComponentName)
+    : TBillboardPanel(renderer, x, y, w, h, ComponentName)
+{
+}
+
+TBillboardPanelDRENT2::~TBillboardPanelDRENT2()
+{
+    // The labels only borrow the fonts and the counters the signs: they go first.
+    for (Tlabel** label : {&plStatsLabel, &plMinBetLabel, &plMaxBetLabel, &plMinBet, &plMaxBet, &plJackpotLabel,
+                           &plJackpotValue, &plErrorMessage, &plHotNumbersLabel, &plColdNumbersLabel})
+        DropSlot(*label);
+    for (TControlCyphers2** counter : {&pControlCypher, &pControlCypherSilver, &pControlCypherBronze})
+        DropSlot(*counter);
+    for (SDL_Texture*& sign : mCurrencySigns)
+    {
+        if (sign)
+            SDL_DestroyTexture(sign);
+        sign = nullptr;
+    }
+    for (auto& font : mFonts)
+        TTF_CloseFont(font.second);
+    mFonts.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+cvclientdrv::ThInst TBillboardPanelDRENT2::Client()
+{
+    RNGData* current = TRNGManager::GetCurrent();
+    return current ? current->pRPC : nullptr;
+}
+
+std::string TBillboardPanelDRENT2::WheelID()
+{
+    RNGData* current = TRNGManager::GetCurrent();
+    return current ? current->Instance.ID : std::string();
+}
+
+TBillboardPanelDRENT2::Percentages TBillboardPanelDRENT2::Normalised(Percentages p)
+{
+    for (double* value : {&p.red, &p.black, &p.green, &p.odd, &p.even, &p.zero})
+        *value = std::round(*value * 100.0);
+    p.red += 10000.0 - (p.red + p.black + p.green);
+    p.odd += 10000.0 - (p.odd + p.even + p.zero);
+    return p;
+}
+
+std::string TBillboardPanelDRENT2::Caption(int messageId, const std::string& fallback) const
+{
+    const std::string text = pLangMessages ? pLangMessages->GetMessage2(messageId, fallback, -1) : fallback;
+    return MyUtils::ToUppercase(text, false);
+}
+
+TTF_Font* TBillboardPanelDRENT2::Font(int points)
+{
+    if (points == kStatisticsFont && plFontStat)
+        return plFontStat;
+    const auto found = mFonts.find(points);
+    if (found != mFonts.end())
+        return found->second;
+    TTF_Font* font = TTF_OpenFont(ArtPath("AppFontBold.ttf").c_str(), points);
+    if (font)
+        mFonts[points] = font;
+    return font;
+}
+
+template <class T> T* TBillboardPanelDRENT2::Adopt(T* component)
+{
+    if (AddComponent(component))
+        return component;
+    delete component;
+    return nullptr;
+}
+
+Tlabel* TBillboardPanelDRENT2::AddLabel(const std::string& name, SDL_Rect rect, const std::string& text,
+                                        TTF_Font* font, SDL_Color colour, TAlignment alignment)
+{
+    Tlabel* label = Adopt(new Tlabel(GetRenderer(), rect.x, rect.y, rect.w, rect.h, text, font, colour, name));
+    if (label)
+    {
+        label->SetAlignment(alignment);
+        label->setAlpha(255);
+    }
+    return label;
+}
+
+TImageList* TBillboardPanelDRENT2::AddImageList(const std::string& name, SDL_Rect rect)
+{
+    return Adopt(new TImageList(GetRenderer(), rect.x, rect.y, rect.w, rect.h, name));
+}
+
+TVideoControl2* TBillboardPanelDRENT2::AddVideo(const std::string& name, SDL_Rect rect)
+{
+    return Adopt(new TVideoControl2(GetRenderer(), rect.x, rect.y, rect.w, rect.h, name));
+}
+
+void TBillboardPanelDRENT2::LoadNumberPictures(TImageList* list, const std::string& folder, const std::string& ext)
+{
+    if (!list)
+        return;
+    for (int n = 0; n < kNumberPictures; ++n)
+        list->LoadImage(ArtPath(folder + (n < 37 ? std::to_string(n) : std::string("0_0")) + ext));
+}
+
+TControlCyphers2* TBillboardPanelDRENT2::LevelCounter(int level) const
+{
+    if (level == JACKPOT_GOLD)
+        return pControlCypher;
+    if (level == JACKPOT_SILVER && (JackpotEnable == 2 || JackpotEnable == 3))
+        return pControlCypherSilver;
+    if (level == JACKPOT_BRONZE && JackpotEnable == 3)
+        return pControlCypherBronze;
+    return nullptr;
+}
+
+TImageList* TBillboardPanelDRENT2::LevelSelector(int level) const
+{
+    TImageList* const selectors[JACKPOT_LEVELS] = {pilJackpotSelectorGold, pilJackpotSelectorSilver,
+                                                   pilJackpotSelectorBronze};
+    return level >= 0 && level < JACKPOT_LEVELS ? selectors[level] : nullptr;
+}
+
+int64_t TBillboardPanelDRENT2::WholeCreditCents(int64_t potCents) const
+{
+    const double wholeCents = CreditToMoney(MoneyToCredit(static_cast<double>(potCents) / 100.0)) * 100.0;
+    // Cents a rounding error below a whole cent are that cent (0.29 × 100 is 28.999999999999996 in
+    // binary floating point); out-of-range amounts saturate.
+    if (!std::isfinite(wholeCents) || wholeCents <= 0.0)
+        return 0;
+    const double nearest = std::round(wholeCents);
+    const double whole = std::fabs(wholeCents - nearest) <= 1e-6 * std::max(1.0, wholeCents) ? nearest
+                                                                                              : std::trunc(wholeCents);
+    if (whole >= 9.2233720368547758e18)
+        return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(whole);
+}
+
+int64_t TBillboardPanelDRENT2::CounterValue(int64_t potCents) const
+{
+    // Without a denominator the display fraction means nothing: the counter shows 0.
+    if (JDenomImenovalec == 0)
+        return 0;
+    int64_t scaled = 0;
+    if (__builtin_mul_overflow(WholeCreditCents(potCents), static_cast<int64_t>(JDenomStevec), &scaled))
+        return (JDenomStevec < 0) != (JDenomImenovalec < 0) ? 0 : std::numeric_limits<int64_t>::max();
+    return scaled / JDenomImenovalec;
+}
+
+std::string TBillboardPanelDRENT2::BetLimitText(int64_t credits, int coefficient) const
+{
+    const std::string amount = MyUtils::currency2string(CreditToMoney(VirtualCreditToCredit(credits, coefficient)));
+    if (ShowCurrencySign == 0)
+        return CurrencyString + amount;
+    if (ShowCurrencySign == 1)
+        return amount + CurrencyString;
+    return amount;
+}
+
+void TBillboardPanelDRENT2::NormalisePercentages()
+{
+    const Percentages p =
+        Normalised(Percentages{RedPercent, BlackPercent, GreenPercent, OddPercent, EvenPercent, ZeroPercent});
+    RedPercent = p.red;
+    BlackPercent = p.black;
+    GreenPercent = p.green;
+    OddPercent = p.odd;
+    EvenPercent = p.even;
+    ZeroPercent = p.zero;
+}
+
+void TBillboardPanelDRENT2::ShowPercentages()
+{
+    const std::pair<Tlabel*, double> values[] = {{plRedStat, RedPercent},     {plGreenStat, GreenPercent},
+                                                 {plBlackStat, BlackPercent}, {plOddStat, OddPercent},
+                                                 {plZeroStat, ZeroPercent},   {plEvenStat, EvenPercent}};
+    for (const auto& value : values)
+        if (value.first)
+            value.first->SetText(MyUtils::currency2string(value.second / 100.0) + "%");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building the screen
+
+int TBillboardPanelDRENT2::load()
+{
+    kivra_sdl2::TApplication* app = kivra_sdl2::pApp;
+    pDBMngr = app ? dynamic_cast<TDBManager*>(app->GetModuleByName("DBManager1")) : nullptr;
+    if (!pDBMngr)
+    {
+        std::printf("Cannot get pDBMngr\n");
+        return -1;
+    }
+    pBackgroundTexture = MyUtils::LoadTexture(GetRenderer(), ArtPath("billboard_background.jpg"));
+    pilLogo = AddImageList("pilLogo", SDL_Rect{1053, 623, 210, 95});
+    if (pilLogo)
+    {
+        pilLogo->LoadImage(ArtPath("logo.png"));
+        pilLogo->DisplayImage(0, 0);
+    }
+    LoadStatistics();
+    CreateStatisticLabels();
+    CreateBetLimits();
+    LoadHistory();
+    CreateHistory();
+    LoadHotCold();
+    CreateHotCold();
+    CreateLuckyNumber();
+    if (JackpotEnable >= 1 && JackpotEnable <= JACKPOT_LEVELS)
+        CreateJackpotArea(JackpotEnable);
+    CreateVideo();
+    CreateJackpotWin();
+    CreateErrorScreen();
+    RegisterHandlers();
+    return 0;
+}
+
+void TBillboardPanelDRENT2::LoadStatistics()
+{
+    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
+        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->GetWinNumberStatistics(kStatisticsGames, RedPercent, BlackPercent, GreenPercent, OddPercent,
+                                       EvenPercent, ZeroPercent, WheelID());
+        },
+        false, true, false);
+    NormalisePercentages();
+}
+
+void TBillboardPanelDRENT2::CreateStatisticLabels()
+{
+    plFontStat = TTF_OpenFont(ArtPath("AppFontBold.ttf").c_str(), kStatisticsFont);
+    plStatsLabel = AddLabel("plStatsLabel", SDL_Rect{1058, 348, 200, 23}, Caption(624, "Statistics"), Font(23), kWhite,
+                            CENTER_CENTER);
+    if (plStatsLabel)
+        plStatsLabel->SetShadow(true, 2, kShadow);
+
+    struct Row
+    {
+        Tlabel** caption;
+        const char* captionName;
+        int messageId;
+        const char* fallback;
+        Tlabel** value;
+        const char* valueName;
+        double percent;
+        SDL_Color colour;
+        int y;
+    };
+    const Row rows[] = {
+        {&plRedStatLabel, "plRedStatLabel", 1550, "Red", &plRedStat, "plRedStat", RedPercent, kRedValue, 396},
+        {&plGreenStatLabel, "plGreenStatLabel", 1551, "Green", &plGreenStat, "plGreenStat", GreenPercent, kGreenValue,
+         432},
+        {&plBlackStatLabel, "plBlackStatLabel", 1552, "Black", &plBlackStat, "plBlackStat", BlackPercent, kBlack, 469},
+        {&plOddStatLabel, "plOddStatLabel", 1553, "Odd", &plOddStat, "plOddStat", OddPercent, kBlack, 516},
+        {&plZeroStatLabel, "plZeroStatLabel", 1554, "Zero", &plZeroStat, "plZeroStat", ZeroPercent, kBlack, 553},
+        {&plEvenStatLabel, "plEvenStatLabel", 1555, "Even", &plEvenStat, "plEventStat", EvenPercent, kBlack, 590},
+    };
+    for (const Row& row : rows)
+    {
+        *row.caption = AddLabel(row.captionName, SDL_Rect{1058, row.y, 110, 20}, Caption(row.messageId, row.fallback),
+                                plFontStat, kBlack, LEFT_CENTER);
+        *row.value = AddLabel(row.valueName, SDL_Rect{1145, row.y, 110, 20},
+                              MyUtils::currency2string(row.percent / 100.0) + "%", plFontStat, row.colour,
+                              RIGHT_CENTER);
+        for (Tlabel* label : {*row.caption, *row.value})
+            if (label)
+                label->SetShadow(true, 2, kWhite);
+    }
+}
+
+void TBillboardPanelDRENT2::CreateBetLimits()
+{
+    struct Limit
+    {
+        Tlabel** slot;
+        const char* name;
+        SDL_Rect rect;
+        std::string text;
+        int points;
+        SDL_Color colour;
+        TAlignment alignment;
+    };
+    const Limit limits[] = {
+        {&plMaxBetLabel, "plMaxBetLabel", {1058, 245, 205, 20}, Caption(1527, "Max Bet"), 16, kBlack, LEFT_CENTER},
+        {&plMinBetLabel, "plMinBetLabel", {1058, 290, 205, 20}, Caption(1526, "Min Bet"), 16, kBlack, LEFT_CENTER},
+        {&plMaxBet, "plMaxBet", {1145, 264, 110, 20}, "", 20, kRedValue, RIGHT_CENTER},
+        {&plMinBet, "plMinBet", {1145, 310, 110, 20}, "", 20, kGreenValue, RIGHT_CENTER},
+    };
+    for (const Limit& limit : limits)
+    {
+        *limit.slot = AddLabel(limit.name, limit.rect, limit.text, Font(limit.points), limit.colour, limit.alignment);
+        if (*limit.slot)
+            (*limit.slot)->SetShadow(true, 2, kWhite);
+    }
+    if (plMinBet)
+        plMinBet->SetText(BetLimitText(MinBetCredit, VirtualCreditCoefficientMin));
+    if (plMaxBet)
+        plMaxBet->SetText(BetLimitText(MaxBetCredit, VirtualCreditCoefficientMax));
+}
+
+void TBillboardPanelDRENT2::LoadHistory()
+{
+    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
+        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->LoadWinNums(kHistoryGames, WheelID(), mWinHistory, mIDHistory);
+        },
+        false, true, false);
+}
+
+void TBillboardPanelDRENT2::CreateHistory()
+{
+    pilLastHistoryNumber = AddImageList("pilLastHistoryNumber", SDL_Rect{20, 242, 200, 88});
+    LoadNumberPictures(pilLastHistoryNumber, "history/", ".jpg");
+    for (int row = 0; row < kHistoryRows; ++row)
+        for (int column = 0; column < kHistoryColumns; ++column)
+        {
+            const int slot = kHistoryColumns * row + column;
+            TImageList* place =
+                AddImageList("pilHistoryNumber[" + std::to_string(column) + "," + std::to_string(row) + "]",
+                             SDL_Rect{20 + 50 * column, 332 + 47 * row, 47, 45});
+            pilHistoryNumber[slot] = place;
+            if (!place)
+                continue;
+            if (slot == 0)
+                LoadNumberPictures(place, "history/square/", ".gif");
+            else if (pilHistoryNumber[0])
+                place->setImages(pilHistoryNumber[0]->getImages());
+        }
+}
+
+void TBillboardPanelDRENT2::LoadHotCold()
+{
+    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
+        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->LoadHotCold(kHotColdGames, WheelID(), mHotCold);
+        },
+        false, true, false);
+}
+
+void TBillboardPanelDRENT2::CreateHotCold()
+{
+    struct Column
+    {
+        Tlabel** caption;
+        const char* captionName;
+        int captionX;
+        int messageId;
+        const char* fallback;
+        TImageList** places;
+        const char* placeName;
+        int placeX;
+    };
+    const Column columns[] = {
+        {&plHotNumbersLabel, "plHotNumbersLabel", 344, 1729, "Hot Numbers", pilHotNumber, "pilHotNumber_", 258},
+        {&plColdNumbersLabel, "plColdNumbersLabel", 742, 1730, "Cold Numbers", pilColdNumber, "pilColdNumber_", 654},
+    };
+    for (const Column& column : columns)
+    {
+        Tlabel* caption =
+            AddLabel(column.captionName, SDL_Rect{column.captionX, 548, 190, 32}, "", Font(23), kWhite, CENTER_CENTER);
+        *column.caption = caption;
+        if (caption)
+        {
+            caption->SplitText(true);
+            caption->SetText(Caption(column.messageId, column.fallback));
+        }
+        for (int k = 0; k < kHotColdPlaces; ++k)
+        {
+            TImageList* place = AddImageList(column.placeName + std::to_string(k),
+                                             SDL_Rect{column.placeX + 91 * k, 612, 87, 87});
+            column.places[k] = place;
+            if (!place)
+                continue;
+            // The cold places show the hot places' pictures.
+            if (column.places == pilHotNumber && k == 0)
+                LoadNumberPictures(place, "hotcold/", ".png");
+            else if (pilHotNumber[0])
+                place->setImages(pilHotNumber[0]->getImages());
+        }
+    }
+}
+
+void TBillboardPanelDRENT2::CreateLuckyNumber()
+{
+    pilLuckyNumber = AddImageList("pilLuckyNumber", SDL_Rect{280, 30, 155, 153});
+    LoadNumberPictures(pilLuckyNumber, "lucky_number/", ".jpg");
+}
+
+void TBillboardPanelDRENT2::CreateJackpotArea(int levels)
+{
+    if (ShowCurrencySign == 2)
+    {
+        DecimalPlaces = 0;
+        JDenomStevec = CurrencyCredit;
+        JDenomImenovalec = CreditCurrency;
+    }
+    const bool resize = levels > 1;
+    if (levels == 1)
+    {
+        AttachCurrencySign(JACKPOT_GOLD, AddCounter(JACKPOT_GOLD, SDL_Rect{435, 72, 829, 153}, resize));
+        return;
+    }
+    if (levels == 2)
+    {
+        pControlCypher = AddCounter(JACKPOT_GOLD, SDL_Rect{435, 5, 829, 120}, resize);
+        const int goldHeight = pControlCypher ? pControlCypher->getHeight() : 120;
+        pControlCypherSilver = AddCounter(JACKPOT_SILVER, SDL_Rect{635, 5 + goldHeight, 629, 220 - goldHeight}, resize);
+        AttachCurrencySign(JACKPOT_GOLD, pControlCypher);
+        AttachCurrencySign(JACKPOT_SILVER, pControlCypherSilver);
+        pilJackpotSelectorGold = AddSelector("pilJackpotSelectorGold", SDL_Rect{355, 37, 80, 56});
+        pilJackpotSelectorSilver = AddSelector("pilJackpotSelectorSilver", SDL_Rect{355, 15 + goldHeight, 80, 56});
+        return;
+    }
+    pControlCypher = AddCounter(JACKPOT_GOLD, SDL_Rect{435, 0, 829, 90}, resize);
+    const int goldHeight = pControlCypher ? pControlCypher->getHeight() : 90;
+    const int height = (kJackpotAreaHeight - goldHeight) / 2;
+    pControlCypherSilver = AddCounter(JACKPOT_SILVER, SDL_Rect{435, goldHeight, 829, height}, resize);
+    const SDL_Rect silver =
+        pControlCypherSilver ? RectOf(pControlCypherSilver) : SDL_Rect{435, goldHeight, 829, height};
+    pControlCypherBronze = AddCounter(JACKPOT_BRONZE, SDL_Rect{435, silver.y + silver.h, 829, height}, resize);
+    for (int level = JACKPOT_GOLD; level < JACKPOT_LEVELS; ++level)
+        AttachCurrencySign(level, LevelCounter(level));
+    const char* const names[JACKPOT_LEVELS] = {"pilJackpotSelectorGold", "pilJackpotSelectorSilver",
+                                               "pilJackpotSelectorBronze"};
+    TImageList** const selectors[JACKPOT_LEVELS] = {&pilJackpotSelectorGold, &pilJackpotSelectorSilver,
+                                                    &pilJackpotSelectorBronze};
+    for (int level = JACKPOT_GOLD; level < JACKPOT_LEVELS; ++level)
+        if (TControlCyphers2* counter = LevelCounter(level))
+            *selectors[level] = AddSelector(names[level], SDL_Rect{355, counter->getY(), 80, counter->getHeight()});
+}
+
+TControlCyphers2* TBillboardPanelDRENT2::AddCounter(int level, SDL_Rect rect, bool resize)
+{
+    const std::string word = kLevelWords[level];
+    std::string dot = ArtPath("cyphers/dot" + word + ".gif");
+    std::string comma = ArtPath("cyphers/comma" + word + ".gif");
+    if (MyUtils::decimal_separator != ',')
+        std::swap(dot, comma);
+    auto* counter = new TControlCyphers2(GetRenderer(), rect.x, rect.y, rect.w, rect.h, kCounterDigits,
+                                         ArtPath("cyphers/CyphersNumbers" + word + ".png"), dot, comma,
+                                         kCounterNames[level]);
+    counter->SetAlignment(RIGHT_CENTER);
+    if (!Adopt(counter))
+        return nullptr;
+    counter->SetDecimalPlaces(DecimalPlaces);
+    if (resize)
+        counter->SetResize(true);
+    counter->SetMultiplier(1.0);
+    counter->SetValue(CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)), true);
+    if (level == JACKPOT_GOLD)
+        pControlCypher = counter;
+    return counter;
+}
+
+void TBillboardPanelDRENT2::AttachCurrencySign(int level, TControlCyphers2* counter)
+{
+    if (!counter || (ShowCurrencySign != 0 && ShowCurrencySign != 1))
+        return;
+    SDL_Texture* sign = MyUtils::LoadTexture(GetRenderer(), ArtPath("cyphers/$" + std::string(kLevelWords[level]) + ".png"));
+    if (!sign)
+        return;
+    if (mCurrencySigns[level])
+        SDL_DestroyTexture(mCurrencySigns[level]);
+    mCurrencySigns[level] = sign;
+    if (ShowCurrencySign == 0)
+        counter->SetPrefix(sign);
+    else
+        counter->SetSuffix(sign);
+}
+
+TImageList* TBillboardPanelDRENT2::AddSelector(const std::string& name, SDL_Rect rect)
+{
+    TImageList* selector = AddImageList(name, rect);
+    if (selector)
+    {
+        selector->LoadImage(ArtPath("JackpotSelector_big.png"));
+        selector->DisplayImage(-1, 0);
+    }
+    return selector;
+}
+
+void TBillboardPanelDRENT2::CreateVideo()
+{
+    TVideoControl2* stream = AddVideo("pStreamVideo", SDL_Rect{240, 229, 795, 288});
+    pRollVideo = stream;
+    RNGData* current = TRNGManager::GetCurrent();
+    const std::string address =
+        !mVideoURLOverride.empty() ? mVideoURLOverride : (current ? current->Instance.VideoURL : std::string());
+    if (stream && stream->LoadVideo(address, true, 1, false) == 0)
+    {
+        stream->CropVideo(162, 0, 0, 0);
+        stream->DisableAudio();
+        stream->Show();
+        mLocalVideoLoaded = false;
+        return;
+    }
+    DropSlot(pRollVideo);
+    pilStatusImages = AddImageList("pilStatusImages", SDL_Rect{241, 246, 793, 251});
+    if (!pilStatusImages)
+        return;
+    LoadNumberPictures(pilStatusImages, "status/", ".jpg");
+    pilStatusImages->LoadImage(ArtPath("status/place-bets.jpg"));
+    pilStatusImages->LoadImage(ArtPath("status/no-bets.jpg"));
+    pilStatusImages->DisplayImage(-1, 0);
+}
+
+void TBillboardPanelDRENT2::CreateJackpotWin()
+{
+    mJackpotVideoPath = ArtPath("JackpotWin.mp4");
+    pJackpotVideo = AddVideo("pJackpotVideo", SDL_Rect{0, 0, 1280, 720});
+    if (pJackpotVideo)
+    {
+        pJackpotVideo->DisableAudio();
+        pJackpotVideo->Hide();
+        pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
+        pJackpotVideo->LoopVideo();
+        BringComponentToFront(pJackpotVideo);
+    }
+    plJackpotLabel =
+        AddLabel("plJackotLabel", SDL_Rect{240, 200, 800, 145}, "JACKPOT WON", Font(100), kWhite, CENTER_CENTER);
+    plJackpotValue = AddLabel("plJackotValue", SDL_Rect{240, 400, 800, 145}, "", Font(100), kWhite, CENTER_CENTER);
+    for (Tlabel* label : {plJackpotLabel, plJackpotValue})
+        if (label)
+        {
+            label->SetShadow(true, 5, kShadow);
+            label->Hide();
+        }
+}
+
+void TBillboardPanelDRENT2::CreateErrorScreen()
+{
+    pilStatusMessage = AddImageList("pilStatusMessage", SDL_Rect{0, 0, 1280, 720});
+    if (pilStatusMessage)
+    {
+        pilStatusMessage->LoadImage(ArtPath("status/StatusError.png"));
+        pilStatusMessage->DisplayImage(-1, 0);
+    }
+    // The one label without an alpha of its own.
+    plErrorMessage = Adopt(new Tlabel(GetRenderer(), 270, 250, 740, 250, "", Font(24), kErrorRed, "plErrorMessage"));
+    if (plErrorMessage)
+    {
+        plErrorMessage->SetAlignment(CENTER_CENTER);
+        plErrorMessage->Hide();
+    }
+}
+
+void TBillboardPanelDRENT2::RegisterHandlers()
+{
+    kivra_sdl2::TApplication* app = kivra_sdl2::pApp;
+    app->AddActionListener("ShowJackpotWin",
+                           new kivra_sdl2::TahMember<TBillboardPanelDRENT2>(
+                               this, &TBillboardPanelDRENT2::ShowJackpotWin,
+                               kivra_sdl2::TActionHandler::ahtExecuteEndless),
+                           kivra_sdl2::ACTION_NORMAL);
+    app->AddTimedTask(new kivra_sdl2::TtthMember<TBillboardPanel, int>(this, &TBillboardPanel::UpdateGraphics,
+                                                                       kUpdateIntervalMs,
+                                                                       kivra_sdl2::TTimedTaskHandler::ENDLESS,
+                                                                       "TBillboardPanel::UpdateGraphics, 20"),
+                      kivra_sdl2::TASK_DRAW);
+}
+
+void TBillboardPanelDRENT2::ShowJackpotWin()
+{
+    mShowJackpot = !mShowJackpot;
+}

@@ -1,0 +1,163 @@
+#pragma once
+// The 1280 × 720 screen layout of the DRENT2, TAVRUNE and MIRVANO editions: the lucky number and one
+// to three rolling jackpot amounts across the top, with a marker beside the level whose jackpot game
+// runs; the wheel's live video in the centre (or, when the stream cannot be opened, pictures of the
+// win number and of the betting state in its place); the last win number large on the left over a
+// grid of the 32 numbers before it; the table's bet limits, the colour and parity percentages and the
+// edition logo on the right; four hot and four cold numbers under the video; a full-screen
+// jackpot-win clip and error screen over everything.
+//
+// Every position is fixed in the 1280 × 720 frame: on a larger screen the components keep to its
+// upper-left part while the background fills the panel. Built by load and brought up to date every
+// 20 ms by UpdateGraphics, both on the draw thread. A new win number reloads the history, the hot and
+// cold numbers and the percentages from the database.
+
+#include "TAlignment.h"
+#include "TBillboardPanel.h"
+#include "cvclient_drv.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <string>
+
+class TImageList;
+class TProgressBar;
+class TScrollingComponent;
+class TVideoControl2;
+class Tlabel;
+
+class TBillboardPanelDRENT2 : public TBillboardPanel
+{
+public:
+    static constexpr int kHistoryColumns = 4;
+    static constexpr int kHistoryRows = 8;
+    static constexpr int kHistoryPlaces = kHistoryColumns * kHistoryRows;
+    static constexpr int kHotColdPlaces = 4;
+    // Pictures of every number list: 0 to 36 and the double zero (37).
+    static constexpr int kNumberPictures = 38;
+    // The status pictures add the place-bets and the no-bets picture to the numbers.
+    static constexpr int kPlaceBetsPicture = 38;
+    static constexpr int kNoBetsPicture = 39;
+    static constexpr int kStatisticsGames = 201;
+    // The last number and the 32 before it.
+    static constexpr int kHistoryGames = kHistoryPlaces + 1;
+    static constexpr int kHotColdGames = 200;
+    static constexpr Uint32 kUpdateIntervalMs = 20;
+    // How long the wheel's restart and shut-down phases hold the drawing before the restart.
+    static constexpr Uint32 kRestartHoldMs = 60000;
+
+    // The percentages in hundredths of a percent: each rounded, then red and odd absorb what keeps
+    // the colours and the parities from adding up to exactly 10000.
+    struct Percentages
+    {
+        double red = 0, black = 0, green = 0, odd = 0, even = 0, zero = 0;
+    };
+    static Percentages Normalised(Percentages percent);
+
+    TBillboardPanelDRENT2(SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& ComponentName);
+    // Closes the label fonts and frees the currency signs once the components that use them are gone.
+    ~TBillboardPanelDRENT2() override;
+
+    // Builds the screen; 0, or -1 without the database manager.
+    int load() override;
+    // One periodic update; always 0.
+    int UpdateGraphics() override;
+    // Hides the lucky number and the markers, then announces as the base panel does.
+    int OnBetsOpen() override;
+    // The lucky number and every jackpot-level marker show nothing.
+    void HideSelectors();
+    // Handler of the action "ShowJackpotWin": flips a flag that this layout keeps but does not show.
+    void ShowJackpotWin();
+
+    bool JackpotWinFlag() const { return mShowJackpot; }
+    bool LocalVideoLoaded() const { return mLocalVideoLoaded; }
+
+protected:
+    // The current wheel's client (null without a current wheel) and its ID ("" without one), taken
+    // afresh at each call.
+    static cvclientdrv::ThInst Client();
+    static std::string WheelID();
+
+    // load's steps.
+    void LoadStatistics();
+    void CreateStatisticLabels();
+    void CreateBetLimits();
+    void LoadHistory();
+    void CreateHistory();
+    void LoadHotCold();
+    void CreateHotCold();
+    void CreateLuckyNumber();
+    void CreateJackpotArea(int levels);
+    TControlCyphers2* AddCounter(int level, SDL_Rect rect, bool resize);
+    void AttachCurrencySign(int level, TControlCyphers2* counter);
+    TImageList* AddSelector(const std::string& name, SDL_Rect rect);
+    void CreateVideo();
+    void CreateJackpotWin();
+    void CreateErrorScreen();
+    void RegisterHandlers();
+
+    // UpdateGraphics's steps.
+    void TakeNewWinNumber();
+    void ShowNumbers();
+    void ShowLuckyNumber(int jackpotGame);
+    void FollowBets();
+    void UpdateCounters();
+    void UpdateSelectors(int jackpotGame);
+    void UpdateErrorScreen();
+    void UpdateJackpotWin();
+    // The first won level (1 to JackpotEnable, at most 4), 0 when none is.
+    int WonLevel() const;
+    int64_t WonPotCents(int level) const;
+    // Waits on the tick clock; the drawing stands still meanwhile.
+    static void HoldDrawing(Uint32 ms);
+
+    // The six percentages normalised in place and shown in the value labels.
+    void NormalisePercentages();
+    void ShowPercentages();
+    // A pot in cents rounded down to whole credits and back to cents.
+    int64_t WholeCreditCents(int64_t potCents) const;
+    // The counter's value for a pot in cents: whole credits, in cents, times the display fraction.
+    int64_t CounterValue(int64_t potCents) const;
+    std::string BetLimitText(int64_t credits, int coefficient) const;
+    std::string JackpotWinText(int64_t potCents) const;
+    std::string Caption(int messageId, const std::string& fallback) const;
+    TTF_Font* Font(int points);
+    // Adds the component as a child; deletes it and gives null when the panel refuses it.
+    template <class T> T* Adopt(T* component);
+    Tlabel* AddLabel(const std::string& name, SDL_Rect rect, const std::string& text, TTF_Font* font,
+                     SDL_Color colour, TAlignment alignment);
+    TImageList* AddImageList(const std::string& name, SDL_Rect rect);
+    TVideoControl2* AddVideo(const std::string& name, SDL_Rect rect);
+    // The 38 number pictures "<folder><n><ext>", the double zero as "0_0<ext>".
+    static void LoadNumberPictures(TImageList* list, const std::string& folder, const std::string& ext);
+    // The counter of a level (0 gold, 1 silver, 2 bronze) when it exists and the level is shown.
+    TControlCyphers2* LevelCounter(int level) const;
+    TImageList* LevelSelector(int level) const;
+
+    TImageList* pilLogo = nullptr;
+    TImageList* pilStatusImages = nullptr;
+    TImageList* pilLastHistoryNumber = nullptr;
+    TImageList* pilHistoryNumber[kHistoryPlaces] = {};
+    TImageList* pilHotNumber[kHotColdPlaces] = {};
+    TImageList* pilColdNumber[kHotColdPlaces] = {};
+    TImageList* pilCurrencySign = nullptr;
+    TImageList* pilJackpotSelectorGold = nullptr;
+    TImageList* pilJackpotSelectorSilver = nullptr;
+    TImageList* pilJackpotSelectorBronze = nullptr;
+    TScrollingComponent* pScrollingComponent = nullptr;
+    Tlabel* plHotNumbersLabel = nullptr;
+    Tlabel* plColdNumbersLabel = nullptr;
+    bool mLocalVideoLoaded = false;
+    TProgressBar* pProgressBar = nullptr;
+    std::atomic<bool> mShowJackpot{false};
+
+private:
+    // Fonts of the labels by size (the 17-point one is the base's plFontStat).
+    std::map<int, TTF_Font*> mFonts;
+    // The currency signs handed to the counters, one a level.
+    SDL_Texture* mCurrencySigns[JACKPOT_LEVELS] = {};
+};

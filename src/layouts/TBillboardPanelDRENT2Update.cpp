@@ -1,0 +1,295 @@
+#include "TBillboardPanelDRENT2.h"
+
+#include "MyUtilsText.h"
+#include "MyUtilsTime.h"
+#include "MyUtilsUtf8.h"
+#include "TApplication.h"
+#include "TControlCyphers2.h"
+#include "TDBManager.h"
+#include "TGameDBSrv.h"
+#include "TImageList.h"
+#include "TLangMessages.h"
+#include "TRouletteBaseDBSrv.h"
+#include "TVideoControl2.h"
+#include "Tlabel.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// The client's "no number" (65535 as an unsigned 16-bit value).
+const int16_t kNone = TBillboardPanel::kNoNumber;
+const int kPlaceBetsFirstPhase = 21;
+const int kPlaceBetsLastPhase = 29;
+const int kBetsClosedPhase = 30;
+// The client holds the status of this many jackpot levels.
+const int kClientJackpotLevels = 4;
+
+bool RestartPhase(int phase)
+{
+    return phase == 100 || phase == 101 || phase == 106 || phase == 107;
+}
+
+bool ErrorPhase(int phase)
+{
+    return phase > 50 || phase == 0;
+}
+
+} // namespace
+
+int TBillboardPanelDRENT2::UpdateGraphics()
+{
+    try
+    {
+        TakeNewWinNumber();
+        mWinNum = cvclientdrv::GameWinNumber(Client());
+        ShowNumbers();
+        const int jackpotGame = cvclientdrv::IsJackpotGame(Client());
+        ShowLuckyNumber(jackpotGame);
+        FollowBets();
+        UpdateCounters();
+        UpdateSelectors(jackpotGame);
+        UpdateErrorScreen();
+        UpdateJackpotWin();
+    }
+    catch (...)
+    {
+        // The next run starts afresh.
+    }
+    return 0;
+}
+
+void TBillboardPanelDRENT2::TakeNewWinNumber()
+{
+    if (mWinNum != kNone || cvclientdrv::GameWinNumber(Client()) == kNone)
+        return;
+    mWinNum = cvclientdrv::GameWinNumber(Client());
+
+    // Back in percent, so that a statistics query without a row leaves the percentages as they were.
+    for (double* percent : {&RedPercent, &BlackPercent, &GreenPercent, &OddPercent, &EvenPercent, &ZeroPercent})
+        *percent /= 100.0;
+    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
+        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->LoadHotCold(kHotColdGames, WheelID(), mHotCold);
+            db->LoadWinNums(kHistoryGames, WheelID(), mWinHistory, mIDHistory);
+            db->GetWinNumberStatistics(kStatisticsGames, RedPercent, BlackPercent, GreenPercent, OddPercent,
+                                       EvenPercent, ZeroPercent, WheelID());
+        },
+        false, true, false);
+    NormalisePercentages();
+    ShowPercentages();
+    if (pilStatusImages)
+        pilStatusImages->DisplayImage(mWinNum, 0);
+}
+
+void TBillboardPanelDRENT2::ShowNumbers()
+{
+    const int history = static_cast<int>(mWinHistory.size());
+    if (pilLastHistoryNumber && history > 0)
+        pilLastHistoryNumber->DisplayImage(mWinHistory[history - 1], 0);
+    for (int i = 0; i < kHistoryPlaces; ++i)
+        if (TImageList* place = pilHistoryNumber[kHistoryPlaces - 1 - i])
+            place->DisplayImage(i < history ? mWinHistory[i] : -1, 0);
+
+    const int entries = static_cast<int>(mHotCold.size());
+    for (int k = 0; k < kHotColdPlaces && k < entries; ++k)
+    {
+        if (pilColdNumber[k])
+            pilColdNumber[k]->DisplayImage(mHotCold[k], 0);
+        if (pilHotNumber[k])
+            pilHotNumber[k]->DisplayImage(mHotCold[entries - 1 - k], 0);
+    }
+}
+
+void TBillboardPanelDRENT2::ShowLuckyNumber(int jackpotGame)
+{
+    mLuckyNumber = static_cast<int16_t>(cvclientdrv::JackpotLuckyNumber(Client()));
+    if (pilLuckyNumber)
+        pilLuckyNumber->DisplayImage(jackpotGame != 0 && mLuckyNumber >= 0 && mLuckyNumber <= 37 ? mLuckyNumber : -1, 0);
+}
+
+void TBillboardPanelDRENT2::FollowBets()
+{
+    if (mLastGamePhase != kPlaceBetsFirstPhase && cvclientdrv::GamePhase(Client()) == kPlaceBetsFirstPhase)
+        OnBetsOpen();
+    else if (mLastGamePhase != kBetsClosedPhase && cvclientdrv::GamePhase(Client()) == kBetsClosedPhase)
+        OnBetsClosed();
+    mLastGamePhase = cvclientdrv::GamePhase(Client());
+}
+
+void TBillboardPanelDRENT2::UpdateCounters()
+{
+    for (int level = JACKPOT_GOLD; level < JACKPOT_LEVELS; ++level)
+    {
+        TControlCyphers2* counter = LevelCounter(level);
+        if (!counter)
+            continue;
+        const int64_t value = CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level));
+        const int32_t target = counter->GetTargetNumber();
+        if (target > 0 && value >= target)
+            counter->SetValueAnimate(value);
+        else
+            counter->SetValue(value, true);
+    }
+}
+
+void TBillboardPanelDRENT2::UpdateSelectors(int jackpotGame)
+{
+    if (JackpotEnable != 2 && JackpotEnable != 3)
+        return;
+    if (jackpotGame > 0 && announceJackpotGame())
+    {
+        const int level = jackpotGame - 1;
+        const bool announced[JACKPOT_LEVELS] = {announceJackpotGameGold(), announceJackpotGameSilver(),
+                                                announceJackpotGameBronze()};
+        TImageList* selector = LevelSelector(level);
+        TControlCyphers2* counter = LevelCounter(level);
+        if (level >= JACKPOT_LEVELS || !announced[level] || !selector || !counter)
+            return;
+        selector->setX(std::max<int>(counter->getX(), counter->GetCyphersRect().x - selector->getWidth()));
+        for (int other = JACKPOT_GOLD; other < JACKPOT_LEVELS; ++other)
+            if (TImageList* marker = LevelSelector(other))
+                marker->DisplayImage(other == level ? 0 : -1, 0);
+        return;
+    }
+    for (int level = JACKPOT_GOLD; level < JACKPOT_LEVELS; ++level)
+        if (TImageList* marker = LevelSelector(level))
+            marker->DisplayImage(-1, 0);
+}
+
+void TBillboardPanelDRENT2::UpdateErrorScreen()
+{
+    const int phase = mLastGamePhase;
+    if (!ErrorPhase(phase))
+    {
+        if (pilStatusMessage)
+            pilStatusMessage->DisplayImage(-1, 0);
+        if (plErrorMessage)
+            plErrorMessage->Hide();
+        if (!pilStatusImages)
+            return;
+        int picture = -1;
+        if (phase >= kPlaceBetsFirstPhase && phase <= kPlaceBetsLastPhase)
+            picture = kPlaceBetsPicture;
+        else if (phase == kBetsClosedPhase)
+            picture = kNoBetsPicture;
+        if (picture >= 0 && pilStatusImages->getCurrentImageIndex() != picture)
+            pilStatusImages->DisplayImage(picture, 0);
+        return;
+    }
+    if (RestartPhase(phase))
+    {
+        HoldDrawing(kRestartHoldMs);
+        if (kivra_sdl2::pApp)
+            kivra_sdl2::pApp->terminate(kivra_sdl2::RESTART, false);
+        return;
+    }
+    if (pilStatusMessage)
+        pilStatusMessage->DisplayImage(0, 0);
+    if (plErrorMessage)
+    {
+        plErrorMessage->SetText("ERROR!\nPlease call technical support!");
+        plErrorMessage->Show();
+    }
+    if (pilStatusImages)
+        pilStatusImages->DisplayImage(-1, 0);
+    mWinNum = kNone;
+}
+
+void TBillboardPanelDRENT2::HoldDrawing(Uint32 ms)
+{
+    const Uint32 start = MyUtils::GetTicks();
+    for (Uint32 waited = 0; waited < ms; waited = MyUtils::GetTicks() - start)
+        SDL_Delay(std::min<Uint32>(ms - waited, 10));
+}
+
+int TBillboardPanelDRENT2::WonLevel() const
+{
+    const int levels = std::min(JackpotEnable, kClientJackpotLevels);
+    for (int level = 1; level <= levels; ++level)
+        if (cvclientdrv::JackpotStatus(Client(), level - 1) == "WIN")
+            return level;
+    return 0;
+}
+
+int64_t TBillboardPanelDRENT2::WonPotCents(int level) const
+{
+    const std::string name = "LEVEL" + std::to_string(level);
+    return pDBMngr->ExecuteSync<int64_t>(
+        [name](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) -> int64_t {
+            int64_t potCents = 0, in = 0, out = 0, winners = 0, timeouts = 0;
+            std::string status, description;
+            db->jGetStatus(name, potCents, status, in, out, winners, timeouts, description);
+            return potCents;
+        },
+        0, 0, false, true, false);
+}
+
+std::string TBillboardPanelDRENT2::JackpotWinText(int64_t potCents) const
+{
+    const int64_t cents = WholeCreditCents(potCents);
+    const double money = static_cast<double>(cents) / 100.0;
+    switch (ShowCurrencySign)
+    {
+    case 2: {
+        const std::string credit = pLangMessages ? pLangMessages->GetMessage2(1011, "Credit", -1) : "Credit";
+        return MyUtils::itos(MoneyToCredit(money)) + " " + MyUtils::ToLowercase(credit, false);
+    }
+    case 0:
+        return CurrencyString + " " + MyUtils::currency2string(money);
+    case 1:
+        return MyUtils::currency2string(money) + " " + CurrencyString;
+    default:
+        return "";
+    }
+}
+
+void TBillboardPanelDRENT2::UpdateJackpotWin()
+{
+    if (!pJackpotVideo)
+        return;
+    const int won = WonLevel();
+    if (won > 0)
+    {
+        pJackpotVideo->Show();
+        if (!plJackpotValue || !plJackpotValue->GetText().empty())
+            return;
+        const std::string text = JackpotWinText(WonPotCents(won));
+        if (plJackpotLabel)
+            plJackpotLabel->Show();
+        plJackpotValue->SetText(text);
+        plJackpotValue->Show();
+        BringComponentToFront(plJackpotValue);
+        if (plJackpotLabel)
+            BringComponentToFront(plJackpotLabel);
+        return;
+    }
+    if (!pJackpotVideo->IsPlaying())
+        return;
+    if (plJackpotValue)
+    {
+        plJackpotValue->SetText("");
+        plJackpotValue->updateCachedTextures();
+        plJackpotValue->Hide();
+    }
+    if (plJackpotLabel)
+        plJackpotLabel->Hide();
+    pJackpotVideo->Hide();
+    pJackpotVideo->FreeVideo(true);
+    pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
+    pJackpotVideo->LoopVideo();
+}
+
+int TBillboardPanelDRENT2::OnBetsOpen()
+{
+    HideSelectors();
+    return TBillboardPanel::OnBetsOpen();
+}
+
+void TBillboardPanelDRENT2::HideSelectors()
+{
+    for (TImageList* list : {pilLuckyNumber, pilJackpotSelectorGold, pilJackpotSelectorSilver, pilJackpotSelectorBronze})
+        if (list)
+            list->DisplayImage(-1, 0);
+}

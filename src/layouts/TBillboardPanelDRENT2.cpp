@@ -511,7 +511,8 @@ void TBillboardPanelDRENT2::AttachCurrencySign(int level, TControlCyphers2* coun
 {
     if (!counter || (ShowCurrencySign != 0 && ShowCurrencySign != 1))
         return;
-    SDL_Texture* sign = MyUtils::LoadTexture(GetRenderer(), ArtPath("cyphers/$" + std::string(kLevelWords[level]) + ".png"));
+    SDL_Texture* sign =
+        MyUtils::LoadTexture(GetRenderer(), ArtPath("cyphers/$" + std::string(kLevelWords[level]) + ".png"));
     if (!sign)
         return;
     if (mCurrencySigns[level])

@@ -105,8 +105,9 @@ void TBillboardPanelDRENT2::ShowNumbers()
 void TBillboardPanelDRENT2::ShowLuckyNumber(int jackpotGame)
 {
     mLuckyNumber = static_cast<int16_t>(cvclientdrv::JackpotLuckyNumber(Client()));
+    const bool shown = jackpotGame != 0 && mLuckyNumber >= 0 && mLuckyNumber <= 37;
     if (pilLuckyNumber)
-        pilLuckyNumber->DisplayImage(jackpotGame != 0 && mLuckyNumber >= 0 && mLuckyNumber <= 37 ? mLuckyNumber : -1, 0);
+        pilLuckyNumber->DisplayImage(shown ? mLuckyNumber : -1, 0);
 }
 
 void TBillboardPanelDRENT2::FollowBets()
@@ -265,7 +266,11 @@ void TBillboardPanelDRENT2::UpdateJackpotWin()
             BringComponentToFront(plJackpotLabel);
         return;
     }
-    if (!pJackpotVideo->IsPlaying())
+    // The end of a win is taken once the clip plays; a clip that never plays (missing or broken)
+    // must not leave the won amount on the screen for good.
+    const bool presented =
+        (plJackpotLabel && plJackpotLabel->isVisible()) || (plJackpotValue && plJackpotValue->isVisible());
+    if (!pJackpotVideo->IsPlaying() && !(presented && !pJackpotVideo->IsLoaded()))
         return;
     if (plJackpotValue)
     {
@@ -289,7 +294,8 @@ int TBillboardPanelDRENT2::OnBetsOpen()
 
 void TBillboardPanelDRENT2::HideSelectors()
 {
-    for (TImageList* list : {pilLuckyNumber, pilJackpotSelectorGold, pilJackpotSelectorSilver, pilJackpotSelectorBronze})
+    for (TImageList* list :
+         {pilLuckyNumber, pilJackpotSelectorGold, pilJackpotSelectorSilver, pilJackpotSelectorBronze})
         if (list)
             list->DisplayImage(-1, 0);
 }

@@ -27,6 +27,7 @@
 #include "GeneratedArtwork.h"
 #include "SdlTestWindow.h"
 #include "TestApplication.h"
+#include "TempDir.h"
 #include "TestDatabase.h"
 #include "WheelSim.h"
 
@@ -36,6 +37,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -158,6 +160,22 @@ inline ::testing::AssertionResult SameRect(const SDL_Rect& expected, const SDL_R
                                          << ", " << expected.h << "), got (" << actual.x << ", " << actual.y << ", "
                                          << actual.w << ", " << actual.h << ")";
 }
+
+// An image folder holding only the fonts: every picture, strip and clip of the layout is missing.
+class FontsOnly
+{
+public:
+    FontsOnly()
+    {
+        std::filesystem::create_directories(mDir.Path() / "BILLBOARD");
+        for (const char* font : {"AppFontBold.ttf", "AppFontBold.otf"})
+            std::filesystem::create_symlink(GeneratedArtwork("BILLBOARD/") + font, mDir.Path() / "BILLBOARD" / font);
+    }
+    std::string path() const { return mDir.Path().string(); }
+
+private:
+    TempDir mDir;
+};
 
 // Colours of the generated artwork (tools/artwork).
 const SDL_Color kBackground{20, 60, 20, 255};

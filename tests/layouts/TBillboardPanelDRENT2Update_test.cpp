@@ -412,3 +412,31 @@ TEST_F(Drent2LayoutTest, AWinOfALevelNotShownIsIgnored)
     EXPECT_FALSE(layout->Video("pJackpotVideo")->isVisible());
     EXPECT_FALSE(layout->Label("plJackotLabel")->isVisible());
 }
+
+// Without its clip the win is still presented, and its end still clears the caption and the amount.
+TEST_F(Drent2LayoutTest, AWinWithoutItsClipStillEnds)
+{
+    FontsOnly images;
+    MyUtils::SetImageDir(images.path());
+    StartApplication();
+    Set("JACKPOT_ENABLE", "1");
+    Set("BILL_CURRENCY", "EUR");
+    CentCredits();
+    Report(WheelState{});
+    LoadLayout();
+    TVideoControl2* video = layout->Video("pJackpotVideo");
+    ASSERT_FALSE(video->IsLoaded());
+    WheelState won;
+    won.status[0] = "WIN";
+    Run(won);
+    EXPECT_TRUE(layout->Label("plJackotLabel")->isVisible());
+    EXPECT_TRUE(layout->Label("plJackotValue")->isVisible());
+    Run(won);
+    EXPECT_TRUE(layout->Label("plJackotLabel")->isVisible()) << "kept while the win lasts";
+
+    Run(WheelState{});
+    EXPECT_FALSE(layout->Label("plJackotLabel")->isVisible());
+    EXPECT_FALSE(layout->Label("plJackotValue")->isVisible());
+    EXPECT_EQ("", layout->Label("plJackotValue")->GetText());
+    EXPECT_FALSE(video->isVisible());
+}

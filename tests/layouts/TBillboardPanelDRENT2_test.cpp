@@ -10,17 +10,13 @@
 
 #include "MyUtilsUtf8.h"
 #include "SilentListener.h"
-#include "TempDir.h"
 
 #include <algorithm>
-#include <filesystem>
 
 using namespace drent2test;
 
 namespace
 {
-
-namespace fs = std::filesystem;
 
 // Every component of the screen without jackpots, in drawing order, at its place.
 struct Placed
@@ -65,22 +61,6 @@ const Placed kScreen[] = {
     {"plJackotValue", {240, 400, 800, 145}},
     {"pilStatusMessage", {0, 0, 1280, 720}},
     {"plErrorMessage", {270, 250, 740, 250}},
-};
-
-// An image folder holding only the fonts: every picture, strip and clip of the layout is missing.
-class FontsOnly
-{
-public:
-    FontsOnly()
-    {
-        fs::create_directories(mDir.Path() / "BILLBOARD");
-        for (const char* font : {"AppFontBold.ttf", "AppFontBold.otf"})
-            fs::create_symlink(GeneratedArtwork("BILLBOARD/") + font, mDir.Path() / "BILLBOARD" / font);
-    }
-    std::string path() const { return mDir.Path().string(); }
-
-private:
-    TempDir mDir;
 };
 
 } // namespace

@@ -292,31 +292,87 @@ TEST_F(VuldekLayoutTest, NoHintForASilverGameOfAGoldOnlySettingNorForZero)
     }
 }
 
-TEST_F(VuldekLayoutTest, TwoLevelsTakeTurnsOnTheMinimumBetLine)
+TEST_F(VuldekLayoutTest, AnnounceAnimationsFollowTheGameAndTheAnnouncedLevels)
 {
+    struct Step
+    {
+        int phase;
+        int game;
+        bool gold;
+        bool silver;
+    };
+    // Gold is not announced while bets are open, silver is; bets closed announce every level.
+    const Step steps[] = {
+        {20, 2, false, true},  // a silver game while bets are open
+        {20, 1, false, true},  // a gold game not announced yet: both stay as they were
+        {20, 3, false, true},  // a bronze game: both stay
+        {30, 1, true, false},  // bets closed: the gold game is announced
+        {30, 2, false, true},
+        {30, 0, false, false}, // no jackpot game
+    };
     StartApplication();
     Set("JACKPOT_ENABLE", "2");
+    Set("JACKPOT_AVAILABLE", "2");
+    Set("J_LEVEL1_LUCKY_WHILE_BETS_OPEN", "0");
+    Set("J_LEVEL2_LUCKY_WHILE_BETS_OPEN", "1");
+    LoadLayout();
+    auto* gold = layout->Find<TSpriteAnimation>("pJackpotGold");
+    auto* silver = layout->Find<TSpriteAnimation>("pJackpotSilver");
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(std::to_string(step.phase) + " " + std::to_string(step.game));
+        WheelState state;
+        state.phase = step.phase;
+        state.jackpotGame = step.game;
+        Run(state);
+        EXPECT_EQ(step.gold, gold->isVisible());
+        EXPECT_EQ(step.silver, silver->isVisible());
+    }
+}
+
+TEST_F(VuldekLayoutTest, LevelsTakeTurnsOnTheMinimumBetLine)
+{
+    struct Case
+    {
+        const char* levels;
+        std::vector<std::string> turns;
+    };
+    const std::string gold = "GOLD JACKPOT MIN BET: " + MyUtils::currency2string(5.0) + " EUR";
+    const std::string silver = "SILVER JACKPOT MIN BET: " + MyUtils::currency2string(2.0) + " EUR";
+    const std::string bronze = "BRONZE JACKPOT MIN BET: " + MyUtils::currency2string(1.0) + " EUR";
+    const Case cases[] = {{"2", {gold, silver, gold, silver}},
+                          // More levels than minimum bets: the line cycles through the three.
+                          {"4", {gold, silver, bronze, gold}}};
+    StartApplication();
     Set("J_DISPLAY_SHOW_CURRENCY_SIGN", "1");
     Set("BILL_CURRENCY", "EUR");
     Set("J_LEVEL1_MIN_BET_CENTS", "500");
     Set("J_LEVEL2_MIN_BET_CENTS", "200");
-    LoadLayout();
-    auto* line = layout->Find<TGlyphLabel>("pJackpotMinBet");
-    const std::string gold = "GOLD JACKPOT MIN BET: " + MyUtils::currency2string(5.0) + " EUR";
-    const std::string silver = "SILVER JACKPOT MIN BET: " + MyUtils::currency2string(2.0) + " EUR";
-    EXPECT_EQ("JACKPOT MIN BET: " + MyUtils::currency2string(5.0) + " EUR", line->GetText());
+    Set("J_LEVEL3_MIN_BET_CENTS", "100");
     WheelState state;
     state.phase = 40;
-    Run(state);
-    EXPECT_EQ(gold, line->GetText());
-    clock.Advance(5100);
-    Run(state);
-    EXPECT_EQ(silver, line->GetText());
-    Run(state);
-    EXPECT_EQ(silver, line->GetText());
-    clock.Advance(5100);
-    Run(state);
-    EXPECT_EQ(gold, line->GetText());
+    Report(state);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.levels);
+        Set("JACKPOT_ENABLE", c.levels);
+        layout.reset();
+        LoadLayout();
+        auto* line = layout->Find<TGlyphLabel>("pJackpotMinBet");
+        EXPECT_EQ("JACKPOT MIN BET: " + MyUtils::currency2string(5.0) + " EUR", line->GetText());
+        // The wheel's state stays as reported: the ticks run without waiting for new polls.
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        EXPECT_EQ(c.turns[0], line->GetText());
+        for (size_t turn = 1; turn < c.turns.size(); ++turn)
+        {
+            clock.Advance(4900);
+            EXPECT_EQ(0, layout->UpdateGraphics());
+            EXPECT_EQ(c.turns[turn - 1], line->GetText()) << "a level stays for 5 s";
+            clock.Advance(200);
+            EXPECT_EQ(0, layout->UpdateGraphics());
+            EXPECT_EQ(c.turns[turn], line->GetText());
+        }
+    }
 }
 
 TEST_F(VuldekLayoutTest, PotsRollUpAndJumpDown)

@@ -5,6 +5,7 @@
 
 #include "../components/VideoTestSupport.h"
 #include "SilentListener.h"
+#include "TLangMessages.h"
 #include "TVideoControl2.h"
 
 #include <set>
@@ -141,6 +142,45 @@ TEST_F(VuldekLayoutTest, BetLimitsFollowTheCurrencySignSetting)
         EXPECT_EQ(WithAmount(c.minText, 1.0), layout->Find<TGlyphLabel>("pMinBet")->GetText());
         EXPECT_EQ(WithAmount(c.maxText, 50.0), layout->Find<TGlyphLabel>("pMaxBet")->GetText());
     }
+}
+
+TEST_F(VuldekLayoutTest, TextsAndTextPicturesFollowTheCurrentLanguage)
+{
+    StartApplication();
+    probe.Execute("INSERT INTO LANGUAGES (LANG_ID, LANG_CAPTION) VALUES (12, 'Deutsch')");
+    const std::pair<int, const char*> texts[] = {{1526, "Einsatz min"},
+                                                 {1527, "Einsatz max"},
+                                                 {1548, "Statistik der letzten 200 Spiele"},
+                                                 {788, "Bitte den Support rufen"}};
+    for (const auto& text : texts)
+        probe.Execute("INSERT INTO LANG_MESSAGES (LANG_MSG_ID, LANG_ID, LANG_MESSAGE) VALUES (" +
+                      std::to_string(text.first) + ", 12, '" + text.second + "')");
+    probe.Execute("INSERT INTO LANG_MESSAGES (LANG_MSG_ID, LANG_ID, LANG_MESSAGE) VALUES (709, 11, 'points')");
+    Set("DEF_LANGUAGE", "12");
+    Set("JACKPOT_ENABLE", "1");
+    Set("J_DISPLAY_SHOW_CURRENCY_SIGN", "2");
+    Set("BILL_CREDIT_TO_CURRENCY", "100");
+    Set("BILL_CURRENCY_TO_CREDIT", "1");
+    Set("MIN_BET_35_1", "100");
+    Set("MAX_BET_35_1", "5000");
+    Set("J_LEVEL1_MIN_BET_CENTS", "500");
+    static int loadMarker = 1;
+    ASSERT_EQ(0, (new TLangMessages())->Init(app.get(), "LangMessages1", &loadMarker, -1));
+    LoadLayout();
+
+    EXPECT_EQ("EINSATZ MIN: " + MyUtils::currency2string(1.0), layout->Find<TGlyphLabel>("pMinBet")->GetText());
+    EXPECT_EQ("EINSATZ MAX: " + MyUtils::currency2string(50.0), layout->Find<TGlyphLabel>("pMaxBet")->GetText());
+    EXPECT_EQ("STATISTIK DER LETZTEN 200 SPIELE", layout->Find<TGlyphLabel>("pInfoLabel")->GetText());
+    EXPECT_EQ("Bitte den Support rufen", layout->Find<TGlyphLabel>("plErrorMessage")->GetText());
+    // Without a currency sign the minimum bet is in credits with the English credit word.
+    auto* jackpotMinBet = layout->Find<TGlyphLabel>("pJackpotMinBet");
+    EXPECT_EQ("JACKPOT EINSATZ MIN: 500 points", jackpotMinBet->GetText());
+    Run(WheelState{});
+    EXPECT_EQ("JACKPOT EINSATZ MIN: 500 points", jackpotMinBet->GetText()) << "one level: no level word";
+
+    Draw();
+    EXPECT_TRUE(Near(Pixel(1100, 940), SDL_Color{0, 90, 0, 255})) << "the language's frame picture, "
+                                                                   << ToString(Pixel(1100, 940));
 }
 
 TEST_F(VuldekLayoutTest, JackpotAreaHasOneOrTwoCountersAndPlacesTheLuckyNumber)

@@ -111,6 +111,10 @@ std::vector<Entry> VuldekLayout()
         {"BILLBOARD/TextImages/11/Statistics/BetsOpen.png", Picture(93, 93, SDL_Color{255, 255, 0, 255})},
         {"BILLBOARD/TextImages/11/Statistics/BetsClosed.png", Picture(93, 93, SDL_Color{255, 128, 0, 255})},
         {"BILLBOARD/TextImages/11/HotCold/HotColdBG.png", Picture(90, 46, SDL_Color{0, 0, 90, 255})},
+        // The text pictures of a second language (12), told apart from the English ones by colour.
+        {"BILLBOARD/TextImages/12/Statistics/BetsOpen.png", Picture(93, 93, SDL_Color{200, 255, 200, 255})},
+        {"BILLBOARD/TextImages/12/Statistics/BetsClosed.png", Picture(93, 93, SDL_Color{200, 128, 200, 255})},
+        {"BILLBOARD/TextImages/12/HotCold/HotColdBG.png", Picture(90, 46, SDL_Color{0, 90, 0, 255})},
         {"BILLBOARD/WinNumber/WinBlack.png", Picture(155, 155, black)},
         {"BILLBOARD/WinNumber/WinRed.png", Picture(155, 155, SDL_Color{200, 0, 0, 255})},
         {"BILLBOARD/WinNumber/WinGreen.png", Picture(155, 155, SDL_Color{0, 160, 0, 255})},

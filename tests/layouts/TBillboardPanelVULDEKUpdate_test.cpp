@@ -2,6 +2,7 @@
 // error overlay and restart, and the jackpot area.
 
 #include "Layouts.h"
+#include "TRoundStatisticPanel.h"
 #include "TScreenBillboard.h"
 #include "VuldekLayoutFixture.h"
 
@@ -140,6 +141,10 @@ TEST_F(VuldekLayoutTest, NewWinNumberEntersHistoryBigDisplayAndHotColumn)
     LoadLayout();
     auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
     auto* big = layout->Find<TNumberBar>("pWinNumber");
+    auto* blackShare = dynamic_cast<TGlyphLabel*>(
+        layout->Find<TRoundStatisticPanel>("pStatisticsPanel")->FindComponentByName("pBlackPercent"));
+    ASSERT_NE(nullptr, blackShare);
+    const std::string blackBefore = blackShare->GetText();
     WheelState state;
     state.phase = 31;
     Run(state);
@@ -154,6 +159,7 @@ TEST_F(VuldekLayoutTest, NewWinNumberEntersHistoryBigDisplayAndHotColumn)
     EXPECT_TRUE(big->isVisible());
     EXPECT_EQ("14", Cells(big)[0]);
     EXPECT_EQ("14", Cells(layout->Find<TNumberBar>("pHotNumbers"))[1]) << "hot column refreshed";
+    EXPECT_NE(blackBefore, blackShare->GetText()) << "the statistics disc took the new game (one black in ten)";
     Draw();
     EXPECT_TRUE(Near(Pixel(430, 440), kWinRed)) << ToString(Pixel(430, 440));
 

@@ -99,6 +99,7 @@ TEST_F(VuldekLayoutTest, BetsOpenBannerFadesInHoldsAndFadesOutOnce)
         Run(state);
     }
     EXPECT_EQ(1, layout->betsClosed);
+    EXPECT_EQ(6, layout->betsOpened) << "phase 22 opens the bets too";
     EXPECT_TRUE(banner->isVisible());
     EXPECT_EQ(1, banner->getCurrentImageIndex());
     for (int step = 0; step < 6; ++step)
@@ -163,15 +164,21 @@ TEST_F(VuldekLayoutTest, NewWinNumberEntersHistoryBigDisplayAndHotColumn)
     Draw();
     EXPECT_TRUE(Near(Pixel(430, 440), kWinRed)) << ToString(Pixel(430, 440));
 
+    // The big number stays a little over 9 s (the wheel's state unchanged meanwhile).
+    clock.Advance(8900);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_TRUE(big->isVisible());
+    clock.Advance(200);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_FALSE(big->isVisible()) << "the big number goes off after 9 s";
+
     for (int phase : {32, 40, 41})
     {
         state.phase = phase;
         Run(state);
     }
     EXPECT_EQ(1, CountOf(Cells(history), "14")) << "a number is taken once";
-    clock.Advance(9100);
-    Run(state);
-    EXPECT_FALSE(big->isVisible()) << "the big number goes off after 9 s";
+    EXPECT_FALSE(big->isVisible());
 }
 
 TEST_F(VuldekLayoutTest, ErrorPhaseShowsTheOverlayAndTheNumberIsTakenAgainAfterIt)

@@ -207,20 +207,30 @@ TEST_F(VuldekLayoutTest, ErrorPhaseShowsTheOverlayAndTheNumberIsTakenAgainAfterI
     EXPECT_EQ(-1, layout->Find<TImageList>("pilStatusMessage")->getCurrentImageIndex());
 }
 
-TEST_F(VuldekLayoutTest, RestartPhaseHoldsTheScreenOneMinuteThenRestarts)
+// The wheel's restart and shut-down phases.
+class VuldekRestartTest : public VuldekLayoutTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(VuldekRestartTest, PhaseHoldsTheScreenOneMinuteThenRestarts)
 {
     StartApplication();
     LoadLayout();
     WheelState state;
-    state.phase = 101;
+    state.phase = GetParam();
     Report(state);
 
     const Uint32 start = clock.Now();
     std::atomic<bool> done{false};
-    // The clock moves on another thread while this one (the draw thread) is held.
+    std::atomic<bool> early{false};
+    // The clock moves on another thread while this one (the draw thread) is held; only that thread
+    // moves it, so a restart seen at a tick was asked for at that tick or before.
     std::thread mover([&] {
         while (!done)
         {
+            if (app->status() == kivra_sdl2::TApplication::APP_TERMINATE &&
+                clock.Now() - start < TBillboardPanelVULDEK::kRestartHoldMs)
+                early = true;
             clock.Advance(500);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -231,11 +241,14 @@ TEST_F(VuldekLayoutTest, RestartPhaseHoldsTheScreenOneMinuteThenRestarts)
     mover.join();
 
     EXPECT_GE(returnedAt - start, TBillboardPanelVULDEK::kRestartHoldMs);
+    EXPECT_FALSE(early) << "the restart waits for the hold";
     EXPECT_EQ(kivra_sdl2::TApplication::APP_TERMINATE, app->status());
     EXPECT_EQ(kivra_sdl2::RESTART, app->GetTerminationType());
     EXPECT_FALSE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible()) << "nothing else of the tick ran";
     EXPECT_TRUE(recorder.Lines().empty()) << "nothing reaches the machine";
 }
+
+INSTANTIATE_TEST_SUITE_P(WheelRestarts, VuldekRestartTest, testing::Values(100, 101, 106, 107));
 
 TEST_F(VuldekLayoutTest, GoldGameShowsLuckyNumberAndAHintWhileBetsAreOpen)
 {

@@ -404,29 +404,42 @@ TEST_F(VuldekLayoutTest, LevelsTakeTurnsOnTheMinimumBetLine)
 TEST_F(VuldekLayoutTest, PotsRollUpAndJumpDown)
 {
     StartApplication();
-    Set("JACKPOT_ENABLE", "1");
+    Set("JACKPOT_ENABLE", "2");
     Set("BILL_CREDIT_TO_CURRENCY", "100");
     Set("BILL_CURRENCY_TO_CREDIT", "1");
     WheelState state;
     state.phase = 40;
     state.pots[0] = 10000;
+    state.pots[1] = 2000;
     Report(state);
     LoadLayout();
-    auto* gold = layout->Find<TControlCyphers2>("pControlCypherGold");
+    TControlCyphers2* const counters[2] = {layout->Find<TControlCyphers2>("pControlCypherGold"),
+                                           layout->Find<TControlCyphers2>("pControlCypherSilver")};
     Draw();
-    ASSERT_EQ(10000, gold->DisplayedNumber());
+    ASSERT_EQ(10000, counters[0]->DisplayedNumber());
+    ASSERT_EQ(2000, counters[1]->DisplayedNumber());
 
     state.pots[0] = 10500;
+    state.pots[1] = 2400;  // near enough to roll the whole way
     Run(state);
-    EXPECT_EQ(10500, gold->GetTargetNumber());
     Draw();
-    EXPECT_LT(gold->DisplayedNumber(), 10500) << "going up rolls";
+    for (int level = 0; level < 2; ++level)
+    {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(state.pots[level], counters[level]->GetTargetNumber());
+        EXPECT_LT(counters[level]->DisplayedNumber(), state.pots[level]) << "going up rolls";
+    }
 
     state.pots[0] = 300;
+    state.pots[1] = 100;
     Run(state);
-    EXPECT_EQ(300, gold->GetTargetNumber());
     Draw();
-    EXPECT_EQ(300, gold->DisplayedNumber()) << "going down jumps";
+    for (int level = 0; level < 2; ++level)
+    {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(state.pots[level], counters[level]->GetTargetNumber());
+        EXPECT_EQ(state.pots[level], counters[level]->DisplayedNumber()) << "going down jumps";
+    }
 }
 
 TEST_F(VuldekLayoutTest, SilverWinShowsTheWinPresentation)

@@ -8,13 +8,19 @@
 // The base creates no child: a layout's load fills the slots and adds the components as children;
 // the base destructor removes and deletes the filled slots. Construction, drawing and the layouts'
 // updates run on the draw thread; the slide (startMoving) runs its steps on the main thread.
+//
+// The helpers the layouts share (TBillboardPanelLayout.cpp): the current wheel, the colour and parity
+// percentages, the jackpot counters' values, the history and hot and cold pictures, the live stream,
+// the jackpot-win clip and the hold before a restart.
 
 #include "TGuiComponent.h"
 #include "TTimedTaskHandler.h"
+#include "cvclient_drv.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,8 +51,25 @@ public:
         DENOMINATION_STAKES = 2
     };
     static constexpr int kStakeCount = 8;
-    // The win number and lucky number slots' "none".
+    // The win number and lucky number slots' "none" (the client's 65535 as an unsigned 16-bit value).
     static constexpr int16_t kNoNumber = -1;
+    // How long the wheel's restart and shut-down phases hold the drawing before the restart.
+    static constexpr Uint32 kRestartHoldMs = 60000;
+    // Pictures of every number list: 0 to 36 and the double zero (37).
+    static constexpr int kNumberPictures = 38;
+    // The games the percentages and the hot and cold numbers are taken over.
+    static constexpr int kStatisticsGames = 201;
+    static constexpr int kHotColdGames = 200;
+
+    // The percentages in hundredths of a percent: each rounded, then red and odd absorb what keeps
+    // the colours and the parities from adding up to exactly 10000.
+    struct Percentages
+    {
+        double red = 0, black = 0, green = 0, odd = 0, even = 0, zero = 0;
+    };
+    static Percentages Normalised(Percentages percent);
+    // "48.64%" for 4864 (in the program's number format).
+    static std::string PercentText(double hundredths);
 
     // Reads the shared settings (through the process's parameter manager) and finds the language module.
     TBillboardPanel(SDL_Renderer* pRenderer, int x, int y, int w, int h, const std::string& ComponentName);
@@ -100,6 +123,76 @@ public:
 protected:
     // Stops and deletes the slide task, when one runs.
     void StopMoving();
+
+    // The current wheel's client (null without a current wheel) and its ID ("" without one), taken
+    // afresh at each call.
+    static cvclientdrv::ThInst Client();
+    static std::string WheelID();
+    // The win number slot is free and the current wheel's client holds a number.
+    bool WinNumberArrived() const;
+
+    // The six percentages of the current wheel's last games from the database, normalised.
+    void LoadPercentages(int games);
+    // The six percentages normalised in place.
+    void NormalisePercentages();
+    // The percentage rows in screen order (red, green, black, odd, zero, even): the caption and the
+    // value label's slot and component name, the caption's message and fallback, the percentage.
+    struct StatisticRow
+    {
+        Tlabel** caption;
+        const char* captionName;
+        int messageId;
+        const char* fallback;
+        Tlabel** value;
+        const char* valueName;
+        double percent;
+    };
+    static constexpr int kStatisticRows = 6;
+    std::array<StatisticRow, kStatisticRows> StatisticRows();
+    // The six percentages in the value labels there are.
+    void ShowPercentages();
+    // A pot in cents rounded down to whole credits and back to cents.
+    int64_t WholeCreditCents(int64_t potCents) const;
+    // The counter's value for a pot in cents: whole credits, in cents, times the display fraction.
+    int64_t CounterValue(int64_t potCents) const;
+    // A counter rolls up to a value above the one it aims at and takes any other value at once.
+    static void ShowCounterValue(TControlCyphers2* counter, int64_t value);
+    // The pot in cents the database holds for a jackpot level ("LEVEL<level>", 1 to 4).
+    int64_t WonPotCents(int level) const;
+
+    // The history from the last place backwards, oldest first; places beyond it show nothing.
+    void ShowHistory(TImageList* const places[], int count) const;
+    // The coldest numbers in the cold places and the hottest in the hot places, first to last.
+    void ShowHotCold(TImageList* const hot[], TImageList* const cold[], int count) const;
+
+    // Adds the component as a child; deletes it and gives null when the panel refuses it.
+    template <class T> T* AdoptChild(T* component)
+    {
+        if (AddComponent(component))
+            return component;
+        delete component;
+        return nullptr;
+    }
+    TImageList* AddImageList(const std::string& name, SDL_Rect rect);
+    TVideoControl2* AddVideo(const std::string& name, SDL_Rect rect);
+    // The wheel's live stream (the address override or the current wheel's) in pRollVideo, cropped
+    // at the top, shown and without sound; false, with pRollVideo empty, when it cannot be opened.
+    bool OpenStreamVideo(SDL_Rect rect, int cropTop);
+    // The full-screen jackpot-win clip in pJackpotVideo, looping, hidden and silent, in front.
+    void CreateJackpotClip(const std::string& path);
+    // The clip hidden and loaded afresh for the next win.
+    void RewindJackpotClip();
+    // The jackpot-win caption and amount there are: hidden, with a 5-pixel shadow in the colour.
+    void HideJackpotCaptions(SDL_Color shadow);
+    // The full-screen error picture in pilStatusMessage, showing nothing until it is needed.
+    void CreateErrorPicture(const std::string& path);
+
+    // The wheel's restart and shut-down phases.
+    static bool RestartPhase(int phase);
+    // Waits on the tick clock; the drawing stands still meanwhile.
+    static void HoldDrawing(Uint32 ms);
+    // Holds the drawing kRestartHoldMs, then asks the application to restart.
+    void RestartAfterHold();
     // Removes a filled slot from the children, deletes it and empties the slot.
     template <class T> void DropSlot(T*& slot)
     {

@@ -9,16 +9,15 @@
 #include "TDBManager.h"
 #include "TImageList.h"
 #include "TLangMessages.h"
-#include "TRNGManager.h"
 #include "TRouletteBaseDBSrv.h"
 #include "TTimedTaskHandler.h"
 #include "TVideoControl2.h"
 #include "Tlabel.h"
 
 #include <algorithm>
-#include <cmath>
+#include <array>
 #include <cstdio>
-#include <limits>
+#include <utility>
 
 namespace
 {
@@ -80,27 +79,6 @@ TBillboardPanelDRENT2::~TBillboardPanelDRENT2()
 // ---------------------------------------------------------------------------------------------
 // Helpers
 
-cvclientdrv::ThInst TBillboardPanelDRENT2::Client()
-{
-    RNGData* current = TRNGManager::GetCurrent();
-    return current ? current->pRPC : nullptr;
-}
-
-std::string TBillboardPanelDRENT2::WheelID()
-{
-    RNGData* current = TRNGManager::GetCurrent();
-    return current ? current->Instance.ID : std::string();
-}
-
-TBillboardPanelDRENT2::Percentages TBillboardPanelDRENT2::Normalised(Percentages p)
-{
-    for (double* value : {&p.red, &p.black, &p.green, &p.odd, &p.even, &p.zero})
-        *value = std::round(*value * 100.0);
-    p.red += 10000.0 - (p.red + p.black + p.green);
-    p.odd += 10000.0 - (p.odd + p.even + p.zero);
-    return p;
-}
-
 std::string TBillboardPanelDRENT2::Caption(int messageId, const std::string& fallback) const
 {
     const std::string text = pLangMessages ? pLangMessages->GetMessage2(messageId, fallback, -1) : fallback;
@@ -120,34 +98,16 @@ TTF_Font* TBillboardPanelDRENT2::Font(int points)
     return font;
 }
 
-template <class T> T* TBillboardPanelDRENT2::Adopt(T* component)
-{
-    if (AddComponent(component))
-        return component;
-    delete component;
-    return nullptr;
-}
-
 Tlabel* TBillboardPanelDRENT2::AddLabel(const std::string& name, SDL_Rect rect, const std::string& text,
                                         TTF_Font* font, SDL_Color colour, TAlignment alignment)
 {
-    Tlabel* label = Adopt(new Tlabel(GetRenderer(), rect.x, rect.y, rect.w, rect.h, text, font, colour, name));
+    Tlabel* label = AdoptChild(new Tlabel(GetRenderer(), rect.x, rect.y, rect.w, rect.h, text, font, colour, name));
     if (label)
     {
         label->SetAlignment(alignment);
         label->setAlpha(255);
     }
     return label;
-}
-
-TImageList* TBillboardPanelDRENT2::AddImageList(const std::string& name, SDL_Rect rect)
-{
-    return Adopt(new TImageList(GetRenderer(), rect.x, rect.y, rect.w, rect.h, name));
-}
-
-TVideoControl2* TBillboardPanelDRENT2::AddVideo(const std::string& name, SDL_Rect rect)
-{
-    return Adopt(new TVideoControl2(GetRenderer(), rect.x, rect.y, rect.w, rect.h, name));
 }
 
 void TBillboardPanelDRENT2::LoadNumberPictures(TImageList* list, const std::string& folder, const std::string& ext)
@@ -176,32 +136,6 @@ TImageList* TBillboardPanelDRENT2::LevelSelector(int level) const
     return level >= 0 && level < JACKPOT_LEVELS ? selectors[level] : nullptr;
 }
 
-int64_t TBillboardPanelDRENT2::WholeCreditCents(int64_t potCents) const
-{
-    const double wholeCents = CreditToMoney(MoneyToCredit(static_cast<double>(potCents) / 100.0)) * 100.0;
-    // Cents a rounding error below a whole cent are that cent (0.29 × 100 is 28.999999999999996 in
-    // binary floating point); out-of-range amounts saturate.
-    if (!std::isfinite(wholeCents) || wholeCents <= 0.0)
-        return 0;
-    const double nearest = std::round(wholeCents);
-    const double whole = std::fabs(wholeCents - nearest) <= 1e-6 * std::max(1.0, wholeCents) ? nearest
-                                                                                              : std::trunc(wholeCents);
-    if (whole >= 9.2233720368547758e18)
-        return std::numeric_limits<int64_t>::max();
-    return static_cast<int64_t>(whole);
-}
-
-int64_t TBillboardPanelDRENT2::CounterValue(int64_t potCents) const
-{
-    // Without a denominator the display fraction means nothing: the counter shows 0.
-    if (JDenomImenovalec == 0)
-        return 0;
-    int64_t scaled = 0;
-    if (__builtin_mul_overflow(WholeCreditCents(potCents), static_cast<int64_t>(JDenomStevec), &scaled))
-        return (JDenomStevec < 0) != (JDenomImenovalec < 0) ? 0 : std::numeric_limits<int64_t>::max();
-    return scaled / JDenomImenovalec;
-}
-
 std::string TBillboardPanelDRENT2::BetLimitText(int64_t credits, int coefficient) const
 {
     const std::string amount = MyUtils::currency2string(CreditToMoney(VirtualCreditToCredit(credits, coefficient)));
@@ -210,28 +144,6 @@ std::string TBillboardPanelDRENT2::BetLimitText(int64_t credits, int coefficient
     if (ShowCurrencySign == 1)
         return amount + CurrencyString;
     return amount;
-}
-
-void TBillboardPanelDRENT2::NormalisePercentages()
-{
-    const Percentages p =
-        Normalised(Percentages{RedPercent, BlackPercent, GreenPercent, OddPercent, EvenPercent, ZeroPercent});
-    RedPercent = p.red;
-    BlackPercent = p.black;
-    GreenPercent = p.green;
-    OddPercent = p.odd;
-    EvenPercent = p.even;
-    ZeroPercent = p.zero;
-}
-
-void TBillboardPanelDRENT2::ShowPercentages()
-{
-    const std::pair<Tlabel*, double> values[] = {{plRedStat, RedPercent},     {plGreenStat, GreenPercent},
-                                                 {plBlackStat, BlackPercent}, {plOddStat, OddPercent},
-                                                 {plZeroStat, ZeroPercent},   {plEvenStat, EvenPercent}};
-    for (const auto& value : values)
-        if (value.first)
-            value.first->SetText(MyUtils::currency2string(value.second / 100.0) + "%");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -272,13 +184,7 @@ int TBillboardPanelDRENT2::load()
 
 void TBillboardPanelDRENT2::LoadStatistics()
 {
-    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->GetWinNumberStatistics(kStatisticsGames, RedPercent, BlackPercent, GreenPercent, OddPercent,
-                                       EvenPercent, ZeroPercent, WheelID());
-        },
-        false, true, false);
-    NormalisePercentages();
+    LoadPercentages(kStatisticsGames);
 }
 
 void TBillboardPanelDRENT2::CreateStatisticLabels()
@@ -289,34 +195,18 @@ void TBillboardPanelDRENT2::CreateStatisticLabels()
     if (plStatsLabel)
         plStatsLabel->SetShadow(true, 2, kShadow);
 
-    struct Row
+    // The value of each row in its colour, at its height.
+    const std::pair<SDL_Color, int> places[kStatisticRows] = {{kRedValue, 396}, {kGreenValue, 432}, {kBlack, 469},
+                                                              {kBlack, 516},    {kBlack, 553},      {kBlack, 590}};
+    const std::array<StatisticRow, kStatisticRows> rows = StatisticRows();
+    for (int i = 0; i < kStatisticRows; ++i)
     {
-        Tlabel** caption;
-        const char* captionName;
-        int messageId;
-        const char* fallback;
-        Tlabel** value;
-        const char* valueName;
-        double percent;
-        SDL_Color colour;
-        int y;
-    };
-    const Row rows[] = {
-        {&plRedStatLabel, "plRedStatLabel", 1550, "Red", &plRedStat, "plRedStat", RedPercent, kRedValue, 396},
-        {&plGreenStatLabel, "plGreenStatLabel", 1551, "Green", &plGreenStat, "plGreenStat", GreenPercent, kGreenValue,
-         432},
-        {&plBlackStatLabel, "plBlackStatLabel", 1552, "Black", &plBlackStat, "plBlackStat", BlackPercent, kBlack, 469},
-        {&plOddStatLabel, "plOddStatLabel", 1553, "Odd", &plOddStat, "plOddStat", OddPercent, kBlack, 516},
-        {&plZeroStatLabel, "plZeroStatLabel", 1554, "Zero", &plZeroStat, "plZeroStat", ZeroPercent, kBlack, 553},
-        {&plEvenStatLabel, "plEvenStatLabel", 1555, "Even", &plEvenStat, "plEventStat", EvenPercent, kBlack, 590},
-    };
-    for (const Row& row : rows)
-    {
-        *row.caption = AddLabel(row.captionName, SDL_Rect{1058, row.y, 110, 20}, Caption(row.messageId, row.fallback),
+        const StatisticRow& row = rows[i];
+        const int y = places[i].second;
+        *row.caption = AddLabel(row.captionName, SDL_Rect{1058, y, 110, 20}, Caption(row.messageId, row.fallback),
                                 plFontStat, kBlack, LEFT_CENTER);
-        *row.value = AddLabel(row.valueName, SDL_Rect{1145, row.y, 110, 20},
-                              MyUtils::currency2string(row.percent / 100.0) + "%", plFontStat, row.colour,
-                              RIGHT_CENTER);
+        *row.value = AddLabel(row.valueName, SDL_Rect{1145, y, 110, 20}, PercentText(row.percent), plFontStat,
+                              places[i].first, RIGHT_CENTER);
         for (Tlabel* label : {*row.caption, *row.value})
             if (label)
                 label->SetShadow(true, 2, kWhite);
@@ -495,7 +385,7 @@ TControlCyphers2* TBillboardPanelDRENT2::AddCounter(int level, SDL_Rect rect, bo
                                          ArtPath("cyphers/CyphersNumbers" + word + ".png"), dot, comma,
                                          kCounterNames[level]);
     counter->SetAlignment(RIGHT_CENTER);
-    if (!Adopt(counter))
+    if (!AdoptChild(counter))
         return nullptr;
     counter->SetDecimalPlaces(DecimalPlaces);
     if (resize)
@@ -537,20 +427,11 @@ TImageList* TBillboardPanelDRENT2::AddSelector(const std::string& name, SDL_Rect
 
 void TBillboardPanelDRENT2::CreateVideo()
 {
-    TVideoControl2* stream = AddVideo("pStreamVideo", SDL_Rect{240, 229, 795, 288});
-    pRollVideo = stream;
-    RNGData* current = TRNGManager::GetCurrent();
-    const std::string address =
-        !mVideoURLOverride.empty() ? mVideoURLOverride : (current ? current->Instance.VideoURL : std::string());
-    if (stream && stream->LoadVideo(address, true, 1, false) == 0)
+    if (OpenStreamVideo(SDL_Rect{240, 229, 795, 288}, 162))
     {
-        stream->CropVideo(162, 0, 0, 0);
-        stream->DisableAudio();
-        stream->Show();
         mLocalVideoLoaded = false;
         return;
     }
-    DropSlot(pRollVideo);
     pilStatusImages = AddImageList("pilStatusImages", SDL_Rect{241, 246, 793, 251});
     if (!pilStatusImages)
         return;
@@ -562,37 +443,19 @@ void TBillboardPanelDRENT2::CreateVideo()
 
 void TBillboardPanelDRENT2::CreateJackpotWin()
 {
-    mJackpotVideoPath = ArtPath("JackpotWin.mp4");
-    pJackpotVideo = AddVideo("pJackpotVideo", SDL_Rect{0, 0, 1280, 720});
-    if (pJackpotVideo)
-    {
-        pJackpotVideo->DisableAudio();
-        pJackpotVideo->Hide();
-        pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
-        pJackpotVideo->LoopVideo();
-        BringComponentToFront(pJackpotVideo);
-    }
+    CreateJackpotClip(ArtPath("JackpotWin.mp4"));
     plJackpotLabel =
         AddLabel("plJackotLabel", SDL_Rect{240, 200, 800, 145}, "JACKPOT WON", Font(100), kWhite, CENTER_CENTER);
     plJackpotValue = AddLabel("plJackotValue", SDL_Rect{240, 400, 800, 145}, "", Font(100), kWhite, CENTER_CENTER);
-    for (Tlabel* label : {plJackpotLabel, plJackpotValue})
-        if (label)
-        {
-            label->SetShadow(true, 5, kShadow);
-            label->Hide();
-        }
+    HideJackpotCaptions(kShadow);
 }
 
 void TBillboardPanelDRENT2::CreateErrorScreen()
 {
-    pilStatusMessage = AddImageList("pilStatusMessage", SDL_Rect{0, 0, 1280, 720});
-    if (pilStatusMessage)
-    {
-        pilStatusMessage->LoadImage(ArtPath("status/StatusError.png"));
-        pilStatusMessage->DisplayImage(-1, 0);
-    }
+    CreateErrorPicture(ArtPath("status/StatusError.png"));
     // The one label without an alpha of its own.
-    plErrorMessage = Adopt(new Tlabel(GetRenderer(), 270, 250, 740, 250, "", Font(24), kErrorRed, "plErrorMessage"));
+    plErrorMessage =
+        AdoptChild(new Tlabel(GetRenderer(), 270, 250, 740, 250, "", Font(24), kErrorRed, "plErrorMessage"));
     if (plErrorMessage)
     {
         plErrorMessage->SetAlignment(CENTER_CENTER);

@@ -14,21 +14,12 @@
 
 #include "TAlignment.h"
 #include "TBillboardPanel.h"
-#include "cvclient_drv.h"
-
-#include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <atomic>
-#include <cstdint>
 #include <map>
-#include <string>
 
-class TImageList;
 class TProgressBar;
 class TScrollingComponent;
-class TVideoControl2;
-class Tlabel;
 
 class TBillboardPanelDRENT2 : public TBillboardPanel
 {
@@ -37,26 +28,12 @@ public:
     static constexpr int kHistoryRows = 8;
     static constexpr int kHistoryPlaces = kHistoryColumns * kHistoryRows;
     static constexpr int kHotColdPlaces = 4;
-    // Pictures of every number list: 0 to 36 and the double zero (37).
-    static constexpr int kNumberPictures = 38;
     // The status pictures add the place-bets and the no-bets picture to the numbers.
     static constexpr int kPlaceBetsPicture = 38;
     static constexpr int kNoBetsPicture = 39;
-    static constexpr int kStatisticsGames = 201;
     // The last number and the 32 before it.
     static constexpr int kHistoryGames = kHistoryPlaces + 1;
-    static constexpr int kHotColdGames = 200;
     static constexpr Uint32 kUpdateIntervalMs = 20;
-    // How long the wheel's restart and shut-down phases hold the drawing before the restart.
-    static constexpr Uint32 kRestartHoldMs = 60000;
-
-    // The percentages in hundredths of a percent: each rounded, then red and odd absorb what keeps
-    // the colours and the parities from adding up to exactly 10000.
-    struct Percentages
-    {
-        double red = 0, black = 0, green = 0, odd = 0, even = 0, zero = 0;
-    };
-    static Percentages Normalised(Percentages percent);
 
     TBillboardPanelDRENT2(SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& ComponentName);
     // Closes the label fonts and frees the currency signs once the components that use them are gone.
@@ -77,11 +54,6 @@ public:
     bool LocalVideoLoaded() const { return mLocalVideoLoaded; }
 
 protected:
-    // The current wheel's client (null without a current wheel) and its ID ("" without one), taken
-    // afresh at each call.
-    static cvclientdrv::ThInst Client();
-    static std::string WheelID();
-
     // load's steps.
     void LoadStatistics();
     void CreateStatisticLabels();
@@ -111,27 +83,13 @@ protected:
     void UpdateJackpotWin();
     // The first won level (1 to JackpotEnable, at most 4), 0 when none is.
     int WonLevel() const;
-    int64_t WonPotCents(int level) const;
-    // Waits on the tick clock; the drawing stands still meanwhile.
-    static void HoldDrawing(Uint32 ms);
 
-    // The six percentages normalised in place and shown in the value labels.
-    void NormalisePercentages();
-    void ShowPercentages();
-    // A pot in cents rounded down to whole credits and back to cents.
-    int64_t WholeCreditCents(int64_t potCents) const;
-    // The counter's value for a pot in cents: whole credits, in cents, times the display fraction.
-    int64_t CounterValue(int64_t potCents) const;
     std::string BetLimitText(int64_t credits, int coefficient) const;
     std::string JackpotWinText(int64_t potCents) const;
     std::string Caption(int messageId, const std::string& fallback) const;
     TTF_Font* Font(int points);
-    // Adds the component as a child; deletes it and gives null when the panel refuses it.
-    template <class T> T* Adopt(T* component);
     Tlabel* AddLabel(const std::string& name, SDL_Rect rect, const std::string& text, TTF_Font* font,
                      SDL_Color colour, TAlignment alignment);
-    TImageList* AddImageList(const std::string& name, SDL_Rect rect);
-    TVideoControl2* AddVideo(const std::string& name, SDL_Rect rect);
     // The 38 number pictures "<folder><n><ext>", the double zero as "0_0<ext>".
     static void LoadNumberPictures(TImageList* list, const std::string& folder, const std::string& ext);
     // The counter of a level (0 gold, 1 silver, 2 bronze) when it exists and the level is shown.

@@ -1,12 +1,10 @@
 #include "TBillboardPanelDRENT2.h"
 
 #include "MyUtilsText.h"
-#include "MyUtilsTime.h"
 #include "MyUtilsUtf8.h"
 #include "TApplication.h"
 #include "TControlCyphers2.h"
 #include "TDBManager.h"
-#include "TGameDBSrv.h"
 #include "TImageList.h"
 #include "TLangMessages.h"
 #include "TRouletteBaseDBSrv.h"
@@ -18,18 +16,11 @@
 namespace
 {
 
-// The client's "no number" (65535 as an unsigned 16-bit value).
-const int16_t kNone = TBillboardPanel::kNoNumber;
 const int kPlaceBetsFirstPhase = 21;
 const int kPlaceBetsLastPhase = 29;
 const int kBetsClosedPhase = 30;
 // The client holds the status of this many jackpot levels.
 const int kClientJackpotLevels = 4;
-
-bool RestartPhase(int phase)
-{
-    return phase == 100 || phase == 101 || phase == 106 || phase == 107;
-}
 
 bool ErrorPhase(int phase)
 {
@@ -62,7 +53,7 @@ int TBillboardPanelDRENT2::UpdateGraphics()
 
 void TBillboardPanelDRENT2::TakeNewWinNumber()
 {
-    if (mWinNum != kNone || cvclientdrv::GameWinNumber(Client()) == kNone)
+    if (!WinNumberArrived())
         return;
     mWinNum = cvclientdrv::GameWinNumber(Client());
 
@@ -85,21 +76,10 @@ void TBillboardPanelDRENT2::TakeNewWinNumber()
 
 void TBillboardPanelDRENT2::ShowNumbers()
 {
-    const int history = static_cast<int>(mWinHistory.size());
-    if (pilLastHistoryNumber && history > 0)
-        pilLastHistoryNumber->DisplayImage(mWinHistory[history - 1], 0);
-    for (int i = 0; i < kHistoryPlaces; ++i)
-        if (TImageList* place = pilHistoryNumber[kHistoryPlaces - 1 - i])
-            place->DisplayImage(i < history ? mWinHistory[i] : -1, 0);
-
-    const int entries = static_cast<int>(mHotCold.size());
-    for (int k = 0; k < kHotColdPlaces && k < entries; ++k)
-    {
-        if (pilColdNumber[k])
-            pilColdNumber[k]->DisplayImage(mHotCold[k], 0);
-        if (pilHotNumber[k])
-            pilHotNumber[k]->DisplayImage(mHotCold[entries - 1 - k], 0);
-    }
+    if (pilLastHistoryNumber && !mWinHistory.empty())
+        pilLastHistoryNumber->DisplayImage(mWinHistory.back(), 0);
+    ShowHistory(pilHistoryNumber, kHistoryPlaces);
+    ShowHotCold(pilHotNumber, pilColdNumber, kHotColdPlaces);
 }
 
 void TBillboardPanelDRENT2::ShowLuckyNumber(int jackpotGame)
@@ -123,15 +103,8 @@ void TBillboardPanelDRENT2::UpdateCounters()
 {
     for (int level = JACKPOT_GOLD; level < JACKPOT_LEVELS; ++level)
     {
-        TControlCyphers2* counter = LevelCounter(level);
-        if (!counter)
-            continue;
-        const int64_t value = CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level));
-        const int32_t target = counter->GetTargetNumber();
-        if (target > 0 && value >= target)
-            counter->SetValueAnimate(value);
-        else
-            counter->SetValue(value, true);
+        if (TControlCyphers2* counter = LevelCounter(level))
+            ShowCounterValue(counter, CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)));
     }
 }
 
@@ -181,9 +154,7 @@ void TBillboardPanelDRENT2::UpdateErrorScreen()
     }
     if (RestartPhase(phase))
     {
-        HoldDrawing(kRestartHoldMs);
-        if (kivra_sdl2::pApp)
-            kivra_sdl2::pApp->terminate(kivra_sdl2::RESTART, false);
+        RestartAfterHold();
         return;
     }
     if (pilStatusMessage)
@@ -195,14 +166,7 @@ void TBillboardPanelDRENT2::UpdateErrorScreen()
     }
     if (pilStatusImages)
         pilStatusImages->DisplayImage(-1, 0);
-    mWinNum = kNone;
-}
-
-void TBillboardPanelDRENT2::HoldDrawing(Uint32 ms)
-{
-    const Uint32 start = MyUtils::GetTicks();
-    for (Uint32 waited = 0; waited < ms; waited = MyUtils::GetTicks() - start)
-        SDL_Delay(std::min<Uint32>(ms - waited, 10));
+    mWinNum = kNoNumber;
 }
 
 int TBillboardPanelDRENT2::WonLevel() const
@@ -212,19 +176,6 @@ int TBillboardPanelDRENT2::WonLevel() const
         if (cvclientdrv::JackpotStatus(Client(), level - 1) == "WIN")
             return level;
     return 0;
-}
-
-int64_t TBillboardPanelDRENT2::WonPotCents(int level) const
-{
-    const std::string name = "LEVEL" + std::to_string(level);
-    return pDBMngr->ExecuteSync<int64_t>(
-        [name](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) -> int64_t {
-            int64_t potCents = 0, in = 0, out = 0, winners = 0, timeouts = 0;
-            std::string status, description;
-            db->jGetStatus(name, potCents, status, in, out, winners, timeouts, description);
-            return potCents;
-        },
-        0, 0, false, true, false);
 }
 
 std::string TBillboardPanelDRENT2::JackpotWinText(int64_t potCents) const
@@ -280,10 +231,7 @@ void TBillboardPanelDRENT2::UpdateJackpotWin()
     }
     if (plJackpotLabel)
         plJackpotLabel->Hide();
-    pJackpotVideo->Hide();
-    pJackpotVideo->FreeVideo(true);
-    pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
-    pJackpotVideo->LoopVideo();
+    RewindJackpotClip();
 }
 
 int TBillboardPanelDRENT2::OnBetsOpen()

@@ -12,13 +12,13 @@
 #include "TLangMessages.h"
 #include "TLogManager.h"
 #include "TParamMan.h"
-#include "TRNGManager.h"
 #include "TRouletteBaseDBSrv.h"
 #include "TTimedTaskHandler.h"
 #include "TVideoControl2.h"
 #include "Tlabel.h"
 
-#include <cmath>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 
@@ -121,32 +121,6 @@ int TBillboardPanelQUORVEL::numToColor(int number)
     return -1;
 }
 
-cvclientdrv::ThInst TBillboardPanelQUORVEL::Client()
-{
-    RNGData* current = TRNGManager::GetCurrent();
-    return current ? current->pRPC : nullptr;
-}
-
-std::string TBillboardPanelQUORVEL::WheelID()
-{
-    RNGData* current = TRNGManager::GetCurrent();
-    return current ? current->Instance.ID : std::string();
-}
-
-TBillboardPanelQUORVEL::Percentages TBillboardPanelQUORVEL::Normalised(Percentages p)
-{
-    for (double* value : {&p.red, &p.black, &p.green, &p.odd, &p.even, &p.zero})
-        *value = std::round(*value * 100.0);
-    p.red += 10000.0 - (p.red + p.black + p.green);
-    p.odd += 10000.0 - (p.odd + p.even + p.zero);
-    return p;
-}
-
-std::string TBillboardPanelQUORVEL::PercentText(double hundredths)
-{
-    return MyUtils::currency2string(hundredths / 100.0) + "%";
-}
-
 std::string TBillboardPanelQUORVEL::Message(int messageId, const std::string& fallback, int language) const
 {
     return pLangMessages ? pLangMessages->GetMessage2(messageId, fallback, language) : fallback;
@@ -171,37 +145,12 @@ TTF_Font* TBillboardPanelQUORVEL::Font(int points)
 Tlabel* TBillboardPanelQUORVEL::AddLabel(const std::string& name, SDL_Rect rect, const std::string& text,
                                          TTF_Font* font, SDL_Color colour, TAlignment alignment, int alpha)
 {
-    auto* label = new Tlabel(GetRenderer(), rect.x, rect.y, rect.w, rect.h, text, font, colour, name);
-    if (!AddComponent(label))
-    {
-        delete label;
+    Tlabel* label = AdoptChild(new Tlabel(GetRenderer(), rect.x, rect.y, rect.w, rect.h, text, font, colour, name));
+    if (!label)
         return nullptr;
-    }
     label->SetAlignment(alignment);
     label->setAlpha(alpha);
     return label;
-}
-
-TImageList* TBillboardPanelQUORVEL::AddImageList(const std::string& name, SDL_Rect rect)
-{
-    auto* list = new TImageList(GetRenderer(), rect.x, rect.y, rect.w, rect.h, name);
-    if (!AddComponent(list))
-    {
-        delete list;
-        return nullptr;
-    }
-    return list;
-}
-
-TVideoControl2* TBillboardPanelQUORVEL::AddVideo(const std::string& name, SDL_Rect rect)
-{
-    auto* video = new TVideoControl2(GetRenderer(), rect.x, rect.y, rect.w, rect.h, name);
-    if (!AddComponent(video))
-    {
-        delete video;
-        return nullptr;
-    }
-    return video;
 }
 
 void TBillboardPanelQUORVEL::LoadNumberPictures(TImageList* list, const std::string& folder)
@@ -220,31 +169,6 @@ TVideoControl2* TBillboardPanelQUORVEL::RollVideo() const
 TVideoControl2* TBillboardPanelQUORVEL::WinNumberVideo() const
 {
     return static_cast<TVideoControl2*>(pVideoWinNumber);
-}
-
-int64_t TBillboardPanelQUORVEL::WholeCreditCents(int64_t potCents) const
-{
-    const double wholeCents = CreditToMoney(MoneyToCredit(static_cast<double>(potCents) / 100.0)) * 100.0;
-    // Cents a rounding error below a whole cent are that cent; out-of-range amounts saturate.
-    if (!std::isfinite(wholeCents) || wholeCents <= 0.0)
-        return 0;
-    const double nearest = std::round(wholeCents);
-    const double whole = std::fabs(wholeCents - nearest) <= 1e-6 * std::max(1.0, wholeCents) ? nearest
-                                                                                              : std::trunc(wholeCents);
-    if (whole >= 9.2233720368547758e18)
-        return std::numeric_limits<int64_t>::max();
-    return static_cast<int64_t>(whole);
-}
-
-int64_t TBillboardPanelQUORVEL::CounterValue(int64_t potCents) const
-{
-    // Without a denominator the fraction means nothing: the counter shows 0.
-    if (JDenomImenovalec == 0)
-        return 0;
-    int64_t scaled = 0;
-    if (__builtin_mul_overflow(WholeCreditCents(potCents), static_cast<int64_t>(JDenomStevec), &scaled))
-        return std::numeric_limits<int64_t>::max();
-    return scaled / JDenomImenovalec;
 }
 
 std::string TBillboardPanelQUORVEL::MinBetText() const
@@ -297,25 +221,7 @@ int TBillboardPanelQUORVEL::load()
 
 void TBillboardPanelQUORVEL::LoadStatistics()
 {
-    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->GetWinNumberStatistics(kStatisticsGames, RedPercent, BlackPercent, GreenPercent, OddPercent,
-                                       EvenPercent, ZeroPercent, WheelID());
-        },
-        false, true, false);
-    NormalisePercentages();
-}
-
-void TBillboardPanelQUORVEL::NormalisePercentages()
-{
-    const Percentages p =
-        Normalised(Percentages{RedPercent, BlackPercent, GreenPercent, OddPercent, EvenPercent, ZeroPercent});
-    RedPercent = p.red;
-    BlackPercent = p.black;
-    GreenPercent = p.green;
-    OddPercent = p.odd;
-    EvenPercent = p.even;
-    ZeroPercent = p.zero;
+    LoadPercentages(kStatisticsGames);
 }
 
 void TBillboardPanelQUORVEL::CreateStatisticLabels()
@@ -327,31 +233,15 @@ void TBillboardPanelQUORVEL::CreateStatisticLabels()
     if (plStatsLabel)
         plStatsLabel->SetShadow(true, 2, kShadow);
 
-    struct Row
+    const int rowY[kStatisticRows] = {455, 500, 545, 590, 635, 678};
+    const std::array<StatisticRow, kStatisticRows> rows = StatisticRows();
+    for (int i = 0; i < kStatisticRows; ++i)
     {
-        Tlabel** caption;
-        const char* captionName;
-        int messageId;
-        const char* fallback;
-        Tlabel** value;
-        const char* valueName;
-        double percent;
-        int y;
-    };
-    const Row rows[] = {
-        {&plRedStatLabel, "plRedStatLabel", 1550, "Red", &plRedStat, "plRedStat", RedPercent, 455},
-        {&plGreenStatLabel, "plGreenStatLabel", 1551, "Green", &plGreenStat, "plGreenStat", GreenPercent, 500},
-        {&plBlackStatLabel, "plBlackStatLabel", 1552, "Black", &plBlackStat, "plBlackStat", BlackPercent, 545},
-        {&plOddStatLabel, "plOddStatLabel", 1553, "Odd", &plOddStat, "plOddStat", OddPercent, 590},
-        {&plZeroStatLabel, "plZeroStatLabel", 1554, "Zero", &plZeroStat, "plZeroStat", ZeroPercent, 635},
-        {&plEvenStatLabel, "plEvenStatLabel", 1555, "Even", &plEvenStat, "plEventStat", EvenPercent, 678},
-    };
-    for (const Row& row : rows)
-    {
-        *row.caption = AddLabel(row.captionName, SDL_Rect{1056, row.y, 105, 22},
+        const StatisticRow& row = rows[i];
+        *row.caption = AddLabel(row.captionName, SDL_Rect{1056, rowY[i], 105, 22},
                                 MyUtils::ToLowercase(Message(row.messageId, row.fallback), false) + ":", plFontStat,
                                 kGrey, RIGHT_CENTER, 255);
-        *row.value = AddLabel(row.valueName, SDL_Rect{1158, row.y, 101, 22}, PercentText(row.percent), plFontStat,
+        *row.value = AddLabel(row.valueName, SDL_Rect{1158, rowY[i], 101, 22}, PercentText(row.percent), plFontStat,
                               kGrey, RIGHT_CENTER, 160);
     }
 }
@@ -370,21 +260,10 @@ void TBillboardPanelQUORVEL::CreateVideo()
 
 bool TBillboardPanelQUORVEL::OpenStream()
 {
-    TVideoControl2* stream = AddVideo("pStreamVideo", SDL_Rect{243, 395, 792, 325});
-    pRollVideo = stream;
-    RNGData* current = TRNGManager::GetCurrent();
-    const std::string address =
-        !mVideoURLOverride.empty() ? mVideoURLOverride : (current ? current->Instance.VideoURL : std::string());
-    if (stream && stream->LoadVideo(address, true, 1, false) == 0)
-    {
-        stream->CropVideo(125, 0, 0, 0);
-        stream->DisableAudio();
-        stream->Show();
-        mLocalVideoLoaded = false;
-        return true;
-    }
-    DropSlot(pRollVideo);
-    return false;
+    if (!OpenStreamVideo(SDL_Rect{243, 395, 792, 325}, 125))
+        return false;
+    mLocalVideoLoaded = false;
+    return true;
 }
 
 void TBillboardPanelQUORVEL::CreateNumberAnimation(const std::string& rollPath)
@@ -555,37 +434,17 @@ void TBillboardPanelQUORVEL::CreateJackpotArea()
 
 void TBillboardPanelQUORVEL::CreateJackpotWin()
 {
-    mJackpotVideoPath = ArtPath("JackpotWin.mp4");
-    TVideoControl2* video = AddVideo("pJackpotVideo", SDL_Rect{0, 0, 1280, 720});
-    pJackpotVideo = video;
-    if (video)
-    {
-        video->DisableAudio();
-        video->Hide();
-        video->LoadVideo(mJackpotVideoPath, true, 30, false);
-        video->LoopVideo();
-        BringComponentToFront(video);
-    }
+    CreateJackpotClip(ArtPath("JackpotWin.mp4"));
     plJackpotLabel = AddLabel("plJackpotLabel", SDL_Rect{240, 200, 800, 145}, "JACKPOT WON", Font(120), kWhite,
                               CENTER_CENTER, 255);
     plJackpotValue =
         AddLabel("plJackotValue", SDL_Rect{240, 400, 800, 145}, "", Font(120), kWhite, CENTER_CENTER, 255);
-    for (Tlabel* label : {plJackpotLabel, plJackpotValue})
-        if (label)
-        {
-            label->SetShadow(true, 5, kShadow);
-            label->Hide();
-        }
+    HideJackpotCaptions(kShadow);
 }
 
 void TBillboardPanelQUORVEL::CreateErrorScreen()
 {
-    pilStatusMessage = AddImageList("pilStatusMessage", SDL_Rect{0, 0, 1280, 720});
-    if (pilStatusMessage)
-    {
-        pilStatusMessage->LoadImage(ArtPath("status/StatusError.png"));
-        pilStatusMessage->DisplayImage(-1, 0);
-    }
+    CreateErrorPicture(ArtPath("status/StatusError.png"));
     plErrorMessage = AddLabel("plErrorMessage", SDL_Rect{145, 355, 990, 175}, "", plFontStat, kRed, CENTER_CENTER, 255);
     if (plErrorMessage)
         plErrorMessage->Hide();

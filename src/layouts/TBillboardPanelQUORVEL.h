@@ -12,21 +12,12 @@
 
 #include "TAlignment.h"
 #include "TBillboardPanel.h"
-#include "cvclient_drv.h"
-
-#include <SDL.h>
-#include <SDL_ttf.h>
 
 #include <atomic>
-#include <cstdint>
 #include <map>
-#include <string>
 
-class TImageList;
 class TProgressBar;
 class TScrollingComponent;
-class TVideoControl2;
-class Tlabel;
 
 class TBillboardPanelQUORVEL : public TBillboardPanel
 {
@@ -35,24 +26,8 @@ public:
     static constexpr int kHistoryRows = 6;
     static constexpr int kHistoryPlaces = kHistoryColumns * kHistoryRows;
     static constexpr int kHotColdPlaces = 5;
-    // Pictures of every number list: 0 to 36 and the double zero (37).
-    static constexpr int kNumberPictures = 38;
-    static constexpr int kStatisticsGames = 201;
-    static constexpr int kHotColdGames = 200;
     // The roll clip of the roll-images mode holds on the win number's pocket this long.
     static constexpr unsigned kRollHoldMs = 5000;
-    // How long the wheel's restart and shut-down phases hold the drawing before the restart.
-    static constexpr Uint32 kRestartHoldMs = 60000;
-
-    // The percentages in hundredths of a percent: each rounded, then red and odd absorb what keeps
-    // the colours and the parities from adding up to exactly 10000.
-    struct Percentages
-    {
-        double red = 0, black = 0, green = 0, odd = 0, even = 0, zero = 0;
-    };
-    static Percentages Normalised(Percentages percent);
-    // "48.64%" for 4864 (in the program's number format).
-    static std::string PercentText(double hundredths);
     // The place of a number's pocket on the single-zero wheel, counted along the pocket order and
     // moved on by 2; -1 for anything but 0 to 36.
     static int WheelPosition(int number);
@@ -74,10 +49,6 @@ public:
     bool LocalVideoLoaded() const { return mLocalVideoLoaded; }
 
 protected:
-    // The current wheel's client (null without a current wheel) and its ID ("" without one).
-    static cvclientdrv::ThInst Client();
-    static std::string WheelID();
-
     // load's steps.
     void LoadStatistics();
     void CreateStatisticLabels();
@@ -103,16 +74,9 @@ protected:
     void StartWinNumberVideo();
     void UpdateJackpotWin();
     void UpdateJackpotArea();
-    // Waits on the tick clock; the drawing stands still meanwhile.
-    static void HoldDrawing(Uint32 ms);
 
-    // The six percentages normalised in place; then also shown in the value labels.
-    void NormalisePercentages();
+    // The six percentages normalised in place and shown in the value labels.
     void ApplyPercentages();
-    // A pot in cents rounded down to whole credits and back to cents.
-    int64_t WholeCreditCents(int64_t potCents) const;
-    // The counter's value for a pot in cents: whole credits, in cents, times the display fraction.
-    int64_t CounterValue(int64_t potCents) const;
     std::string JackpotWinText(int64_t potCents) const;
     std::string MinBetText() const;
     std::string Message(int messageId, const std::string& fallback, int language = -1) const;
@@ -121,8 +85,6 @@ protected:
     TTF_Font* Font(int points);
     Tlabel* AddLabel(const std::string& name, SDL_Rect rect, const std::string& text, TTF_Font* font,
                      SDL_Color colour, TAlignment alignment, int alpha);
-    TImageList* AddImageList(const std::string& name, SDL_Rect rect);
-    TVideoControl2* AddVideo(const std::string& name, SDL_Rect rect);
     // The 38 number pictures "<folder><n>.gif".
     static void LoadNumberPictures(TImageList* list, const std::string& folder);
     TVideoControl2* RollVideo() const;

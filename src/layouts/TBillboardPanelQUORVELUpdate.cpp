@@ -2,32 +2,16 @@
 
 #include "MyUtilsImages.h"
 #include "MyUtilsText.h"
-#include "MyUtilsTime.h"
 #include "MyUtilsUtf8.h"
 #include "TApplication.h"
 #include "TControlCyphers2.h"
 #include "TDBManager.h"
-#include "TGameDBSrv.h"
 #include "TImageList.h"
 #include "TRouletteBaseDBSrv.h"
 #include "TVideoControl2.h"
 #include "Tlabel.h"
 
-#include <algorithm>
 #include <cstdio>
-
-namespace
-{
-
-// The client's "no number" (65535 as an unsigned 16-bit value).
-const int16_t kNone = TBillboardPanel::kNoNumber;
-
-bool RestartPhase(int phase)
-{
-    return phase == 100 || phase == 101 || phase == 106 || phase == 107;
-}
-
-} // namespace
 
 int TBillboardPanelQUORVEL::UpdateGraphics()
 {
@@ -52,7 +36,7 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
 
 void TBillboardPanelQUORVEL::TakeNewWinNumber()
 {
-    if (mWinNum != kNone || cvclientdrv::GameWinNumber(Client()) == kNone)
+    if (!WinNumberArrived())
         return;
     if (cvclientdrv::GamePhase(Client()) <= 30 || cvclientdrv::GamePhase(Client()) > 40)
         return;
@@ -78,12 +62,7 @@ void TBillboardPanelQUORVEL::TakeNewWinNumber()
 void TBillboardPanelQUORVEL::ApplyPercentages()
 {
     NormalisePercentages();
-    const std::pair<Tlabel*, double> values[] = {{plRedStat, RedPercent},     {plGreenStat, GreenPercent},
-                                                 {plBlackStat, BlackPercent}, {plOddStat, OddPercent},
-                                                 {plZeroStat, ZeroPercent},   {plEvenStat, EvenPercent}};
-    for (const auto& value : values)
-        if (value.first)
-            value.first->SetText(PercentText(value.second));
+    ShowPercentages();
 }
 
 void TBillboardPanelQUORVEL::PrepareLocalVideos()
@@ -134,19 +113,8 @@ void TBillboardPanelQUORVEL::FollowRollHold()
 
 void TBillboardPanelQUORVEL::ShowNumbers()
 {
-    const int history = static_cast<int>(mWinHistory.size());
-    for (int j = 0; j < kHistoryPlaces; ++j)
-        if (TImageList* place = pilHistoryNumber[kHistoryPlaces - 1 - j])
-            place->DisplayImage(j < history ? mWinHistory[j] : -1, 0);
-
-    const int entries = static_cast<int>(mHotCold.size());
-    for (int k = 0; k < kHotColdPlaces && k < entries; ++k)
-    {
-        if (pilColdNumber[k])
-            pilColdNumber[k]->DisplayImage(mHotCold[k], 0);
-        if (pilHotNumber[k])
-            pilHotNumber[k]->DisplayImage(mHotCold[entries - 1 - k], 0);
-    }
+    ShowHistory(pilHistoryNumber, kHistoryPlaces);
+    ShowHotCold(pilHotNumber, pilColdNumber, kHotColdPlaces);
 }
 
 void TBillboardPanelQUORVEL::UpdateErrorScreen()
@@ -162,9 +130,7 @@ void TBillboardPanelQUORVEL::UpdateErrorScreen()
     }
     if (RestartPhase(phase))
     {
-        HoldDrawing(kRestartHoldMs);
-        if (kivra_sdl2::pApp)
-            kivra_sdl2::pApp->terminate(kivra_sdl2::RESTART, false);
+        RestartAfterHold();
         return;
     }
     if (pilStatusMessage)
@@ -174,14 +140,7 @@ void TBillboardPanelQUORVEL::UpdateErrorScreen()
         plErrorMessage->SetText(Message(788, "Please call support!"));
         plErrorMessage->Show();
     }
-    mWinNum = kNone;
-}
-
-void TBillboardPanelQUORVEL::HoldDrawing(Uint32 ms)
-{
-    const Uint32 start = MyUtils::GetTicks();
-    for (Uint32 waited = 0; waited < ms; waited = MyUtils::GetTicks() - start)
-        SDL_Delay(std::min<Uint32>(ms - waited, 10));
+    mWinNum = kNoNumber;
 }
 
 void TBillboardPanelQUORVEL::StartWinNumberVideo()
@@ -213,14 +172,7 @@ void TBillboardPanelQUORVEL::UpdateJackpotWin()
         video->Show();
         if (plJackpotValue && plJackpotValue->GetText().empty())
         {
-            const int64_t pot = pDBMngr->ExecuteSync<int64_t>(
-                [](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) -> int64_t {
-                    int64_t potCents = 0, in = 0, out = 0, winners = 0, timeouts = 0;
-                    std::string status, description;
-                    db->jGetStatus("LEVEL1", potCents, status, in, out, winners, timeouts, description);
-                    return potCents;
-                },
-                0, 0, false, true, false);
+            const int64_t pot = WonPotCents(1);
             if (plJackpotLabel)
                 plJackpotLabel->Show();
             plJackpotValue->SetText(JackpotWinText(WholeCreditCents(pot)));
@@ -240,10 +192,7 @@ void TBillboardPanelQUORVEL::UpdateJackpotWin()
     }
     if (plJackpotLabel)
         plJackpotLabel->Hide();
-    video->Hide();
-    video->FreeVideo(true);
-    video->LoadVideo(mJackpotVideoPath, true, 30, false);
-    video->LoopVideo();
+    RewindJackpotClip();
 }
 
 void TBillboardPanelQUORVEL::UpdateJackpotArea()
@@ -256,13 +205,6 @@ void TBillboardPanelQUORVEL::UpdateJackpotArea()
     if (pilLuckyNumber)
         pilLuckyNumber->DisplayImage(showLucky ? mLuckyNumber : -1, 0);
 
-    auto* counter = static_cast<TControlCyphers2*>(pControlCypher);
-    if (!counter)
-        return;
-    const int64_t value = CounterValue(cvclientdrv::JackpotPotValueCents(Client(), 0));
-    const int32_t target = counter->GetTargetNumber();
-    if (target > 0 && value >= target)
-        counter->SetValueAnimate(value);
-    else
-        counter->SetValue(value, true);
+    if (pControlCypher)
+        ShowCounterValue(pControlCypher, CounterValue(cvclientdrv::JackpotPotValueCents(Client(), 0)));
 }

@@ -1,0 +1,268 @@
+// The helpers the screen layouts share; see TBillboardPanel.h.
+#include "TBillboardPanel.h"
+
+#include "MyUtilsText.h"
+#include "MyUtilsTime.h"
+#include "TApplication.h"
+#include "TControlCyphers2.h"
+#include "TDBManager.h"
+#include "TGameDBSrv.h"
+#include "TImageList.h"
+#include "TRNGManager.h"
+#include "TRouletteBaseDBSrv.h"
+#include "TVideoControl2.h"
+#include "Tlabel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+// ---------------------------------------------------------------------------------------------
+// The current wheel
+
+cvclientdrv::ThInst TBillboardPanel::Client()
+{
+    RNGData* current = TRNGManager::GetCurrent();
+    return current ? current->pRPC : nullptr;
+}
+
+std::string TBillboardPanel::WheelID()
+{
+    RNGData* current = TRNGManager::GetCurrent();
+    return current ? current->Instance.ID : std::string();
+}
+
+bool TBillboardPanel::WinNumberArrived() const
+{
+    return mWinNum == kNoNumber && cvclientdrv::GameWinNumber(Client()) != kNoNumber;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Percentages
+
+TBillboardPanel::Percentages TBillboardPanel::Normalised(Percentages p)
+{
+    for (double* value : {&p.red, &p.black, &p.green, &p.odd, &p.even, &p.zero})
+        *value = std::round(*value * 100.0);
+    p.red += 10000.0 - (p.red + p.black + p.green);
+    p.odd += 10000.0 - (p.odd + p.even + p.zero);
+    return p;
+}
+
+std::string TBillboardPanel::PercentText(double hundredths)
+{
+    return MyUtils::currency2string(hundredths / 100.0) + "%";
+}
+
+void TBillboardPanel::LoadPercentages(int games)
+{
+    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
+        [this, games](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->GetWinNumberStatistics(games, RedPercent, BlackPercent, GreenPercent, OddPercent, EvenPercent,
+                                       ZeroPercent, WheelID());
+        },
+        false, true, false);
+    NormalisePercentages();
+}
+
+void TBillboardPanel::NormalisePercentages()
+{
+    const Percentages p =
+        Normalised(Percentages{RedPercent, BlackPercent, GreenPercent, OddPercent, EvenPercent, ZeroPercent});
+    RedPercent = p.red;
+    BlackPercent = p.black;
+    GreenPercent = p.green;
+    OddPercent = p.odd;
+    EvenPercent = p.even;
+    ZeroPercent = p.zero;
+}
+
+std::array<TBillboardPanel::StatisticRow, TBillboardPanel::kStatisticRows> TBillboardPanel::StatisticRows()
+{
+    return {{
+        {&plRedStatLabel, "plRedStatLabel", 1550, "Red", &plRedStat, "plRedStat", RedPercent},
+        {&plGreenStatLabel, "plGreenStatLabel", 1551, "Green", &plGreenStat, "plGreenStat", GreenPercent},
+        {&plBlackStatLabel, "plBlackStatLabel", 1552, "Black", &plBlackStat, "plBlackStat", BlackPercent},
+        {&plOddStatLabel, "plOddStatLabel", 1553, "Odd", &plOddStat, "plOddStat", OddPercent},
+        {&plZeroStatLabel, "plZeroStatLabel", 1554, "Zero", &plZeroStat, "plZeroStat", ZeroPercent},
+        {&plEvenStatLabel, "plEvenStatLabel", 1555, "Even", &plEvenStat, "plEventStat", EvenPercent},
+    }};
+}
+
+void TBillboardPanel::ShowPercentages()
+{
+    for (const StatisticRow& row : StatisticRows())
+        if (*row.value)
+            (*row.value)->SetText(PercentText(row.percent));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Jackpot amounts
+
+int64_t TBillboardPanel::WholeCreditCents(int64_t potCents) const
+{
+    const double wholeCents = CreditToMoney(MoneyToCredit(static_cast<double>(potCents) / 100.0)) * 100.0;
+    // Cents a rounding error below a whole cent are that cent (0.29 × 100 is 28.999999999999996 in
+    // binary floating point); out-of-range amounts saturate.
+    if (!std::isfinite(wholeCents) || wholeCents <= 0.0)
+        return 0;
+    const double nearest = std::round(wholeCents);
+    const double whole = std::fabs(wholeCents - nearest) <= 1e-6 * std::max(1.0, wholeCents) ? nearest
+                                                                                              : std::trunc(wholeCents);
+    if (whole >= 9.2233720368547758e18)
+        return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(whole);
+}
+
+int64_t TBillboardPanel::CounterValue(int64_t potCents) const
+{
+    // Without a denominator the display fraction means nothing: the counter shows 0.
+    if (JDenomImenovalec == 0)
+        return 0;
+    int64_t scaled = 0;
+    if (__builtin_mul_overflow(WholeCreditCents(potCents), static_cast<int64_t>(JDenomStevec), &scaled))
+        return (JDenomStevec < 0) != (JDenomImenovalec < 0) ? 0 : std::numeric_limits<int64_t>::max();
+    return scaled / JDenomImenovalec;
+}
+
+void TBillboardPanel::ShowCounterValue(TControlCyphers2* counter, int64_t value)
+{
+    if (!counter)
+        return;
+    const int32_t target = counter->GetTargetNumber();
+    if (target > 0 && value >= target)
+        counter->SetValueAnimate(value);
+    else
+        counter->SetValue(value, true);
+}
+
+int64_t TBillboardPanel::WonPotCents(int level) const
+{
+    const std::string name = "LEVEL" + std::to_string(level);
+    return pDBMngr->ExecuteSync<int64_t>(
+        [name](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) -> int64_t {
+            int64_t potCents = 0, in = 0, out = 0, winners = 0, timeouts = 0;
+            std::string status, description;
+            db->jGetStatus(name, potCents, status, in, out, winners, timeouts, description);
+            return potCents;
+        },
+        0, 0, false, true, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number pictures
+
+void TBillboardPanel::ShowHistory(TImageList* const places[], int count) const
+{
+    const int history = static_cast<int>(mWinHistory.size());
+    for (int i = 0; i < count; ++i)
+        if (TImageList* place = places[count - 1 - i])
+            place->DisplayImage(i < history ? mWinHistory[i] : -1, 0);
+}
+
+void TBillboardPanel::ShowHotCold(TImageList* const hot[], TImageList* const cold[], int count) const
+{
+    const int entries = static_cast<int>(mHotCold.size());
+    for (int k = 0; k < count && k < entries; ++k)
+    {
+        if (cold[k])
+            cold[k]->DisplayImage(mHotCold[k], 0);
+        if (hot[k])
+            hot[k]->DisplayImage(mHotCold[entries - 1 - k], 0);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Components
+
+TImageList* TBillboardPanel::AddImageList(const std::string& name, SDL_Rect rect)
+{
+    return AdoptChild(new TImageList(GetRenderer(), rect.x, rect.y, rect.w, rect.h, name));
+}
+
+TVideoControl2* TBillboardPanel::AddVideo(const std::string& name, SDL_Rect rect)
+{
+    return AdoptChild(new TVideoControl2(GetRenderer(), rect.x, rect.y, rect.w, rect.h, name));
+}
+
+bool TBillboardPanel::OpenStreamVideo(SDL_Rect rect, int cropTop)
+{
+    TVideoControl2* stream = AddVideo("pStreamVideo", rect);
+    pRollVideo = stream;
+    RNGData* current = TRNGManager::GetCurrent();
+    const std::string address =
+        !mVideoURLOverride.empty() ? mVideoURLOverride : (current ? current->Instance.VideoURL : std::string());
+    if (stream && stream->LoadVideo(address, true, 1, false) == 0)
+    {
+        stream->CropVideo(cropTop, 0, 0, 0);
+        stream->DisableAudio();
+        stream->Show();
+        return true;
+    }
+    DropSlot(pRollVideo);
+    return false;
+}
+
+void TBillboardPanel::CreateJackpotClip(const std::string& path)
+{
+    mJackpotVideoPath = path;
+    pJackpotVideo = AddVideo("pJackpotVideo", SDL_Rect{0, 0, 1280, 720});
+    if (!pJackpotVideo)
+        return;
+    pJackpotVideo->DisableAudio();
+    pJackpotVideo->Hide();
+    pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
+    pJackpotVideo->LoopVideo();
+    BringComponentToFront(pJackpotVideo);
+}
+
+void TBillboardPanel::RewindJackpotClip()
+{
+    if (!pJackpotVideo)
+        return;
+    pJackpotVideo->Hide();
+    pJackpotVideo->FreeVideo(true);
+    pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
+    pJackpotVideo->LoopVideo();
+}
+
+void TBillboardPanel::HideJackpotCaptions(SDL_Color shadow)
+{
+    for (Tlabel* label : {plJackpotLabel, plJackpotValue})
+        if (label)
+        {
+            label->SetShadow(true, 5, shadow);
+            label->Hide();
+        }
+}
+
+void TBillboardPanel::CreateErrorPicture(const std::string& path)
+{
+    pilStatusMessage = AddImageList("pilStatusMessage", SDL_Rect{0, 0, 1280, 720});
+    if (!pilStatusMessage)
+        return;
+    pilStatusMessage->LoadImage(path);
+    pilStatusMessage->DisplayImage(-1, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Restart
+
+bool TBillboardPanel::RestartPhase(int phase)
+{
+    return phase == 100 || phase == 101 || phase == 106 || phase == 107;
+}
+
+void TBillboardPanel::HoldDrawing(Uint32 ms)
+{
+    const Uint32 start = MyUtils::GetTicks();
+    for (Uint32 waited = 0; waited < ms; waited = MyUtils::GetTicks() - start)
+        SDL_Delay(std::min<Uint32>(ms - waited, 10));
+}
+
+void TBillboardPanel::RestartAfterHold()
+{
+    HoldDrawing(kRestartHoldMs);
+    if (kivra_sdl2::pApp)
+        kivra_sdl2::pApp->terminate(kivra_sdl2::RESTART, false);
+}

@@ -20,10 +20,8 @@
 #include "TVideoControl2.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
-#include <limits>
 
 namespace
 {
@@ -41,15 +39,6 @@ SDL_Rect RectOf(const TGuiComponent* component)
 {
     return component ? SDL_Rect{component->getX(), component->getY(), component->getWidth(), component->getHeight()}
                      : SDL_Rect{0, 0, 0, 0};
-}
-
-// Adds the component as a child of the panel; null (and the component deleted) when that failed.
-template <class T> T* Adopt(TGuiComponent* panel, T* component)
-{
-    if (panel->AddComponent(component))
-        return component;
-    delete component;
-    return nullptr;
 }
 
 } // namespace
@@ -81,35 +70,6 @@ TBillboardPanelVULDEK::~TBillboardPanelVULDEK()
 
 // ---------------------------------------------------------------------------------------------
 // Helpers
-
-cvclientdrv::ThInst TBillboardPanelVULDEK::Client()
-{
-    RNGData* current = TRNGManager::GetCurrent();
-    return current ? current->pRPC : nullptr;
-}
-
-std::string TBillboardPanelVULDEK::WheelID()
-{
-    RNGData* current = TRNGManager::GetCurrent();
-    return current ? current->Instance.ID : std::string();
-}
-
-int64_t TBillboardPanelVULDEK::CounterValue(int64_t potCents) const
-{
-    // Whole credits back to cents; a product such as 0.29 × 100 lands a hair below 29 in binary,
-    // which must not cost a cent.
-    const double cents = CreditToMoney(MoneyToCredit(static_cast<double>(potCents) / 100.0)) * 100.0;
-    if (!std::isfinite(cents) || JDenomImenovalec == 0)
-        return 0;
-    const double nearest = std::round(cents);
-    const double whole = std::fabs(cents - nearest) <= 1e-6 * std::max(1.0, std::fabs(cents)) ? nearest : std::trunc(cents);
-    if (std::fabs(whole) >= 9.2233720368547758e18)
-        return whole > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
-    int64_t scaled = 0;
-    if (__builtin_mul_overflow(static_cast<int64_t>(whole), static_cast<int64_t>(JDenomStevec), &scaled))
-        return std::numeric_limits<int64_t>::max();
-    return scaled / JDenomImenovalec;
-}
 
 std::string TBillboardPanelVULDEK::Message(int id, const std::string& fallback, int language) const
 {
@@ -204,9 +164,9 @@ void TBillboardPanelVULDEK::ReadHintSettings()
 void TBillboardPanelVULDEK::CreateLabelsAndDisc()
 {
     const std::string font = ArtPath(kInfoFont);
-    pMinBet = Adopt(this, new TGlyphLabel(GetRenderer(), 986, 40, 401, 40, "", font, "pMinBet"));
-    pMaxBet = Adopt(this, new TGlyphLabel(GetRenderer(), 1487, 40, 401, 40, "", font, "pMaxBet"));
-    pInfoLabel = Adopt(this, new TGlyphLabel(GetRenderer(), 986, 951, 902, 25,
+    pMinBet = AdoptChild(new TGlyphLabel(GetRenderer(), 986, 40, 401, 40, "", font, "pMinBet"));
+    pMaxBet = AdoptChild(new TGlyphLabel(GetRenderer(), 1487, 40, 401, 40, "", font, "pMaxBet"));
+    pInfoLabel = AdoptChild(new TGlyphLabel(GetRenderer(), 986, 951, 902, 25,
                                              MyUtils::ToUppercase(Message(1548, "Statistics is based on last 200 results."), false),
                                              font, "pInfoLabel"));
     if (pMinBet)
@@ -223,13 +183,13 @@ void TBillboardPanelVULDEK::CreateLabelsAndDisc()
         pInfoLabel->SetAlignment(CENTER_CENTER);
 
     pStatisticsPanel =
-        Adopt(this, new TRoundStatisticPanel(GetRenderer(), 33, 46, 931, 930, "pStatisticsPanel"));
+        AdoptChild(new TRoundStatisticPanel(GetRenderer(), 33, 46, 931, 930, "pStatisticsPanel"));
     const SDL_Rect disc = RectOf(pStatisticsPanel);
-    pProgressBar = Adopt(this, new TSpriteAnimation(GetRenderer(), disc.x, disc.y, disc.w, disc.h,
+    pProgressBar = AdoptChild(new TSpriteAnimation(GetRenderer(), disc.x, disc.y, disc.w, disc.h,
                                                     ArtPath("Statistics/Timer"), TSpriteAnimation::NONE,
                                                     "pProgressBar"));
 
-    pWinNumber = Adopt(this, new TNumberBar(GetRenderer(), 423, 434, 155, 155, 1, 0, 0, 155, 155, 155, 155, false,
+    pWinNumber = AdoptChild(new TNumberBar(GetRenderer(), 423, 434, 155, 155, 1, 0, 0, 155, 155, 155, 155, false,
                                             "BILLBOARD/Fonts/HelveticaBoldCN100px_WinNumber", "pWinNumber"));
     if (pWinNumber)
     {
@@ -240,7 +200,7 @@ void TBillboardPanelVULDEK::CreateLabelsAndDisc()
     }
 
     const std::string language = ArtworkLanguage();
-    pBetsState = Adopt(this, new TImageList(GetRenderer(), disc.x, disc.y, disc.w, disc.h, "pBetsState"));
+    pBetsState = AdoptChild(new TImageList(GetRenderer(), disc.x, disc.y, disc.w, disc.h, "pBetsState"));
     if (pBetsState)
     {
         pBetsState->LoadImage(ArtPath("TextImages/" + language + "/Statistics/BetsOpen.png"));
@@ -252,7 +212,7 @@ void TBillboardPanelVULDEK::CreateLabelsAndDisc()
 
 void TBillboardPanelVULDEK::CreateVideo()
 {
-    auto* video = Adopt(this, new TVideoControl2(GetRenderer(), 1143, 487, 587, 444, "pStreamVideo"));
+    auto* video = AdoptChild(new TVideoControl2(GetRenderer(), 1143, 487, 587, 444, "pStreamVideo"));
     pRollVideo = video;
     if (!video)
         return;
@@ -272,7 +232,7 @@ void TBillboardPanelVULDEK::CreateVideo()
 void TBillboardPanelVULDEK::CreateHotCold()
 {
     const std::string language = ArtworkLanguage();
-    pilHotColdPanel = Adopt(this, new TImageList(GetRenderer(), 984, 478, 906, 465, "pilHotColdPanel"));
+    pilHotColdPanel = AdoptChild(new TImageList(GetRenderer(), 984, 478, 906, 465, "pilHotColdPanel"));
     if (pilHotColdPanel)
     {
         SDL_Texture* frame =
@@ -286,7 +246,7 @@ void TBillboardPanelVULDEK::CreateHotCold()
     SDL_Texture* red = OwnTexture(ArtPath("LastNumbers/LastNumberRedBig.png"));
     SDL_Texture* green = OwnTexture(ArtPath("LastNumbers/LastNumberGreenBig.png"));
     auto column = [&](const std::string& name, int x, int y, TNumberBar::TBarAlignment tags) {
-        auto* bar = Adopt(this, new TNumberBar(GetRenderer(), x, y, 71, 365, 5, 2, 2, 71, 71, 71, 71, true,
+        auto* bar = AdoptChild(new TNumberBar(GetRenderer(), x, y, 71, 365, 5, 2, 2, 71, 71, 71, 71, true,
                                                kSmallNumberFont, name));
         if (!bar)
             return bar;
@@ -303,9 +263,9 @@ void TBillboardPanelVULDEK::CreateHotCold()
     pColdNumbers = column("pColdNumbers", 1734, 565, TNumberBar::LEFT);
 
     const SDL_Rect panel = RectOf(pilHotColdPanel);
-    pHotAnimation = Adopt(this, new TSpriteAnimation(GetRenderer(), panel.x, panel.y, panel.w, panel.h,
+    pHotAnimation = AdoptChild(new TSpriteAnimation(GetRenderer(), panel.x, panel.y, panel.w, panel.h,
                                                      ArtPath("HotCold/Hot"), TSpriteAnimation::LOOP, "pHotAnimation"));
-    pColdAnimation = Adopt(this, new TSpriteAnimation(GetRenderer(), panel.x, panel.y, panel.w, panel.h,
+    pColdAnimation = AdoptChild(new TSpriteAnimation(GetRenderer(), panel.x, panel.y, panel.w, panel.h,
                                                       ArtPath("HotCold/Cold"), TSpriteAnimation::LOOP, "pColdAnimation"));
     try
     {
@@ -319,7 +279,7 @@ void TBillboardPanelVULDEK::CreateHotCold()
 
 void TBillboardPanelVULDEK::CreateHistory()
 {
-    pHistoryNumbers = Adopt(this, new TNumberBar(GetRenderer(), 23, mScreenH - 80, mScreenW - 46, 80, kHistoryNumbers,
+    pHistoryNumbers = AdoptChild(new TNumberBar(GetRenderer(), 23, mScreenH - 80, mScreenW - 46, 80, kHistoryNumbers,
                                                  10, 10, 48, 48, 71, 71, false, kSmallNumberFont, "pHistoryNumbers"));
     if (!pHistoryNumbers)
         return;
@@ -353,7 +313,7 @@ TControlCyphers2* TBillboardPanelVULDEK::CreateCounter(const std::string& name, 
                                                        int level)
 {
     const bool dotGroupsThousands = MyUtils::decimal_separator == ',';
-    auto* counter = Adopt(this, new TControlCyphers2(GetRenderer(), rect.x, rect.y, rect.w, rect.h, kCounterDigits,
+    auto* counter = AdoptChild(new TControlCyphers2(GetRenderer(), rect.x, rect.y, rect.w, rect.h, kCounterDigits,
                                                      ArtPath(strip), ArtPath(dotGroupsThousands ? dot : comma),
                                                      ArtPath(dotGroupsThousands ? comma : dot), name));
     if (!counter)
@@ -376,11 +336,11 @@ TControlCyphers2* TBillboardPanelVULDEK::CreateCounter(const std::string& name, 
 void TBillboardPanelVULDEK::CreateJackpotArea()
 {
     const SDL_Rect area{935, 28, 1000, 480};
-    pJackpotBackground = Adopt(this, new TSpriteAnimation(GetRenderer(), area.x, area.y, area.w, area.h,
+    pJackpotBackground = AdoptChild(new TSpriteAnimation(GetRenderer(), area.x, area.y, area.w, area.h,
                                                           ArtPath("Jackpot/BG"), TSpriteAnimation::LOOP,
                                                           "pJackpotBackground"));
     auto animation = [&](const std::string& atlas, const std::string& name) {
-        auto* sprite = Adopt(this, new TSpriteAnimation(GetRenderer(), area.x, area.y, area.w, area.h,
+        auto* sprite = AdoptChild(new TSpriteAnimation(GetRenderer(), area.x, area.y, area.w, area.h,
                                                         ArtPath(atlas), TSpriteAnimation::LOOP, name));
         if (sprite)
             sprite->Hide();
@@ -392,7 +352,7 @@ void TBillboardPanelVULDEK::CreateJackpotArea()
     pJackpotGoldGame = animation(oneLevel ? "Jackpot/JackpotGame" : "Jackpot/JackpotGameGold", "pJackpotGold");
     if (!oneLevel)
         pJackpotSilverGame = animation("Jackpot/JackpotGameSilver", "pJackpotSilver");
-    pJackpotLabel = Adopt(this, new TImageList(GetRenderer(), area.x, area.y, area.w, area.h, "pJackpotLabel"));
+    pJackpotLabel = AdoptChild(new TImageList(GetRenderer(), area.x, area.y, area.w, area.h, "pJackpotLabel"));
     if (pJackpotLabel)
     {
         // A texture of its own, which the label then owns.
@@ -421,7 +381,7 @@ void TBillboardPanelVULDEK::CreateJackpotArea()
                                              "BILLBOARD/Fonts/HelveticaBlack70px_JackpotSilver", JACKPOT_SILVER);
     }
 
-    pLuckyNumber = Adopt(this, new TNumberBar(GetRenderer(), 1071 - dx, 247 - dy, 77, 78, 1, 0, 0, 77, 78, 77, 78,
+    pLuckyNumber = AdoptChild(new TNumberBar(GetRenderer(), 1071 - dx, 247 - dy, 77, 78, 1, 0, 0, 77, 78, 77, 78,
                                               false, kSmallNumberFont, "pLuckyNumber"));
     if (pLuckyNumber)
     {
@@ -430,14 +390,14 @@ void TBillboardPanelVULDEK::CreateJackpotArea()
         pLuckyNumber->SetGreenImageL(OwnTexture(ArtPath("LastNumbers/LastNumberGreenBig.png")));
         pLuckyNumber->Hide();
     }
-    pJackpotHint = Adopt(this, new TImageList(GetRenderer(), 983, 152, 131, 155, "pJackpotHint"));
+    pJackpotHint = AdoptChild(new TImageList(GetRenderer(), 983, 152, 131, 155, "pJackpotHint"));
     if (pJackpotHint)
     {
         for (const char* hint : {"1-12", "13-24", "25-36", "1-18", "19-36", "even", "odd", "black", "red"})
             pJackpotHint->LoadImage(ArtPath(std::string("LuckyHint/") + hint + ".png"));
         pJackpotHint->DisplayImage(-1, 0);
     }
-    pJackpotMinBet = Adopt(this, new TGlyphLabel(GetRenderer(), 1235, 388, 406, 44, "",
+    pJackpotMinBet = AdoptChild(new TGlyphLabel(GetRenderer(), 1235, 388, 406, 44, "",
                                                  ArtPath("Fonts/HelveticaBlackCN34px_JackpotMinBet"), "pJackpotMinBet"));
     mCurrentJackpotShow = 0;
     if (pJackpotMinBet)
@@ -451,16 +411,16 @@ void TBillboardPanelVULDEK::CreateJackpotArea()
 
 void TBillboardPanelVULDEK::CreateOverlays()
 {
-    pJackpotWinPanel = Adopt(this, new TJackpotWinPanel(GetRenderer(), 0, 0, mScreenW, mScreenH, "pJackpotWinPanel"));
+    pJackpotWinPanel = AdoptChild(new TJackpotWinPanel(GetRenderer(), 0, 0, mScreenW, mScreenH, "pJackpotWinPanel"));
     if (pJackpotWinPanel)
         pJackpotWinPanel->ResetAnimations();
-    pilStatusMessage = Adopt(this, new TImageList(GetRenderer(), 0, 0, mScreenW, mScreenH, "pilStatusMessage"));
+    pilStatusMessage = AdoptChild(new TImageList(GetRenderer(), 0, 0, mScreenW, mScreenH, "pilStatusMessage"));
     if (pilStatusMessage)
     {
         pilStatusMessage->LoadImage(ArtPath("ErrorBG.png"));
         pilStatusMessage->DisplayImage(-1, 0);
     }
-    plErrorMessage = Adopt(this, new TGlyphLabel(GetRenderer(), 0, 382, mScreenW, 316,
+    plErrorMessage = AdoptChild(new TGlyphLabel(GetRenderer(), 0, 382, mScreenW, 316,
                                                  Message(788, "Please call support!"),
                                                  ArtPath("Fonts/HelveticaBoldCN140px_ErrorBig"), "plErrorMessage"));
     if (plErrorMessage)

@@ -31,15 +31,13 @@ class TBillboardPanelVULDEK : public TBillboardPanel
 {
 public:
     static constexpr Uint32 kNoTick = 0xFFFFFFFF;
-    // Games behind the hot and cold numbers, and win numbers along the bottom.
-    static constexpr int kHotColdGames = 200;
+    // Win numbers along the bottom.
     static constexpr int kHistoryNumbers = 32;
     static constexpr Uint32 kUpdateInterval = 200;
     static constexpr Uint32 kFadeInterval = 50;
     static constexpr Uint32 kWinNumberShowMs = 9000;
     static constexpr Uint32 kBannerHoldMs = 3000;
     static constexpr Uint32 kJackpotMinBetShowMs = 5000;
-    static constexpr Uint32 kRestartHoldMs = 60000;
 
     TBillboardPanelVULDEK(SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& ComponentName);
     // Removes both tasks from the task manager before the base removes the components.
@@ -62,14 +60,8 @@ public:
     static int numToHintID(int number);
 
 protected:
-    // The client of the current wheel (null without one) and the wheel's identifier ("" without one).
-    static cvclientdrv::ThInst Client();
-    static std::string WheelID();
-    // Scales a pot in cents to the counters' value: whole credits, then the jackpot denomination.
-    int64_t CounterValue(int64_t potCents) const;
     std::string Message(int id, const std::string& fallback, int language = -1) const;
     std::string JackpotMinBetText(const std::string& levelWord, int level) const;
-    void RestartAfterHold();
 
     // The steps of load.
     void ReadHintSettings();

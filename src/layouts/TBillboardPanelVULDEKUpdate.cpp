@@ -23,16 +23,9 @@
 namespace
 {
 
-const int kNoWinNumber = -1;
-
 bool IsWinPhase(int phase)
 {
     return phase >= 31 && phase <= 41;
-}
-
-bool IsRestartPhase(int phase)
-{
-    return phase == 100 || phase == 101 || phase == 106 || phase == 107;
 }
 
 } // namespace
@@ -71,10 +64,9 @@ int TBillboardPanelVULDEK::UpdateGraphics()
 
 void TBillboardPanelVULDEK::TakeNewWinNumber(int phase)
 {
-    const int number = cvclientdrv::GameWinNumber(Client());
-    if (mWinNum != kNoWinNumber || number == kNoWinNumber || !IsWinPhase(phase))
+    if (!WinNumberArrived() || !IsWinPhase(phase))
         return;
-    mWinNum = static_cast<int16_t>(number);
+    mWinNum = cvclientdrv::GameWinNumber(Client());
     LoadHotCold();
     if (pHistoryNumbers)
         pHistoryNumbers->AddNumber(mWinNum, 0);
@@ -179,7 +171,7 @@ bool TBillboardPanelVULDEK::ShowErrorOverlay(int phase)
 {
     if (phase == 0 || phase > 50)
     {
-        if (IsRestartPhase(phase))
+        if (RestartPhase(phase))
         {
             RestartAfterHold();
             return false;
@@ -188,7 +180,7 @@ bool TBillboardPanelVULDEK::ShowErrorOverlay(int phase)
             pilStatusMessage->DisplayImage(0, 0);
         if (plErrorMessage)
             plErrorMessage->Show();
-        mWinNum = kNoWinNumber;
+        mWinNum = kNoNumber;
         return true;
     }
     if (pilStatusMessage)
@@ -196,16 +188,6 @@ bool TBillboardPanelVULDEK::ShowErrorOverlay(int phase)
     if (plErrorMessage)
         plErrorMessage->Hide();
     return true;
-}
-
-void TBillboardPanelVULDEK::RestartAfterHold()
-{
-    // The screen stands still while the wheel restarts; the tick clock decides when the hold ends.
-    const Uint32 start = MyUtils::GetTicks();
-    for (Uint32 waited = 0; waited < kRestartHoldMs; waited = MyUtils::GetTicks() - start)
-        SDL_Delay(std::min<Uint32>(kRestartHoldMs - waited, 10));
-    if (kivra_sdl2::pApp)
-        kivra_sdl2::pApp->terminate(kivra_sdl2::RESTART, false);
 }
 
 void TBillboardPanelVULDEK::UpdateJackpotArea()
@@ -281,16 +263,8 @@ void TBillboardPanelVULDEK::UpdateCounters()
 {
     TControlCyphers2* const counters[2] = {pControlCypherGold, pControlCypherSilver};
     for (int level = 0; level < 2; ++level)
-    {
-        TControlCyphers2* counter = counters[level];
-        if (!counter)
-            continue;
-        const int64_t value = CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level));
-        if (counter->GetTargetNumber() <= 0 || value < counter->GetTargetNumber())
-            counter->SetValue(value, true);
-        else
-            counter->SetValueAnimate(value);
-    }
+        if (counters[level])
+            ShowCounterValue(counters[level], CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)));
 }
 
 void TBillboardPanelVULDEK::UpdateJackpotWin()

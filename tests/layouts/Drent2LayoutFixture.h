@@ -1,71 +1,29 @@
 #pragma once
-// The DRENT2 layout in a real window against the test database and the wheel-controller simulator:
-// the simulator is the current wheel and answers every poll with the state a test scripts; the test
-// thread stands in for the draw thread, so the test calls load and UpdateGraphics itself and reads
-// the drawn pixels back. The tick clock is a fake one: the wheel client polls as the test moves it.
+// The DRENT2 layout in a real window against the test database and the wheel-controller simulator
+// (see LayoutTestHarness.h).
 
 #include "TBillboardPanelDRENT2.h"
 
-#include "MyUtilsImages.h"
+#include "LayoutTestHarness.h"
+
 #include "MyUtilsText.h"
-#include "RPC_Status.h"
-#include "TAppGuiModule.h"
 #include "TControlCyphers2.h"
-#include "TDBManager.h"
-#include "TImageList.h"
-#include "TMyData.h"
-#include "TRNGManager.h"
-#include "TRouletteBaseDBSrv.h"
-#include "TVideoControl2.h"
-#include "Tlabel.h"
-#include "cvclient_drv.h"
-
-#include "CapturedLog.h"
-#include "CommandRecorder.h"
-#include "FakeClock.h"
-#include "GameDBTask.h"
-#include "GeneratedArtwork.h"
-#include "SdlTestWindow.h"
-#include "TestApplication.h"
 #include "TempDir.h"
-#include "TestDatabase.h"
-#include "WheelSim.h"
 
-#include <SDL_ttf.h>
-#include <gtest/gtest.h>
-
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace drent2test
 {
 
-// The application of these tests: the test thread takes the draw thread's place.
-class LayoutApp : public TestApplication
-{
-public:
-    // The application's own draw thread records itself when it starts: wait for that first, or it
-    // would take the place back.
-    void AdoptDrawThread()
-    {
-        while (ThreadID_DrawThread.load() == 0)
-            SDL_Delay(1);
-        ThreadID_DrawThread = SDL_ThreadID();
-    }
-};
+using namespace layouttest;
 
 // The layout with its state open to the tests.
-class Layout : public TBillboardPanelDRENT2
+class Layout : public NamedChildren<TBillboardPanelDRENT2>
 {
 public:
-    Layout(int w, int h) : TBillboardPanelDRENT2(nullptr, 0, 0, w, h, "pBillboardPanel") {}
+    Layout(int w, int h) : NamedChildren(nullptr, 0, 0, w, h, "pBillboardPanel") {}
 
     int OnBetsOpen() override
     {
@@ -78,9 +36,6 @@ public:
         return TBillboardPanelDRENT2::OnBetsClosed();
     }
 
-    TImageList* List(const std::string& name) { return dynamic_cast<TImageList*>(FindComponentByName(name)); }
-    Tlabel* Label(const std::string& name) { return dynamic_cast<Tlabel*>(FindComponentByName(name)); }
-    TVideoControl2* Video(const std::string& name) { return dynamic_cast<TVideoControl2*>(FindComponentByName(name)); }
     TControlCyphers2* Counter(const std::string& name)
     {
         return dynamic_cast<TControlCyphers2*>(FindComponentByName(name));
@@ -111,17 +66,6 @@ public:
     using TBillboardPanelDRENT2::RedPercent;
 };
 
-// What the simulated wheel reports.
-struct WheelState
-{
-    int phase = 20;
-    int win = 65535;
-    int jackpotGame = 0;
-    int lucky = 7;
-    int64_t pots[4] = {0, 0, 0, 0};
-    const char* status[4] = {"ACTIVE", "ACTIVE", "ACTIVE", "OFF"};
-};
-
 // The wheel reporting the pots of the levels, in cents.
 inline WheelState Pots(int64_t gold, int64_t silver = 0, int64_t bronze = 0)
 {
@@ -130,35 +74,6 @@ inline WheelState Pots(int64_t gold, int64_t silver = 0, int64_t bronze = 0)
     state.pots[1] = silver;
     state.pots[2] = bronze;
     return state;
-}
-
-// The colour of number n in the generated artwork (see tools/artwork).
-inline SDL_Color NumberColour(int n)
-{
-    static const std::set<int> red = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
-    const bool zero = n == 0 || n == 37;
-    return SDL_Color{static_cast<Uint8>(red.count(n) ? 200 : 0), static_cast<Uint8>(zero ? 160 : 0),
-                     static_cast<Uint8>(40 + 5 * n), 255};
-}
-
-inline bool Near(SDL_Color a, SDL_Color b, int tolerance = 6)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
-inline SDL_Rect RectOf(TGuiComponent* component)
-{
-    return component ? SDL_Rect{component->getX(), component->getY(), component->getWidth(), component->getHeight()}
-                     : SDL_Rect{-1, -1, -1, -1};
-}
-
-inline ::testing::AssertionResult SameRect(const SDL_Rect& expected, const SDL_Rect& actual)
-{
-    if (expected.x == actual.x && expected.y == actual.y && expected.w == actual.w && expected.h == actual.h)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected (" << expected.x << ", " << expected.y << ", " << expected.w
-                                         << ", " << expected.h << "), got (" << actual.x << ", " << actual.y << ", "
-                                         << actual.w << ", " << actual.h << ")";
 }
 
 // An image folder holding only the fonts: every picture, strip and clip of the layout is missing.
@@ -179,76 +94,15 @@ private:
 
 // Colours of the generated artwork (tools/artwork).
 const SDL_Color kBackground{20, 60, 20, 255};
-const SDL_Color kErrorPicture{128, 0, 0, 255};
 const SDL_Color kPlaceBets{255, 255, 0, 255};
 const SDL_Color kNoBets{255, 128, 0, 255};
 const SDL_Color kSelector{255, 255, 0, 255};
-// Decoded places.
-const int kShowsBackground = -1;
-const int kShowsOther = -2;
 
-class Drent2LayoutTest : public ::testing::Test
+class Drent2LayoutTest : public LayoutTestHarness<Layout>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim.Running());
-        ASSERT_TRUE(session.ok());
-        ASSERT_EQ(0, TTF_Init()) << TTF_GetError();
-        MyUtils::SetImageDir(GeneratedArtwork());
-    }
+    Drent2LayoutTest() : LayoutTestHarness(kBackground) {}
 
-    void TearDown() override
-    {
-        layout.reset();
-        app.reset();
-        kivra_sdl2::TAppGuiModule::SetRendererStatic(nullptr);
-        window.reset();
-        TTF_Quit();
-        MyUtils::SetImageDir("");
-    }
-
-    enum Parts
-    {
-        NOTHING = 0,
-        DATABASE = 1,
-        WHEEL = 2,
-        EVERYTHING = DATABASE | WHEEL
-    };
-
-    // The application with its database manager (statistics service) and the wheel manager, whose
-    // current wheel is the simulator.
-    void StartApplication(const std::string& videoUrl = "", int parts = EVERYTHING)
-    {
-        app = std::make_unique<LayoutApp>();
-        app->AdoptDrawThread();
-        if (!(parts & DATABASE))
-            return;
-        auto* manager = new TDBManager();
-        manager->SetProvider([]() -> TGameDBSrv* { return new TRouletteBaseDBSrv(); });
-        manager->DatabaseAddress = database.Host();
-        manager->DatabaseName = database.Path();
-        manager->Username = kivra_test::CredentialSetting(database.User());
-        manager->Password = kivra_test::CredentialSetting(database.Password());
-        manager->ConnectionTimeout = 10000;
-        manager->MaxRetries = 1;
-        static int loadMarker = 1;
-        ASSERT_EQ(0, manager->Init(app.get(), "DBManager1", &loadMarker, 100));
-        if (!(parts & WHEEL))
-            return;
-
-        probe.Execute("INSERT INTO INSTANCES (INSTANCE_ID, INSTANCE_TYPE, INSTANCE_TYPE_NUMBER, INSTANCE_STATUS, "
-                      "INSTANCE_MAC_ADDRESS, INSTANCE_PHYSICAL_IP, INSTANCE_LISTEN_PORT, INSTANCE_SUPPORTED_FEATURES, "
-                      "INSTANCE_VIDEO_URL) VALUES ('WHEEL_1', 'WHEEL', 1, 'ONLINE', '02:00:00:00:00:11', '127.0.0.1', " +
-                      std::to_string(sim.Port()) + ", 'RNG;', '" + videoUrl + "')");
-        app->SetParam("RNG_SERVER", "WHEEL_1", PARAM_GLOBAL);
-        auto* wheels = new TRNGManager();
-        ASSERT_EQ(0, wheels->Init(app.get(), "RNGManager1", &loadMarker, -1));
-        ASSERT_NE(nullptr, TRNGManager::GetCurrent());
-        ASSERT_NE(nullptr, TRNGManager::GetCurrent()->pRPC);
-    }
-
-    void Set(const std::string& key, const std::string& value) { app->SetParam(key, value, PARAM_GLOBAL); }
     // A credit is worth a cent.
     void CentCredits()
     {
@@ -256,150 +110,11 @@ protected:
         Set("BILL_CURRENCY_TO_CREDIT", "1");
     }
 
-    // A window of the screen size and the layout loaded on it.
-    void LoadLayout(int w = 1280, int h = 720, int expected = 0)
-    {
-        // The modules' start may have started the application's own draw thread, which names itself
-        // the draw thread; the test thread takes that place back.
-        app->AdoptDrawThread();
-        layout.reset();
-        if (!window || mWindowW != w || mWindowH != h)
-        {
-            kivra_sdl2::TAppGuiModule::SetRendererStatic(nullptr);
-            window.reset();
-            window = std::make_unique<TestWindow>(w, h);
-            mWindowW = w;
-            mWindowH = h;
-        }
-        ASSERT_NE(nullptr, window->renderer());
-        kivra_sdl2::TAppGuiModule::SetRendererStatic(window->renderer());
-        layout = std::make_unique<Layout>(w, h);
-        ASSERT_EQ(expected, layout->load());
-    }
-
-    // Games of the wheel, oldest first, in one statement.
-    void AddGames(const std::vector<int>& numbers)
-    {
-        if (numbers.empty())
-            return;
-        std::string block = "EXECUTE BLOCK AS BEGIN ";
-        for (int number : numbers)
-            block += "INSERT INTO GAMES (GAME_ID, RNG_ID, WIN_NUMBER, OPENED) VALUES (NEXT VALUE FOR GEN_GAME_ID, "
-                     "'WHEEL_1', " +
-                     std::to_string(number) + ", CURRENT_TIMESTAMP); ";
-        probe.Execute(block + "END");
-    }
-
-    // The simulator answers every poll with the state from now on; returns once the client has it.
-    void Report(const WheelState& state)
-    {
-        const int gameId = ++mGameId;
-        XmlRpc::XmlRpcValue reply;
-        reply.setSize(0);
-        for (int i = 0; i < LAST_IDX_DO_NOT_USE_FOR_ANYTHING; ++i)
-            reply[i] = XmlRpc::XmlRpcValue(0);
-        reply[GAME_PHASE] = XmlRpc::XmlRpcValue(state.phase);
-        reply[GAME_ID] = XmlRpc::XmlRpcValue(gameId);
-        reply[GAME_WIN_NUM] = XmlRpc::XmlRpcValue(state.win);
-        reply[JACKPOT_IS_PLAY_GAME] = XmlRpc::XmlRpcValue(state.jackpotGame);
-        reply[JACKPOT_LUCKY_NUMBER] = XmlRpc::XmlRpcValue(state.lucky);
-        const int pots[4][2] = {{JACKPOT_VALUE_CENTS, JACKPOT_VALUE_CENTS_MSBYTES},
-                                {JACKPOT2_VALUE_CENTS, JACKPOT2_VALUE_CENTS_MSBYTES},
-                                {JACKPOT3_VALUE_CENTS, JACKPOT3_VALUE_CENTS_MSBYTES},
-                                {JACKPOT4_VALUE_CENTS, JACKPOT4_VALUE_CENTS_MSBYTES}};
-        const int statuses[4] = {JACKPOT_STATUS, JACKPOT2_STATUS, JACKPOT3_STATUS, JACKPOT4_STATUS};
-        for (int k = 0; k < 4; ++k)
-        {
-            const uint64_t pot = static_cast<uint64_t>(state.pots[k]);
-            reply[pots[k][0]] = XmlRpc::XmlRpcValue(static_cast<int>(static_cast<uint32_t>(pot & 0xFFFFFFFFu)));
-            reply[pots[k][1]] = XmlRpc::XmlRpcValue(static_cast<int>(static_cast<uint32_t>(pot >> 32)));
-            reply[statuses[k]] = XmlRpc::XmlRpcValue(std::string(state.status[k]));
-        }
-        reply[VIDEO_FILENAME] = XmlRpc::XmlRpcValue(std::string("a.mp4"));
-        reply[NEXT_VIDEO_FILENAME] = XmlRpc::XmlRpcValue(std::string("b.mp4"));
-        XmlRpc::XmlRpcValue history;
-        history.setSize(0);
-        reply[HISTORY] = history;
-        sim.ReplyAlways("GetGameState", reply);
-        ASSERT_TRUE(AdvanceUntil([&] { return cvclientdrv::GameID(Client()) == static_cast<uint64_t>(gameId); }))
-            << "the client never saw the scripted state";
-    }
-
-    // Reports the state and runs one update.
-    void Run(const WheelState& state)
-    {
-        Report(state);
-        EXPECT_EQ(0, layout->UpdateGraphics());
-    }
-
-    static cvclientdrv::ThInst Client()
-    {
-        RNGData* current = TRNGManager::GetCurrent();
-        return current ? current->pRPC : nullptr;
-    }
-
-    // Moves the tick clock in small steps, letting the client's worker see each, until the condition
-    // holds (the simulator is a real peer: a generous real-time limit).
-    template <typename Condition> bool AdvanceUntil(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            clock.Advance(10);
-            SettleClient();
-        }
-        return true;
-    }
-
-    // Waits until the client's worker has run two passes of its loop.
-    static void SettleClient()
-    {
-        cvclientdrv::TMyData* data = cvclientdrv::Data(Client());
-        if (!data)
-            return;
-        const uint32_t start = data->LoopPasses;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (data->LoopPasses - start < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-
     // One frame: the components' logic, then the window cleared and the layout drawn.
-    void Draw()
+    void Draw() override
     {
         layout->drawLogic();
-        SDL_SetRenderTarget(window->renderer(), nullptr);
-        SDL_SetRenderDrawColor(window->renderer(), 0, 0, 0, 255);
-        SDL_RenderClear(window->renderer());
-        layout->draw();
-    }
-
-    SDL_Color Pixel(int x, int y) { return ReadPixel(window->renderer(), x, y); }
-
-    // The number whose picture covers (x, y), kShowsBackground or kShowsOther.
-    int NumberAt(int x, int y)
-    {
-        const SDL_Color pixel = Pixel(x, y);
-        if (Near(pixel, kBackground))
-            return kShowsBackground;
-        const int n = static_cast<int>(std::lround((pixel.b - 40) / 5.0));
-        return n >= 0 && n <= 37 && Near(pixel, NumberColour(n)) ? n : kShowsOther;
-    }
-
-    // What a place shows, read near its top-left corner (away from the number's text), after a draw.
-    int PlaceShows(const std::string& name)
-    {
-        TImageList* place = layout->List(name);
-        if (!place)
-            return kShowsOther;
-        return NumberAt(place->getX() + 2, place->getY() + 2);
-    }
-
-    int PlaceShowsAfterDraw(const std::string& name)
-    {
-        Draw();
-        return PlaceShows(name);
+        LayoutTestHarness::Draw();
     }
 
     static std::string GridPlace(int slot)
@@ -407,32 +122,7 @@ protected:
         return "pilHistoryNumber[" + std::to_string(slot % TBillboardPanelDRENT2::kHistoryColumns) + "," +
                std::to_string(slot / TBillboardPanelDRENT2::kHistoryColumns) + "]";
     }
-
-    // Draws, then reads every grid place.
-    std::vector<int> Grid()
-    {
-        Draw();
-        std::vector<int> shown;
-        for (int slot = 0; slot < TBillboardPanelDRENT2::kHistoryPlaces; ++slot)
-            shown.push_back(PlaceShows(GridPlace(slot)));
-        return shown;
-    }
-
-    FakeClock clock{5000};
-    CommandRecorder recorder;
-    CapturedLog log;
-    TWheelSim sim;
-    kivra_test::TestDatabase database;
-    kivra_test::DatabaseProbe probe{database};
-    SdlTestSession session;
-    std::unique_ptr<TestWindow> window;
-    std::unique_ptr<LayoutApp> app;
-    std::unique_ptr<Layout> layout;
-
-private:
-    int mGameId = 1000;
-    int mWindowW = 0;
-    int mWindowH = 0;
+    std::string GridPlaceName(int slot) const override { return GridPlace(slot); }
 };
 
 } // namespace drent2test

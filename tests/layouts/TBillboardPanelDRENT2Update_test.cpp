@@ -27,17 +27,8 @@ TEST_F(Drent2LayoutTest, UpdateRunsAsDrawTaskAndActionFlipsTheFlag)
     StartApplication();
     Report(WheelState{});
     LoadLayout();
-    app->setStatus(kivra_sdl2::TApplication::APP_RUNNING);
-    Report(Phase(0)); // the error screen tells that the update ran
-    clock.Advance(25);
-    app->StandInFrame();
-    EXPECT_TRUE(layout->Label("plErrorMessage")->isVisible());
-
-    EXPECT_FALSE(layout->JackpotWinFlag());
-    app->GenerateAction_immediate("ShowJackpotWin", nullptr, kivra_sdl2::ACTION_NORMAL);
-    EXPECT_TRUE(layout->JackpotWinFlag());
-    app->GenerateAction_immediate("ShowJackpotWin", nullptr, kivra_sdl2::ACTION_NORMAL);
-    EXPECT_FALSE(layout->JackpotWinFlag());
+    ExpectUpdateRunsAsDrawTask();
+    ExpectShowJackpotWinFlips([&] { return layout->JackpotWinFlag(); });
 }
 
 // Only the change from none to a number reloads, in any phase: the last number, the grid, the hot
@@ -193,25 +184,9 @@ TEST_F(Drent2LayoutTest, RestartPhaseHoldsTheDrawingAMinuteThenRestarts)
     Report(WheelState{});
     LoadLayout();
     Report(Phase(107));
-    const Uint32 start = clock.Now();
-    std::atomic<bool> done{false};
-    std::thread mover([&] {
-        while (!done)
-        {
-            clock.Advance(500);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    const Uint32 returnedAt = clock.Now();
-    done = true;
-    mover.join();
-
-    EXPECT_GE(returnedAt - start, TBillboardPanelDRENT2::kRestartHoldMs);
-    EXPECT_EQ(kivra_sdl2::TApplication::APP_TERMINATE, app->status());
-    EXPECT_EQ(kivra_sdl2::RESTART, app->GetTerminationType());
+    EXPECT_GE(UpdateWhileTheClockRuns(), TBillboardPanelDRENT2::kRestartHoldMs);
+    ExpectRestartOnly();
     EXPECT_FALSE(layout->Label("plErrorMessage")->isVisible()) << "a restart is no error screen";
-    EXPECT_TRUE(recorder.Lines().empty()) << "nothing reaches the machine";
 }
 
 // The lucky number shows while the wheel reports any jackpot game; bets opening clear it until the

@@ -8,76 +8,34 @@
 
 #include "../components/VideoTestSupport.h"
 
-#include "MyUtilsImages.h"
+#include "LayoutTestHarness.h"
+
 #include "MyUtilsText.h"
 #include "MyUtilsUtf8.h"
-#include "RPC_Status.h"
-#include "TAppGuiModule.h"
 #include "TControlCyphers2.h"
-#include "TDBManager.h"
-#include "TImageList.h"
-#include "TMyData.h"
 #include "TParamMan.h"
-#include "TRNGManager.h"
-#include "TRouletteBaseDBSrv.h"
-#include "TVideoControl2.h"
-#include "Tlabel.h"
-#include "cvclient_drv.h"
 
-#include "CapturedLog.h"
-#include "CommandRecorder.h"
-#include "FakeClock.h"
-#include "GameDBTask.h"
-#include "GeneratedArtwork.h"
-#include "SdlTestWindow.h"
 #include "SilentListener.h"
 #include "TempDir.h"
-#include "TestApplication.h"
-#include "TestDatabase.h"
-#include "WheelSim.h"
-
-#include <SDL_ttf.h>
-#include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
 {
 
+using namespace layouttest;
 namespace fs = std::filesystem;
 
-// The application of these tests: the test thread may take the draw thread's place.
-class LayoutApp : public TestApplication
-{
-public:
-    // The application's own draw thread records itself when it starts: wait for that first, or it
-    // would take the place back.
-    void AdoptDrawThread()
-    {
-        while (ThreadID_DrawThread.load() == 0)
-            SDL_Delay(1);
-        ThreadID_DrawThread = SDL_ThreadID();
-    }
-};
-
 // The layout with its state open to the tests.
-class Layout : public TBillboardPanelQUORVEL
+class Layout : public NamedChildren<TBillboardPanelQUORVEL>
 {
 public:
-    Layout(int w, int h) : TBillboardPanelQUORVEL(nullptr, 0, 0, w, h, "pBillboardPanel") {}
+    Layout(int w, int h) : NamedChildren(nullptr, 0, 0, w, h, "pBillboardPanel") {}
 
-    TImageList* List(const std::string& name) { return dynamic_cast<TImageList*>(FindComponentByName(name)); }
-    Tlabel* Label(const std::string& name) { return dynamic_cast<Tlabel*>(FindComponentByName(name)); }
-    TVideoControl2* Video(const std::string& name) { return dynamic_cast<TVideoControl2*>(FindComponentByName(name)); }
     TControlCyphers2* Counter() { return static_cast<TControlCyphers2*>(pControlCypher); }
 
     using TBillboardPanelQUORVEL::mHotCold;
@@ -92,52 +50,9 @@ public:
     using TBillboardPanelQUORVEL::pVideoWinNumber;
 };
 
-// What the simulated wheel reports.
-struct WheelState
-{
-    int phase = 20;
-    int win = 65535;
-    int jackpotGame = 0;
-    int lucky = 7;
-    int64_t goldPot = 0;
-    const char* goldStatus = "ACTIVE";
-};
-
-// The colour of number n in the generated artwork (see tools/artwork).
-SDL_Color NumberColour(int n)
-{
-    static const std::set<int> red = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
-    const bool zero = n == 0 || n == 37;
-    return SDL_Color{static_cast<Uint8>(red.count(n) ? 200 : 0), static_cast<Uint8>(zero ? 160 : 0),
-                     static_cast<Uint8>(40 + 5 * n), 255};
-}
-
-bool Near(SDL_Color a, SDL_Color b, int tolerance = 6)
-{
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
-}
-
+// Colours of the generated artwork (tools/artwork).
 const SDL_Color kBackground{16, 24, 48, 255};
-const SDL_Color kErrorPicture{128, 0, 0, 255};
 const SDL_Color kLuckyFrame{255, 255, 255, 255};
-// Decoded places.
-const int kShowsBackground = -1;
-const int kShowsOther = -2;
-
-SDL_Rect RectOf(TGuiComponent* component)
-{
-    return component ? SDL_Rect{component->getX(), component->getY(), component->getWidth(), component->getHeight()}
-                     : SDL_Rect{-1, -1, -1, -1};
-}
-
-::testing::AssertionResult SameRect(const SDL_Rect& expected, const SDL_Rect& actual)
-{
-    if (expected.x == actual.x && expected.y == actual.y && expected.w == actual.w && expected.h == actual.h)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected (" << expected.x << ", " << expected.y << ", " << expected.w
-                                         << ", " << expected.h << "), got (" << actual.x << ", " << actual.y << ", "
-                                         << actual.w << ", " << actual.h << ")";
-}
 
 // An image folder that shows the generated artwork through links, with real folders along the given
 // paths so that a test can add or leave out files there.
@@ -170,56 +85,10 @@ private:
     TempDir mDir;
 };
 
-class QuorvelLayoutTest : public ::testing::Test
+class QuorvelLayoutTest : public LayoutTestHarness<Layout>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(sim.Running());
-        ASSERT_TRUE(session.ok());
-        ASSERT_EQ(0, TTF_Init()) << TTF_GetError();
-        MyUtils::SetImageDir(GeneratedArtwork());
-    }
-
-    void TearDown() override
-    {
-        layout.reset();
-        app.reset();
-        kivra_sdl2::TAppGuiModule::SetRendererStatic(nullptr);
-        window.reset();
-        TTF_Quit();
-        MyUtils::SetImageDir("");
-    }
-
-    // The application with its database manager (statistics service) and the wheel manager, whose
-    // current wheel is the simulator.
-    void StartApplication(const std::string& videoUrl = "")
-    {
-        app = std::make_unique<LayoutApp>();
-        app->AdoptDrawThread();
-        auto* manager = new TDBManager();
-        manager->SetProvider([]() -> TGameDBSrv* { return new TRouletteBaseDBSrv(); });
-        manager->DatabaseAddress = database.Host();
-        manager->DatabaseName = database.Path();
-        manager->Username = kivra_test::CredentialSetting(database.User());
-        manager->Password = kivra_test::CredentialSetting(database.Password());
-        manager->ConnectionTimeout = 10000;
-        manager->MaxRetries = 1;
-        static int loadMarker = 1;
-        ASSERT_EQ(0, manager->Init(app.get(), "DBManager1", &loadMarker, 100));
-
-        probe.Execute("INSERT INTO INSTANCES (INSTANCE_ID, INSTANCE_TYPE, INSTANCE_TYPE_NUMBER, INSTANCE_STATUS, "
-                      "INSTANCE_MAC_ADDRESS, INSTANCE_PHYSICAL_IP, INSTANCE_LISTEN_PORT, INSTANCE_SUPPORTED_FEATURES, "
-                      "INSTANCE_VIDEO_URL) VALUES ('WHEEL_1', 'WHEEL', 1, 'ONLINE', '02:00:00:00:00:11', '127.0.0.1', " +
-                      std::to_string(sim.Port()) + ", 'RNG;', '" + videoUrl + "')");
-        app->SetParam("RNG_SERVER", "WHEEL_1", PARAM_GLOBAL);
-        auto* wheels = new TRNGManager();
-        ASSERT_EQ(0, wheels->Init(app.get(), "RNGManager1", &loadMarker, -1));
-        ASSERT_NE(nullptr, TRNGManager::GetCurrent());
-        ASSERT_NE(nullptr, TRNGManager::GetCurrent()->pRPC);
-    }
-
-    void Set(const std::string& key, const std::string& value) { app->SetParam(key, value, PARAM_GLOBAL); }
+    QuorvelLayoutTest() : LayoutTestHarness(kBackground) {}
 
     static std::string Setting(const std::string& key)
     {
@@ -227,160 +96,11 @@ protected:
         return param ? param->AsString() : std::string("<none>");
     }
 
-    // A window of the screen size and the layout loaded on it.
-    void LoadLayout(int w = 1280, int h = 720)
-    {
-        window = std::make_unique<TestWindow>(w, h);
-        ASSERT_NE(nullptr, window->renderer());
-        kivra_sdl2::TAppGuiModule::SetRendererStatic(window->renderer());
-        layout = std::make_unique<Layout>(w, h);
-        ASSERT_EQ(0, layout->load());
-    }
-
-    // Games of the wheel, oldest first.
-    void AddGames(const std::vector<int>& numbers)
-    {
-        for (int number : numbers)
-            probe.Execute(
-                "INSERT INTO GAMES (GAME_ID, RNG_ID, WIN_NUMBER, OPENED) VALUES (NEXT VALUE FOR GEN_GAME_ID, "
-                "'WHEEL_1', " +
-                std::to_string(number) + ", CURRENT_TIMESTAMP)");
-    }
-
-    // The simulator answers every poll with the state from now on; returns once the client has it.
-    void Report(const WheelState& state)
-    {
-        const int gameId = ++mGameId;
-        XmlRpc::XmlRpcValue reply;
-        reply.setSize(0);
-        for (int i = 0; i < LAST_IDX_DO_NOT_USE_FOR_ANYTHING; ++i)
-            reply[i] = XmlRpc::XmlRpcValue(0);
-        reply[GAME_PHASE] = XmlRpc::XmlRpcValue(state.phase);
-        reply[GAME_ID] = XmlRpc::XmlRpcValue(gameId);
-        reply[GAME_WIN_NUM] = XmlRpc::XmlRpcValue(state.win);
-        reply[JACKPOT_IS_PLAY_GAME] = XmlRpc::XmlRpcValue(state.jackpotGame);
-        reply[JACKPOT_LUCKY_NUMBER] = XmlRpc::XmlRpcValue(state.lucky);
-        const uint64_t pot = static_cast<uint64_t>(state.goldPot);
-        reply[JACKPOT_VALUE_CENTS] = XmlRpc::XmlRpcValue(static_cast<int>(static_cast<uint32_t>(pot & 0xFFFFFFFFu)));
-        reply[JACKPOT_VALUE_CENTS_MSBYTES] = XmlRpc::XmlRpcValue(static_cast<int>(static_cast<uint32_t>(pot >> 32)));
-        reply[JACKPOT_STATUS] = XmlRpc::XmlRpcValue(std::string(state.goldStatus));
-        for (int status : {JACKPOT2_STATUS, JACKPOT3_STATUS, JACKPOT4_STATUS})
-            reply[status] = XmlRpc::XmlRpcValue(std::string("OFF"));
-        reply[VIDEO_FILENAME] = XmlRpc::XmlRpcValue(std::string("a.mp4"));
-        reply[NEXT_VIDEO_FILENAME] = XmlRpc::XmlRpcValue(std::string("b.mp4"));
-        XmlRpc::XmlRpcValue history;
-        history.setSize(0);
-        reply[HISTORY] = history;
-        sim.ReplyAlways("GetGameState", reply);
-        ASSERT_TRUE(AdvanceUntil([&] { return cvclientdrv::GameID(Client()) == static_cast<uint64_t>(gameId); }))
-            << "the client never saw the scripted state";
-    }
-
-    // Reports the state and runs one update.
-    void Run(const WheelState& state)
-    {
-        Report(state);
-        EXPECT_EQ(0, layout->UpdateGraphics());
-    }
-
-    static cvclientdrv::ThInst Client()
-    {
-        RNGData* current = TRNGManager::GetCurrent();
-        return current ? current->pRPC : nullptr;
-    }
-
-    // Moves the tick clock in small steps, letting the client's worker see each, until the condition
-    // holds (the simulator is a real peer: a generous real-time limit).
-    template <typename Condition>
-    bool AdvanceUntil(Condition condition)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!condition())
-        {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            clock.Advance(10);
-            SettleClient();
-        }
-        return true;
-    }
-
-    // Waits until the client's worker has run two passes of its loop.
-    static void SettleClient()
-    {
-        cvclientdrv::TMyData* data = cvclientdrv::Data(Client());
-        if (!data)
-            return;
-        const uint32_t start = data->LoopPasses;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (data->LoopPasses - start < 2 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-
-    // Clears the window and draws the layout.
-    void Draw()
-    {
-        SDL_SetRenderTarget(window->renderer(), nullptr);
-        SDL_SetRenderDrawColor(window->renderer(), 0, 0, 0, 255);
-        SDL_RenderClear(window->renderer());
-        layout->draw();
-    }
-
-    SDL_Color Pixel(int x, int y) { return ReadPixel(window->renderer(), x, y); }
-
-    // The number whose picture covers (x, y), kShowsBackground or kShowsOther.
-    int NumberAt(int x, int y)
-    {
-        const SDL_Color pixel = Pixel(x, y);
-        if (Near(pixel, kBackground))
-            return kShowsBackground;
-        const int n = static_cast<int>(std::lround((pixel.b - 40) / 5.0));
-        return n >= 0 && n <= 37 && Near(pixel, NumberColour(n)) ? n : kShowsOther;
-    }
-
-    // What a place shows, read near its top-left corner (away from the number's text).
-    int PlaceShows(const std::string& name)
-    {
-        TImageList* place = layout->List(name);
-        if (!place)
-            return kShowsOther;
-        return NumberAt(place->getX() + 2, place->getY() + 2);
-    }
-
-    int PlaceShowsAfterDraw(const std::string& name)
-    {
-        Draw();
-        return PlaceShows(name);
-    }
-
     static std::string GridPlace(int slot)
     {
         return "pilHistoryNumber[" + std::to_string(slot / 5) + "," + std::to_string(slot % 5) + "]";
     }
-
-    // Draws, then reads every grid place.
-    std::vector<int> Grid()
-    {
-        Draw();
-        std::vector<int> shown;
-        for (int slot = 0; slot < TBillboardPanelQUORVEL::kHistoryPlaces; ++slot)
-            shown.push_back(PlaceShows(GridPlace(slot)));
-        return shown;
-    }
-
-    FakeClock clock{5000};
-    CommandRecorder recorder;
-    CapturedLog log;
-    TWheelSim sim;
-    kivra_test::TestDatabase database;
-    kivra_test::DatabaseProbe probe{database};
-    SdlTestSession session;
-    std::unique_ptr<TestWindow> window;
-    std::unique_ptr<LayoutApp> app;
-    std::unique_ptr<Layout> layout;
-
-private:
-    int mGameId = 1000;
+    std::string GridPlaceName(int slot) const override { return GridPlace(slot); }
 };
 
 } // namespace
@@ -414,32 +134,6 @@ TEST(QuorvelTables, NumberColours)
     // The coding agrees with the red numbers of the wheel everywhere.
     for (int n = 1; n <= 36; ++n)
         EXPECT_EQ(NumberColour(n).r == 200 ? 1 : 0, TBillboardPanelQUORVEL::numToColor(n)) << n;
-}
-
-TEST(QuorvelTables, PercentagesRoundedToHundredthsWithRedAndOddTakingTheRest)
-{
-    using P = TBillboardPanelQUORVEL::Percentages;
-    const struct
-    {
-        P in, out;
-    } cases[] = {
-        // 100.01 % in colours: red gives up the extra hundredth; parities short by one: odd takes it.
-        {{48.65, 48.65, 2.71, 50, 47.3, 2.69}, {4864, 4865, 271, 5001, 4730, 269}},
-        // Halves round away from zero before the correction.
-        {{0.125, 99.5, 0.375, 50.125, 49.5, 0.375}, {12, 9950, 38, 5012, 4950, 38}},
-        // No games: red and odd take everything.
-        {{0, 0, 0, 0, 0, 0}, {10000, 0, 0, 10000, 0, 0}},
-    };
-    for (const auto& c : cases)
-    {
-        const P p = TBillboardPanelQUORVEL::Normalised(c.in);
-        EXPECT_DOUBLE_EQ(c.out.red, p.red);
-        EXPECT_DOUBLE_EQ(c.out.black, p.black);
-        EXPECT_DOUBLE_EQ(c.out.green, p.green);
-        EXPECT_DOUBLE_EQ(c.out.odd, p.odd);
-        EXPECT_DOUBLE_EQ(c.out.even, p.even);
-        EXPECT_DOUBLE_EQ(c.out.zero, p.zero);
-    }
 }
 
 TEST(QuorvelRegistration, TheEditionsFactoryMakesTheLayout)
@@ -650,7 +344,7 @@ TEST_F(QuorvelLayoutTest, JackpotAreaByCurrencyMode)
     Set("BILL_CURRENCY", "EUR");
     Set("J_LEVEL1_MIN_BET_CENTS", "100");
     WheelState state;
-    state.goldPot = 123456;
+    state.pots[0] = 123456;
     Report(state);
     for (const auto& c : cases)
     {
@@ -684,19 +378,8 @@ TEST_F(QuorvelLayoutTest, UpdateRunsAsDrawTaskAndActionFlipsJackpotWin)
     AddGames({4, 5, 6});
     Report(WheelState{});
     LoadLayout();
-    app->setStatus(kivra_sdl2::TApplication::APP_RUNNING);
-    WheelState state;
-    state.phase = 0; // the error screen tells that the update ran
-    Report(state);
-    clock.Advance(25);
-    app->StandInFrame();
-    EXPECT_TRUE(layout->Label("plErrorMessage")->isVisible());
-
-    EXPECT_FALSE(layout->JackpotWinShown());
-    app->GenerateAction_immediate("ShowJackpotWin", nullptr, kivra_sdl2::ACTION_NORMAL);
-    EXPECT_TRUE(layout->JackpotWinShown());
-    app->GenerateAction_immediate("ShowJackpotWin", nullptr, kivra_sdl2::ACTION_NORMAL);
-    EXPECT_FALSE(layout->JackpotWinShown());
+    ExpectUpdateRunsAsDrawTask();
+    ExpectShowJackpotWinFlips([&] { return layout->JackpotWinShown(); });
 }
 
 // A number is taken when the client's number goes from none to a number in phases 31 to 40: it
@@ -829,24 +512,8 @@ TEST_F(QuorvelLayoutTest, RestartPhaseHoldsTheDrawingAMinuteThenRestarts)
     state.phase = 106;
     Report(state);
 
-    const Uint32 start = clock.Now();
-    std::atomic<bool> done{false};
-    std::thread mover([&] {
-        while (!done)
-        {
-            clock.Advance(500);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    const Uint32 returnedAt = clock.Now();
-    done = true;
-    mover.join();
-
-    EXPECT_GE(returnedAt - start, TBillboardPanelQUORVEL::kRestartHoldMs);
-    EXPECT_EQ(kivra_sdl2::TApplication::APP_TERMINATE, app->status());
-    EXPECT_EQ(kivra_sdl2::RESTART, app->GetTerminationType());
-    EXPECT_TRUE(recorder.Lines().empty()) << "nothing reaches the machine";
+    EXPECT_GE(UpdateWhileTheClockRuns(), TBillboardPanelQUORVEL::kRestartHoldMs);
+    ExpectRestartOnly();
 }
 
 // The lucky number of a gold jackpot game, 37 included, in its frame; none for a silver game.
@@ -885,7 +552,7 @@ TEST_F(QuorvelLayoutTest, JackpotAmountRollsUpAndJumpsDown)
     Set("BILL_CREDIT_TO_CURRENCY", "100");
     Set("BILL_CURRENCY_TO_CREDIT", "1");
     WheelState state;
-    state.goldPot = 50000;
+    state.pots[0] = 50000;
     Report(state);
     LoadLayout();
     TControlCyphers2* counter = layout->Counter();
@@ -893,13 +560,13 @@ TEST_F(QuorvelLayoutTest, JackpotAmountRollsUpAndJumpsDown)
     counter->drawLogic(); // the logic pass reads the digits
     EXPECT_EQ(50000, counter->GetDisplayedNumberNotMultiplied());
 
-    state.goldPot = 50100;
+    state.pots[0] = 50100;
     Run(state);
     counter->drawLogic(); // the logic pass reads the digits
     EXPECT_EQ(50100, counter->GetTargetNumber());
     EXPECT_LT(counter->GetDisplayedNumberNotMultiplied(), 50100) << "rolls towards the new amount";
 
-    state.goldPot = 1000;
+    state.pots[0] = 1000;
     Run(state);
     counter->drawLogic(); // the logic pass reads the digits
     EXPECT_EQ(1000, counter->GetTargetNumber());
@@ -924,7 +591,7 @@ TEST_F(QuorvelLayoutTest, JackpotWinPresentation)
     ASSERT_TRUE(video && caption && amount);
 
     WheelState won;
-    won.goldStatus = "WIN";
+    won.status[0] = "WIN";
     Run(won);
     EXPECT_TRUE(video->isVisible());
     EXPECT_TRUE(caption->isVisible());

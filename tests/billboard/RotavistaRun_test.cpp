@@ -13,10 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <functional>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -110,13 +110,28 @@ protected:
         ASSERT_NE(window, 0u) << program->Output();
     }
 
-    int RedPixelsTopLeft() { return probe.CountPixels(window, 0, 0, 500, 120, IsLabelRed); }
+    int RedPixelsTopLeft()
+    {
+        return CountOnWindow([&] { return probe.CountPixels(window, 0, 0, 500, 120, IsLabelRed); });
+    }
 
     int RedPixelsBottomRight()
     {
-        int width = 0, height = 0;
-        probe.Size(window, width, height);
-        return probe.CountPixels(window, width - 500, height - 120, 500, 120, IsLabelRed);
+        return CountOnWindow([&] {
+            int width = 0, height = 0;
+            probe.Size(window, width, height);
+            return probe.CountPixels(window, width - 500, height - 120, 500, 120, IsLabelRed);
+        });
+    }
+
+    // A count on the program's window; when the window has gone, on the one that took its place.
+    int CountOnWindow(const std::function<int()>& count)
+    {
+        const int result = count();
+        if (result >= 0)
+            return result;
+        window = probe.WaitForWindow("Rotavista", 500);
+        return window ? count() : -1;
     }
 
     void ExpectEndedWithRestart()

@@ -16,6 +16,13 @@ Display* AsDisplay(void* display)
     return static_cast<Display*>(display);
 }
 
+// The program under test may close or make again its window at any moment: a request on a window
+// that has gone fails and reports nothing, instead of Xlib's default ending the test process.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 } // namespace
 
 XWindowProbe::XWindowProbe() : mDisplay(XOpenDisplay(nullptr))
@@ -24,6 +31,7 @@ XWindowProbe::XWindowProbe() : mDisplay(XOpenDisplay(nullptr))
     // window only as transient for the root. With the atom in place it writes the hints themselves.
     if (mDisplay)
         XInternAtom(AsDisplay(mDisplay), "_MOTIF_WM_HINTS", False);
+    XSetErrorHandler(IgnoreXError);
 }
 
 XWindowProbe::~XWindowProbe()
@@ -69,7 +77,8 @@ bool XWindowProbe::IsBorderless(WindowId window)
 void XWindowProbe::Size(WindowId window, int& width, int& height)
 {
     XWindowAttributes attributes{};
-    XGetWindowAttributes(AsDisplay(mDisplay), window, &attributes);
+    if (!XGetWindowAttributes(AsDisplay(mDisplay), window, &attributes))
+        attributes = XWindowAttributes{};
     width = attributes.width;
     height = attributes.height;
 }

@@ -24,7 +24,8 @@ public:
     // The window asks the window manager for no decorations (the Motif hints).
     bool IsBorderless(WindowId window);
     void Size(WindowId window, int& width, int& height);
-    // The number of pixels in the rectangle whose colour (red, green, blue) passes the test.
+    // The number of pixels in the rectangle whose colour (red, green, blue) passes the test; -1 when
+    // the window is gone.
     int CountPixels(WindowId window, int x, int y, int w, int h, const std::function<bool(int, int, int)>& wanted);
     // A key press and release, with Control held when asked.
     void PressKey(WindowId window, const std::string& key, bool control = false);

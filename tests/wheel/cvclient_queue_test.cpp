@@ -70,14 +70,16 @@ TEST_F(WheelClientTest, CommandsAreFreedExactlyOnceUnderConcurrentCallersTimeout
     const auto minimumEnd = start + std::chrono::seconds(4);
     const auto deadline = start + std::chrono::seconds(60);
     // Every 20th step is a quiet spell in which no time passes, so commands in flight can be answered
-    // however slowly the simulator replies; the spell grows while no answer has come back.
+    // however slowly the simulator replies; the spell grows while no answer has come back, and once
+    // the minimum is over without an answer the clock stands still until one comes.
     uint32_t jump = 7;
     int quietMs = 20;
     for (int step = 1; std::chrono::steady_clock::now() < minimumEnd ||
                        ((answered == 0 || timedOut == 0) && std::chrono::steady_clock::now() < deadline);
          ++step)
     {
-        if (step % 20 == 0)
+        const bool waitingForAnswer = answered == 0 && std::chrono::steady_clock::now() >= minimumEnd;
+        if (step % 20 == 0 || waitingForAnswer)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
             if (answered == 0 && std::chrono::steady_clock::now() >= minimumEnd)

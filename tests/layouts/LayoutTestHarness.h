@@ -34,6 +34,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -72,11 +73,13 @@ public:
     }
 };
 
-// What the simulated wheel reports; pots in cents, statuses of the client's four jackpot levels.
+// What the simulated wheel reports; the betting time left in percent, pots in cents, statuses of the
+// client's four jackpot levels.
 struct WheelState
 {
     int phase = 20;
     int win = 65535;
+    int timeLeft = 100;
     int jackpotGame = 0;
     int lucky = 7;
     int64_t pots[4] = {0, 0, 0, 0};
@@ -152,8 +155,10 @@ protected:
     };
 
     // The application with its database manager (statistics service) and the wheel manager, whose
-    // current wheel is the simulator.
-    void StartApplication(const std::string& videoUrl = "", int parts = EVERYTHING)
+    // current wheel is the simulator; a wheel registered with another status than "ONLINE" leaves the
+    // application without a current wheel's client.
+    void StartApplication(const std::string& videoUrl = "", int parts = EVERYTHING,
+                          const std::string& wheelStatus = "ONLINE")
     {
         app = std::make_unique<LayoutApp>();
         app->AdoptDrawThread();
@@ -174,11 +179,16 @@ protected:
 
         probe.Execute("INSERT INTO INSTANCES (INSTANCE_ID, INSTANCE_TYPE, INSTANCE_TYPE_NUMBER, INSTANCE_STATUS, "
                       "INSTANCE_MAC_ADDRESS, INSTANCE_PHYSICAL_IP, INSTANCE_LISTEN_PORT, INSTANCE_SUPPORTED_FEATURES, "
-                      "INSTANCE_VIDEO_URL) VALUES ('WHEEL_1', 'WHEEL', 1, 'ONLINE', '02:00:00:00:00:11', '127.0.0.1', " +
-                      std::to_string(sim.Port()) + ", 'RNG;', '" + videoUrl + "')");
+                      "INSTANCE_VIDEO_URL) VALUES ('WHEEL_1', 'WHEEL', 1, '" + wheelStatus +
+                      "', '02:00:00:00:00:11', '127.0.0.1', " + std::to_string(sim.Port()) + ", 'RNG;', '" + videoUrl + "')");
         app->SetParam("RNG_SERVER", "WHEEL_1", PARAM_GLOBAL);
         auto* wheels = new TRNGManager();
         ASSERT_EQ(0, wheels->Init(app.get(), "RNGManager1", &loadMarker, -1));
+        if (wheelStatus != "ONLINE")
+        {
+            ASSERT_EQ(nullptr, Client());
+            return;
+        }
         ASSERT_NE(nullptr, TRNGManager::GetCurrent());
         ASSERT_NE(nullptr, TRNGManager::GetCurrent()->pRPC);
     }
@@ -230,6 +240,7 @@ protected:
         reply[GAME_PHASE] = XmlRpc::XmlRpcValue(state.phase);
         reply[GAME_ID] = XmlRpc::XmlRpcValue(gameId);
         reply[GAME_WIN_NUM] = XmlRpc::XmlRpcValue(state.win);
+        reply[REMAINING_TIME_PERCENT] = XmlRpc::XmlRpcValue(state.timeLeft);
         reply[JACKPOT_IS_PLAY_GAME] = XmlRpc::XmlRpcValue(state.jackpotGame);
         reply[JACKPOT_LUCKY_NUMBER] = XmlRpc::XmlRpcValue(state.lucky);
         const int pots[4][2] = {{JACKPOT_VALUE_CENTS, JACKPOT_VALUE_CENTS_MSBYTES},
@@ -284,14 +295,20 @@ protected:
         EXPECT_FALSE(shown());
     }
 
-    // One update while another thread moves the tick clock on; the ticks the update took.
-    Uint32 UpdateWhileTheClockRuns()
+    // One update while another thread moves the tick clock on; the ticks the update took. Given
+    // restartSeenAfter, it gets the ticks after which the mover first saw the application asked to
+    // terminate (UINT32_MAX if never): only the mover moves the clock, so the restart was asked for
+    // then or before.
+    Uint32 UpdateWhileTheClockRuns(Uint32* restartSeenAfter = nullptr)
     {
         const Uint32 start = clock.Now();
         std::atomic<bool> done{false};
+        std::atomic<Uint32> terminating{UINT32_MAX};
         std::thread mover([&] {
             while (!done)
             {
+                if (terminating == UINT32_MAX && app->status() == kivra_sdl2::TApplication::APP_TERMINATE)
+                    terminating = clock.Now() - start;
                 clock.Advance(500);
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
@@ -300,6 +317,8 @@ protected:
         const Uint32 returnedAt = clock.Now();
         done = true;
         mover.join();
+        if (restartSeenAfter)
+            *restartSeenAfter = terminating;
         return returnedAt - start;
     }
 

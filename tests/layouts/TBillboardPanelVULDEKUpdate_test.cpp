@@ -7,7 +7,6 @@
 #include "VuldekLayoutFixture.h"
 
 #include <algorithm>
-#include <atomic>
 #include <set>
 
 using namespace vuldektest;
@@ -220,32 +219,11 @@ TEST_P(VuldekRestartTest, PhaseHoldsTheScreenOneMinuteThenRestarts)
     state.phase = GetParam();
     Report(state);
 
-    const Uint32 start = clock.Now();
-    std::atomic<bool> done{false};
-    std::atomic<bool> early{false};
-    // The clock moves on another thread while this one (the draw thread) is held; only that thread
-    // moves it, so a restart seen at a tick was asked for at that tick or before.
-    std::thread mover([&] {
-        while (!done)
-        {
-            if (app->status() == kivra_sdl2::TApplication::APP_TERMINATE &&
-                clock.Now() - start < TBillboardPanelVULDEK::kRestartHoldMs)
-                early = true;
-            clock.Advance(500);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    const Uint32 returnedAt = clock.Now();
-    done = true;
-    mover.join();
-
-    EXPECT_GE(returnedAt - start, TBillboardPanelVULDEK::kRestartHoldMs);
-    EXPECT_FALSE(early) << "the restart waits for the hold";
-    EXPECT_EQ(kivra_sdl2::TApplication::APP_TERMINATE, app->status());
-    EXPECT_EQ(kivra_sdl2::RESTART, app->GetTerminationType());
+    Uint32 restartSeenAfter = 0;
+    EXPECT_GE(UpdateWhileTheClockRuns(&restartSeenAfter), TBillboardPanelVULDEK::kRestartHoldMs);
+    EXPECT_GE(restartSeenAfter, TBillboardPanelVULDEK::kRestartHoldMs) << "the restart waits for the hold";
+    ExpectRestartOnly();
     EXPECT_FALSE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible()) << "nothing else of the tick ran";
-    EXPECT_TRUE(recorder.Lines().empty()) << "nothing reaches the machine";
 }
 
 INSTANTIATE_TEST_SUITE_P(WheelRestarts, VuldekRestartTest, testing::Values(100, 101, 106, 107));
@@ -620,7 +598,7 @@ TEST_F(VuldekLayoutTest, LostConnectionShowsTheErrorOverlayUntilTheWheelAnswersA
 
 TEST_F(VuldekLayoutTest, WithoutACurrentWheelTheScreenShowsNoGameAndNoError)
 {
-    StartApplication("", true, "OFFLINE");
+    StartApplication("", EVERYTHING, "OFFLINE");
     Set("JACKPOT_ENABLE", "2");
     Set("JACKPOT_AVAILABLE", "2");
     LoadLayout();

@@ -29,7 +29,7 @@ std::string WithAmount(const std::string& text, double amount)
 
 TEST_F(VuldekLayoutTest, WithoutTheDatabaseManagerNothingIsBuilt)
 {
-    StartApplication("", false);
+    StartApplication("", NOTHING);
     testing::internal::CaptureStdout();
     LoadLayout(-1);
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Cannot get pDBMngr"));

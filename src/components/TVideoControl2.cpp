@@ -15,6 +15,7 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <mutex>
@@ -33,11 +34,38 @@ bool FileExists(const std::string& name)
     return stat(name.c_str(), &info) == 0;
 }
 
-bool IsStreamName(const std::string& name)
+// The scheme of an address that begins with one followed by "://", in lower case; "" for others.
+std::string LeadingScheme(const std::string& name)
 {
-    return name.find("http://") != std::string::npos || name.find("rtsp://") != std::string::npos;
+    const size_t end = name.find("://");
+    if (end == std::string::npos || end == 0 || !std::isalpha(static_cast<unsigned char>(name[0])))
+        return "";
+    std::string scheme;
+    for (size_t i = 0; i < end; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (!std::isalnum(c) && c != '+' && c != '.' && c != '-')
+            return "";
+        scheme.push_back(static_cast<char>(std::tolower(c)));
+    }
+    return scheme;
 }
 } // namespace
+
+bool TVideoControl2::IsStreamName(const std::string& name)
+{
+    return name.find("http://") != std::string::npos || name.find("rtsp://") != std::string::npos ||
+           !LeadingScheme(name).empty();
+}
+
+bool TVideoControl2::IsAllowedStream(const std::string& name)
+{
+    const std::string scheme = LeadingScheme(name);
+    if (scheme.empty())
+        return false;
+    const std::string allowed = std::string(",") + kStreamSchemes + ",";
+    return allowed.find("," + scheme + ",") != std::string::npos;
+}
 
 std::atomic<uint32_t> TVideoControl2::timeout2{0};
 std::atomic<int> TVideoControl2::NetworkTimeoutMs{10000};
@@ -84,6 +112,9 @@ int TVideoControl2::LoadVideo(std::string name, bool limit, int frames, bool fas
     mVideoPlaying = false;
     mLoopVideo = false;
     mStreamingVideo = false;
+    mStreamHasPicture = false;
+    mStreamOpenFailed = false;
+    mReaderFailed = false;
     mLoopAgain = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -284,6 +315,11 @@ bool TVideoControl2::IsPlaying() const
     return mVideoPlaying && mElapsedMs < mDurationMs - 120;
 }
 
+bool TVideoControl2::HasLivePicture() const
+{
+    return mStreamingVideo && mStreamHasPicture && MyUtils::GetTicks() - mStreamPictureTick <= kStreamStallMs;
+}
+
 bool TVideoControl2::HasLoopEnded() const
 {
     return mLoopVideo && mElapsedMs < 20;
@@ -368,6 +404,10 @@ void TVideoControl2::draw()
     mPrevX = parentX;
     mPrevY = parentY;
 
+    // A stream that has no picture yet, or has stopped sending them, shows nothing rather than a
+    // picture that is no longer live.
+    if (mStreamingVideo && !HasLivePicture())
+        return;
     SDL_Rect source = mSrcRect;
     if (mCropTop || mCropBottom || mCropLeft || mCropRight)
         source = SDL_Rect{mCropLeft, mCropTop, mSrcRect.w - mCropLeft - mCropRight,

@@ -4,9 +4,12 @@
 // decodes the source with FFmpeg; the draw thread uploads the pictures, as planar YUV 4:2:0, to one
 // streaming texture and copies it, optionally cropped, to the component's rectangle. No sound.
 //
-// A stream shows its newest decoded picture; every network open and read is bounded by
-// NetworkTimeoutMs, and a stream that fails is opened again after a pause that grows up to
-// kMaxReconnectPauseMs. A local file is decoded into a queue of pictures (capped when asked) that the
+// A stream is opened, read and opened again on its reader thread, never on the draw thread; only
+// addresses of the network protocols in kStreamSchemes are opened. The player shows the newest
+// decoded picture while pictures keep coming: when none has arrived for kStreamStallMs (tick clock),
+// or none yet, it draws nothing, so the layout's own pictures under it show. Every network open and
+// read is bounded by NetworkTimeoutMs, and a stream that fails is opened again after a pause that
+// grows up to kMaxReconnectPauseMs. A local file is decoded into a queue of pictures (capped when asked) that the
 // draw thread plays out on the tick clock, with an end that hides, loops, a one-time hold at a given
 // playback time and the actions "SlowDownVideo" / "SpeedUpVideo".
 //
@@ -53,9 +56,9 @@ public:
     // Frees the video, removes the player's action listeners and its resize task.
     ~TVideoControl2() override;
 
-    // Opens a stream (synchronously) or starts the reader of a local file. frames caps the queued
+    // Starts the reader of a stream or of a local file and returns at once. frames caps the queued
     // local pictures when limit is set; fast plays a local clip at mFastFrameRate. 0 success, -1
-    // failure (already loaded, missing file, stream that does not open). Leaves the player hidden.
+    // failure (already loaded, missing file, refused stream address). Leaves the player hidden.
     int LoadVideo(std::string name, bool limit, int frames, bool fast);
     // Hides the player and empties its queue; with clear_all also stops the reader and releases the
     // decoder, the input and the texture. Always 0.
@@ -77,6 +80,12 @@ public:
     // Looping and at the start of a pass (also before the first picture).
     bool HasLoopEnded() const;
     bool IsPaused() const { return mIsPaused; }
+    // A stream whose newest picture is at most kStreamStallMs old.
+    bool HasLivePicture() const;
+    // A local clip whose reader ended without being able to use the file: nothing will be shown.
+    bool CannotPlay() const { return mReaderFailed; }
+    // The stream's reader has tried to open it and could not (it keeps trying).
+    bool StreamOpenFailed() const { return mStreamOpenFailed; }
     int GetFrameRate() const { return mFrameRate; }
 
     // Zoom target; the step sizes are a mKoraki-th of each distance, plus 1.
@@ -104,6 +113,14 @@ public:
     // The first pause before a failed stream is opened again; it doubles up to the maximum.
     static std::atomic<int> FirstReconnectPauseMs;
     static constexpr int kMaxReconnectPauseMs = 30000;
+    // A stream without a new picture for this long is no longer shown as live.
+    static constexpr uint32_t kStreamStallMs = 2000;
+    // The network protocols a stream address may name (comma-separated, as FFmpeg's whitelist).
+    static constexpr const char* kStreamSchemes = "rtsp,rtp,udp,tcp,http,https";
+    // Whether a name is a network address (a scheme followed by "://", or "rtsp://" / "http://"
+    // anywhere) and, if it is, whether its scheme is one of kStreamSchemes.
+    static bool IsStreamName(const std::string& name);
+    static bool IsAllowedStream(const std::string& name);
 
 protected:
     // The per-frame part of draw: delay measurement, texture creation and the picture upload.
@@ -125,10 +142,15 @@ protected:
     // Opens mFilename into the handles; the failure's log line, false on failure.
     bool OpenStreamInput(AVFormatContext*& input, AVCodecContext*& decoder, int& streamId);
     int RunStreamReader();
+    // Reads packets until a read fails or the stop request comes; a packet read resets pauseMs to
+    // the first reconnect pause.
+    void ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pauseMs);
     void DecodeStreamPacket(AVPacket* packet, AVFrame* work);
     void PublishStreamPicture(AVFrame* decoded);
-    // Opens the stream again in place of the failed input; false when it cannot.
-    bool ReopenStream();
+    // Opens the stream into the player's handles (the first time its size and rate too); false
+    // when it cannot.
+    bool OpenStream(bool again);
+    void CloseStream();
     // Waits up to ms for the stop request; true when it came.
     bool WaitForQuit(int ms);
     void ArmNetworkDeadline(int ms);
@@ -202,6 +224,11 @@ protected:
     std::atomic<bool> mQuitThread{false};
     // Real-time bound (av_gettime_relative, µs) of the network operation under way; 0 none.
     std::atomic<int64_t> mNetworkDeadline{0};
+    // Tick at which the reader last published a stream picture, and whether it ever did.
+    std::atomic<uint32_t> mStreamPictureTick{0};
+    std::atomic<bool> mStreamHasPicture{false};
+    std::atomic<bool> mStreamOpenFailed{false};
+    std::atomic<bool> mReaderFailed{false};
 
     SDL_Rect mStartRect;
     SDL_Rect mExtendedRect{0, 0, 0, 0};

@@ -82,6 +82,7 @@ int TVideoControl2::RunLocalReader()
         // Out of memory while queueing: the reader ends like one that could not open its file.
     }
     CloseLocalInput();
+    mReaderFailed = result != 0;
     return result;
 }
 

@@ -1,5 +1,5 @@
-// The network-stream source of the video player: the synchronous open, the reader thread that keeps
-// the newest decoded picture, and the reconnection of a stream that fails.
+// The network-stream source of the video player: the reader thread that opens the stream, keeps the
+// newest decoded picture and opens the stream again when it fails.
 
 #include "TVideoControl2.h"
 
@@ -26,6 +26,8 @@ namespace
 const uint32_t kLogPlain = 0;
 const uint32_t kLogStream = 1;
 const size_t kErrorTextSize = 500;
+// What FFmpeg may use under the allowed schemes (secure HTTP runs over "tls").
+const char* const kStreamProtocols = "rtsp,rtp,udp,tcp,http,https,tls";
 
 std::string ErrorText(int code)
 {
@@ -42,29 +44,18 @@ bool IsYuv420(int format)
 
 int TVideoControl2::LoadStreamVideo()
 {
-    timeout2 = 0;
-    AVFormatContext* input = nullptr;
-    AVCodecContext* decoder = nullptr;
-    int streamId = -1;
-    const bool opened = OpenStreamInput(input, decoder, streamId);
-    // Whatever was allocated stays with the player until FreeVideo(true).
-    mpFormatCtx = input;
-    mpCodecCtx = decoder;
-    mVideoStreamId = streamId;
-    if (!opened)
+    // Only network protocols: an address from the settings or the database must not make FFmpeg read
+    // local files or run other protocols.
+    if (!IsAllowedStream(mFilename))
     {
-        mVideoLoaded = false;
+        kivra_sdl2::logman::WriteLog(kLogStream, 0, "[AVI] LoadVideo ERROR: address refused: %s",
+                                     LoggableName(mFilename).c_str());
         return -1;
     }
+    timeout2 = 0;
     mpFrame = av_frame_alloc();
     if (!mpFrame)
         return -1;
-    mCodecWidth = decoder->width;
-    mCodecHeight = decoder->height;
-    mDurationMs = static_cast<int>(static_cast<int32_t>(input->duration) / 1000.0);
-    mFrameRate = FrameRateOf(input, streamId, decoder->codec_id);
-
-    kivra_sdl2::logman::WriteLog(kLogStream, 0, "%s", "Stream video load ok -> creating thread.");
     try
     {
         mVideoParseThread = std::thread([this] { RunStreamReader(); });
@@ -90,6 +81,7 @@ bool TVideoControl2::OpenStreamInput(AVFormatContext*& input, AVCodecContext*& d
     const std::string timeoutUs = std::to_string(static_cast<int64_t>(timeoutMs) * 1000);
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rtsp_transport", "tcp", 0);
+    av_dict_set(&options, "protocol_whitelist", kStreamProtocols, 0);
     av_dict_set(&options, mFilename.find("rtsp://") != std::string::npos ? "timeout" : "rw_timeout",
                 timeoutUs.c_str(), 0);
 
@@ -150,36 +142,48 @@ int TVideoControl2::RunStreamReader()
     AVPacket* packet = av_packet_alloc();
     AVFrame* work = av_frame_alloc();
     int pauseMs = FirstReconnectPauseMs;
+    bool everOpened = false;
     while (packet && work && !mQuitThread)
     {
-        int result = AVERROR(EIO);
-        if (mpFormatCtx)
+        if (OpenStream(everOpened))
         {
-            timeout2 = MyUtils::GetTicks();
-            ArmNetworkDeadline(NetworkTimeoutMs);
-            result = av_read_frame(mpFormatCtx, packet);
-            DisarmNetworkDeadline();
+            everOpened = true;
+            ReadStreamPackets(packet, work, pauseMs);
+            CloseStream();
+            if (mQuitThread)
+                break;
+            kivra_sdl2::logman::WriteLog(kLogPlain, 0, "%s", "[AVI] Error read/decoding stream frame!");
         }
-        if (result >= 0)
-        {
-            if (packet->stream_index == mVideoStreamId)
-                DecodeStreamPacket(packet, work);
-            av_packet_unref(packet);
-            pauseMs = FirstReconnectPauseMs;
-            continue;
-        }
-        if (mQuitThread)
+        else if (mQuitThread)
             break;
-        kivra_sdl2::logman::WriteLog(kLogPlain, 0, "%s", "[AVI] Error read/decoding stream frame!");
-        // A stream that ended or stalled does not come back by itself: open it again after a pause.
+        else
+            mStreamOpenFailed = true;
+        // A stream that ended, stalled or never opened does not come back by itself: open it again
+        // after a pause.
         if (WaitForQuit(pauseMs))
             break;
         pauseMs = std::min(pauseMs * 2, kMaxReconnectPauseMs);
-        ReopenStream();
     }
     av_packet_free(&packet);
     av_frame_free(&work);
     return 0;
+}
+
+void TVideoControl2::ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pauseMs)
+{
+    while (!mQuitThread)
+    {
+        timeout2 = MyUtils::GetTicks();
+        ArmNetworkDeadline(NetworkTimeoutMs);
+        const int result = av_read_frame(mpFormatCtx, packet);
+        DisarmNetworkDeadline();
+        if (result < 0)
+            return;
+        if (packet->stream_index == mVideoStreamId)
+            DecodeStreamPacket(packet, work);
+        av_packet_unref(packet);
+        pauseMs = FirstReconnectPauseMs;
+    }
 }
 
 void TVideoControl2::DecodeStreamPacket(AVPacket* packet, AVFrame* work)
@@ -214,10 +218,12 @@ void TVideoControl2::PublishStreamPicture(AVFrame* decoded)
             av_frame_move_ref(mpFrame, usable ? decoded : converted);
         }
     }
+    mStreamPictureTick = MyUtils::GetTicks();
+    mStreamHasPicture = true;
     av_frame_free(&converted);
 }
 
-bool TVideoControl2::ReopenStream()
+bool TVideoControl2::OpenStream(bool again)
 {
     AVFormatContext* input = nullptr;
     AVCodecContext* decoder = nullptr;
@@ -228,14 +234,29 @@ bool TVideoControl2::ReopenStream()
         avformat_close_input(&input);
         return false;
     }
-    avcodec_free_context(&mpCodecCtx);
-    avformat_close_input(&mpFormatCtx);
     mpFormatCtx = input;
     mpCodecCtx = decoder;
     mVideoStreamId = streamId;
-    kivra_sdl2::logman::WriteLog(kLogStream, 0, "[AVI] Stream video opened again: %s",
-                                 LoggableName(mFilename).c_str());
+    if (again)
+    {
+        kivra_sdl2::logman::WriteLog(kLogStream, 0, "[AVI] Stream video opened again: %s",
+                                     LoggableName(mFilename).c_str());
+        return true;
+    }
+    // The texture is made for the first size; later pictures are scaled to it. The rate goes last:
+    // the draw thread makes the texture once it is known.
+    mCodecWidth = decoder->width;
+    mCodecHeight = decoder->height;
+    mDurationMs = static_cast<int>(static_cast<int32_t>(input->duration) / 1000.0);
+    mFrameRate = FrameRateOf(input, streamId, decoder->codec_id);
+    kivra_sdl2::logman::WriteLog(kLogStream, 0, "%s", "Stream video load ok -> creating thread.");
     return true;
+}
+
+void TVideoControl2::CloseStream()
+{
+    avcodec_free_context(&mpCodecCtx);
+    avformat_close_input(&mpFormatCtx);
 }
 
 bool TVideoControl2::WaitForQuit(int ms)

@@ -427,18 +427,18 @@ TImageList* TBillboardPanelDRENT2::AddSelector(const std::string& name, SDL_Rect
 
 void TBillboardPanelDRENT2::CreateVideo()
 {
-    if (OpenStreamVideo(SDL_Rect{240, 229, 795, 288}, 162))
-    {
-        mLocalVideoLoaded = false;
-        return;
-    }
+    // The status pictures lie under the live video: they show wherever the stream has no live
+    // picture (not opened yet, cannot be opened, or stalled).
     pilStatusImages = AddImageList("pilStatusImages", SDL_Rect{241, 246, 793, 251});
-    if (!pilStatusImages)
-        return;
-    LoadNumberPictures(pilStatusImages, "status/", ".jpg");
-    pilStatusImages->LoadImage(ArtPath("status/place-bets.jpg"));
-    pilStatusImages->LoadImage(ArtPath("status/no-bets.jpg"));
-    pilStatusImages->DisplayImage(-1, 0);
+    if (pilStatusImages)
+    {
+        LoadNumberPictures(pilStatusImages, "status/", ".jpg");
+        pilStatusImages->LoadImage(ArtPath("status/place-bets.jpg"));
+        pilStatusImages->LoadImage(ArtPath("status/no-bets.jpg"));
+        pilStatusImages->DisplayImage(-1, 0);
+    }
+    if (OpenStreamVideo(SDL_Rect{240, 229, 795, 288}, 162))
+        mLocalVideoLoaded = false;
 }
 
 void TBillboardPanelDRENT2::CreateJackpotWin()

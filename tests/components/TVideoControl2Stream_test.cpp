@@ -82,10 +82,11 @@ TEST_F(StreamPlayerTest, ALiveHttpStreamReachesTheWindow)
         ASSERT_EQ(0, player->LoadVideo(stream.Url(), true, 1, false)) << c.kind;
         EXPECT_TRUE(player->IsLoaded());
         EXPECT_FALSE(player->isVisible());
-        EXPECT_EQ(25, player->GetFrameRate()) << c.kind;
         const auto lines = mLog.Containing("[AVI ]Loading video - is stream video from camera.");
         ASSERT_EQ(loading + 1, lines.size());
         EXPECT_EQ(1u, lines.back().LogType);
+        // The reader opens the stream and learns its rate.
+        EXPECT_TRUE(WaitFor([&] { return player->GetFrameRate() == 25; })) << c.kind;
         EXPECT_TRUE(Logged("Stream video load ok -> creating thread."));
 
         player->Show();
@@ -105,10 +106,10 @@ TEST_F(StreamPlayerTest, ALiveHttpStreamReachesTheWindow)
     EXPECT_FALSE(Logged("[AVI] Error read/decoding stream frame!"));
 }
 
-TEST_F(StreamPlayerTest, AStreamThatDoesNotOpenFailsWithOneLogLineAndStillGetsItsListeners)
+// Only addresses of network protocols are opened: anything else fails at once with one log line
+// (the password masked), as a stream that cannot be opened, and still gets the listeners.
+TEST_F(StreamPlayerTest, AnAddressOutsideTheNetworkProtocolsIsRefusedWithOneLogLine)
 {
-    NetworkLimits limits(500, 50);
-    SilentListener silent;
     const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
     struct Case
     {
@@ -116,10 +117,11 @@ TEST_F(StreamPlayerTest, AStreamThatDoesNotOpenFailsWithOneLogLineAndStillGetsIt
         std::string logged;
     };
     const Case cases[] = {
-        {"http://" + closed + "/live", "http://" + closed + "/live"},
-        {"http://127.0.0.1:" + std::to_string(silent.Port()) + "/live", "/live"},
-        {"http://viewer:secret@" + closed + "/live", "http://viewer:***@" + closed + "/live"},
         {"camera at http://" + closed + "/live", "camera at http://"},
+        {"file:///etc/passwd", "file:///etc/passwd"},
+        {"concat:/etc/passwd|http://" + closed + "/live", "concat:/etc/passwd|"},
+        {"ftp://viewer:secret@" + closed + "/live", "ftp://viewer:***@" + closed + "/live"},
+        {"gopher://" + closed + "/live", "gopher://"},
     };
     TestApplication app;
     for (const Case& c : cases)
@@ -128,7 +130,7 @@ TEST_F(StreamPlayerTest, AStreamThatDoesNotOpenFailsWithOneLogLineAndStillGetsIt
         const size_t before = mLog.Containing("[AVI] LoadVideo ERROR: ").size();
         EXPECT_EQ(-1, player->LoadVideo(c.name, true, 1, false)) << c.name;
         EXPECT_FALSE(player->IsLoaded()) << c.name;
-        const auto errors = mLog.Containing("[AVI] LoadVideo ERROR: ");
+        const auto errors = mLog.Containing("[AVI] LoadVideo ERROR: address refused: ");
         ASSERT_EQ(before + 1, errors.size()) << c.name;
         EXPECT_EQ(1u, errors.back().LogType);
         EXPECT_NE(std::string::npos, errors.back().Message.find(c.logged)) << errors.back().Message;
@@ -138,9 +140,77 @@ TEST_F(StreamPlayerTest, AStreamThatDoesNotOpenFailsWithOneLogLineAndStillGetsIt
     }
     EXPECT_TRUE(mLog.Containing("secret").empty());
     EXPECT_TRUE(mLog.Containing("[AVI] Loading video ").empty());
+
+    struct Accepted
+    {
+        const char* name;
+        bool stream;
+    };
+    const Accepted accepted[] = {
+        {"rtsp://127.0.0.1/live", true}, {"RTSP://127.0.0.1/live", true}, {"rtp://127.0.0.1:5004", true},
+        {"udp://127.0.0.1:5004", true},  {"tcp://127.0.0.1:5004", true},  {"https://127.0.0.1/live", true},
+        {"http://127.0.0.1/live", true}, {"/art/BILLBOARD/JackpotWin.mp4", false},
+    };
+    for (const Accepted& a : accepted)
+    {
+        EXPECT_EQ(a.stream, TVideoControl2::IsStreamName(a.name)) << a.name;
+        EXPECT_EQ(a.stream, TVideoControl2::IsAllowedStream(a.name)) << a.name;
+    }
 }
 
-TEST_F(StreamPlayerTest, AStreamThatEndsIsOpenedAgainWhenItsServerReturns)
+// The stream is opened on the reader's thread: the load returns at once and the player draws
+// frames meanwhile (showing nothing) whether the camera is refused, never answers, or keeps the
+// open waiting; a failed open is logged and tried again.
+TEST_F(StreamPlayerTest, TheOpenRunsOnTheReaderWhileFramesGoOn)
+{
+    NetworkLimits limits(600000, 50);
+    SilentListener silent;
+    const std::string closed = "127.0.0.1:" + std::to_string(ClosedPort());
+    struct Case
+    {
+        std::string name;
+        std::string logged;  // "" when the open is still pending
+    };
+    const Case cases[] = {
+        {"http://" + closed + "/live", "http://" + closed + "/live"},
+        {"http://viewer:secret@" + closed + "/live", "http://viewer:***@" + closed + "/live"},
+        {"http://127.0.0.1:" + std::to_string(silent.Port()) + "/live", ""},
+    };
+    for (const Case& c : cases)
+    {
+        auto player = MakePlayer();
+        const size_t before = mLog.Containing("[AVI] LoadVideo ERROR: ").size();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(0, player->LoadVideo(c.name, true, 1, false)) << c.name;
+        player->Show();
+        for (int frame = 0; frame < 10; ++frame)
+            Frame(*player, 16);
+        EXPECT_LT(SecondsSince(start), 5.0) << c.name;
+        EXPECT_TRUE(player->IsLoaded());
+        EXPECT_FALSE(player->HasLivePicture());
+        EXPECT_EQ(nullptr, player->Texture());
+        if (!c.logged.empty())
+        {
+            EXPECT_TRUE(WaitFor([&] { return player->StreamOpenFailed(); })) << c.name;
+            // Tried again after the first pause.
+            ASSERT_TRUE(WaitFor([&] { return mLog.Containing("[AVI] LoadVideo ERROR: ").size() >= before + 2; }));
+            const auto errors = mLog.Containing("[AVI] LoadVideo ERROR: ");
+            EXPECT_EQ(1u, errors.back().LogType);
+            EXPECT_NE(std::string::npos, errors.back().Message.find(c.logged)) << errors.back().Message;
+        }
+        else
+            EXPECT_FALSE(player->StreamOpenFailed());
+        // Freeing cuts a pending open or the pause short.
+        const auto freeing = std::chrono::steady_clock::now();
+        EXPECT_EQ(0, player->FreeVideo(true));
+        EXPECT_LT(SecondsSince(freeing), 5.0) << c.name;
+    }
+    EXPECT_TRUE(mLog.Containing("secret").empty());
+}
+
+// A camera that stops leaves no frozen picture: once no picture has come for the stall limit the
+// player draws nothing, until the camera returns and its pictures flow again.
+TEST_F(StreamPlayerTest, AStreamThatEndsShowsNothingAfterTheStallLimitAndIsOpenedAgainWhenItsServerReturns)
 {
     NetworkLimits limits(2000, 50);
     const int port = ClosedPort();
@@ -150,11 +220,23 @@ TEST_F(StreamPlayerTest, AStreamThatEndsIsOpenedAgainWhenItsServerReturns)
         ASSERT_EQ(0, player->LoadVideo(red.Url(), true, 1, false));
         player->Show();
         ASSERT_TRUE(DrawUntil(*player, &IsReddish));
+        EXPECT_TRUE(player->HasLivePicture());
     }
     ASSERT_TRUE(WaitFor([&] { return Logged("[AVI] Error read/decoding stream frame!"); }));
+    // The last picture is still shown up to the limit, and not after it.
+    Frame(*player, 1000);
+    EXPECT_TRUE(player->HasLivePicture());
+    EXPECT_TRUE(IsReddish(At(160, 120)));
+    Frame(*player, TVideoControl2::kStreamStallMs);
+    EXPECT_FALSE(player->HasLivePicture());
+    const SDL_Color shown = At(160, 120);
+    EXPECT_TRUE(shown.r < 20 && shown.g < 20 && shown.b < 20) << "the window's black, not the last picture";
+    EXPECT_FALSE(player->StreamOpenFailed()) << "it opened once";
+
     // The camera comes back with a smaller picture: it is scaled to the texture made for the first.
     LiveStream blue(videotest::StreamClip("blue", "160x120"), port);
     EXPECT_TRUE(DrawUntil(*player, &IsBlueish));
+    EXPECT_TRUE(player->HasLivePicture());
     EXPECT_TRUE(Logged("[AVI] Stream video opened again: " + blue.Url()));
     EXPECT_EQ(0u, mLog.Containing("[AVI] Error read/decoding stream frame!").front().LogType);
 }

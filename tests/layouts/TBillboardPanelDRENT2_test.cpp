@@ -356,11 +356,14 @@ TEST_F(Drent2LayoutTest, CurrencySignWidensTheAmount)
     EXPECT_EQ(widths["0"], widths["1"]);
 }
 
-// A stream that opens plays in the centre; the status pictures are not made.
-TEST_F(Drent2LayoutTest, LiveStreamOfTheWheel)
+// The stream is opened on the reader's thread, so the load does not wait for the camera. The status
+// pictures lie under the video: they show until the stream's first picture, and again once the
+// camera has sent nothing for the stall limit, until its pictures come back.
+TEST_F(Drent2LayoutTest, LiveStreamOfTheWheelWithTheStatusPicturesWhileItHasNoLivePicture)
 {
-    videotest::LiveStream stream(videotest::StreamClip("blue"), ClosedPort());
-    StartApplication(stream.Url());
+    const int port = ClosedPort();
+    auto camera = std::make_unique<videotest::LiveStream>(videotest::StreamClip("blue"), port);
+    StartApplication(camera->Url());
     Report(WheelState{});
     LoadLayout();
 
@@ -370,20 +373,60 @@ TEST_F(Drent2LayoutTest, LiveStreamOfTheWheel)
     EXPECT_TRUE(SameRect({240, 229, 795, 288}, RectOf(video)));
     EXPECT_TRUE(video->isVisible());
     EXPECT_FALSE(layout->LocalVideoLoaded());
-    EXPECT_EQ(nullptr, layout->pilStatusImages);
-    EXPECT_EQ(nullptr, layout->FindComponentByName("pilStatusImages"));
+    ASSERT_NE(nullptr, layout->pilStatusImages);
+    const std::vector<std::string> names = layout->ChildNames();
+    EXPECT_LT(std::find(names.begin(), names.end(), "pilStatusImages") - names.begin(),
+              std::find(names.begin(), names.end(), "pStreamVideo") - names.begin())
+        << "the status pictures are drawn under the video";
 
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool blue = false;
-    while (!blue && std::chrono::steady_clock::now() < deadline)
+    auto drawUntil = [&](const SDL_Color& colour, Uint32 stepMs) {
+        return videotest::WaitFor([&] {
+            clock.Advance(stepMs);
+            Draw();
+            return Near(colour, Pixel(245, 250), 40);
+        });
+    };
+    const SDL_Color blue{0, 0, 255, 255};
+    Run(WheelState{25});
+    if (!video->HasLivePicture())
+    {
+        Draw();
+        EXPECT_TRUE(Near(kPlaceBets, Pixel(245, 250))) << ToString(Pixel(245, 250));
+    }
+    EXPECT_TRUE(drawUntil(blue, 40)) << ToString(Pixel(245, 250));
+
+    // The camera stops: past the stall limit the status pictures are back in place of its last picture.
+    camera.reset();
+    EXPECT_TRUE(drawUntil(kPlaceBets, TVideoControl2::kStreamStallMs + 1)) << ToString(Pixel(245, 250));
+    EXPECT_FALSE(video->HasLivePicture());
+
+    camera = std::make_unique<videotest::LiveStream>(videotest::StreamClip("blue"), port);
+    EXPECT_TRUE(drawUntil(blue, 40)) << ToString(Pixel(245, 250));
+    EXPECT_EQ(video, layout->Video("pStreamVideo"));
+}
+
+// A camera that never answers: the load returns without waiting for it and the status pictures show.
+TEST_F(Drent2LayoutTest, ACameraThatNeverAnswersHoldsNeitherTheLoadNorTheFrames)
+{
+    SilentListener silent;
+    // An open that held the draw thread would hold it for ten minutes.
+    const int timeoutMs = TVideoControl2::NetworkTimeoutMs;
+    TVideoControl2::NetworkTimeoutMs = 600000;
+    StartApplication("http://127.0.0.1:" + std::to_string(silent.Port()) + "/live");
+    Report(WheelState{});
+    const auto start = std::chrono::steady_clock::now();
+    LoadLayout();
+    Run(WheelState{25});
+    for (int frame = 0; frame < 5; ++frame)
     {
         clock.Advance(40);
         Draw();
-        blue = videotest::IsBlueish(Pixel(640, 400));
-        if (!blue)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_TRUE(blue) << ToString(Pixel(640, 400));
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
+    EXPECT_NE(nullptr, layout->Video("pStreamVideo"));
+    EXPECT_TRUE(Near(kPlaceBets, Pixel(245, 250))) << ToString(Pixel(245, 250));
+    layout.reset();
+    TVideoControl2::NetworkTimeoutMs = timeoutMs;
 }
 
 // The address override wins over the wheel's own address.
@@ -394,8 +437,9 @@ TEST_F(Drent2LayoutTest, VideoAddressOverride)
     app->SetParam("VIDEO_URL_OVERRIDE", stream.Url(), PARAM_GROUP);
     Report(WheelState{});
     LoadLayout();
-    EXPECT_NE(nullptr, layout->Video("pStreamVideo"));
-    EXPECT_EQ(nullptr, layout->pilStatusImages);
+    TVideoControl2* video = layout->Video("pStreamVideo");
+    ASSERT_NE(nullptr, video);
+    EXPECT_TRUE(videotest::WaitFor([&] { return video->HasLivePicture(); }));
 }
 
 // Without any artwork the screen is still built: every list keeps a place for each missing picture

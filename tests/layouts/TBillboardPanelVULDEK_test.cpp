@@ -105,12 +105,17 @@ TEST_F(VuldekLayoutTest, TheVideoAddressOverridePlaysThatStreamWhateverTheWheels
     EXPECT_TRUE(blue) << ToString(Pixel(1143 + 293, 487 + 222));
 }
 
-TEST_F(VuldekLayoutTest, AStreamThatDoesNotOpenLeavesNoVideo)
+// The player keeps trying a camera that does not answer and shows nothing meanwhile: the frame's
+// picture stays visible where the video would be.
+TEST_F(VuldekLayoutTest, AStreamThatDoesNotOpenShowsNoVideo)
 {
     StartApplication("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/wheel");
     LoadLayout();
-    EXPECT_EQ(nullptr, layout->FindComponentByName("pStreamVideo"));
+    auto* video = layout->Find<TVideoControl2>("pStreamVideo");
+    ASSERT_NE(nullptr, video);
+    EXPECT_TRUE(videotest::WaitFor([&] { return video->StreamOpenFailed(); }));
     Draw();
+    EXPECT_FALSE(video->HasLivePicture());
     EXPECT_TRUE(Near(Pixel(1143 + 293, 487 + 222), kHotColdFrame)) << ToString(Pixel(1143 + 293, 487 + 222));
 }
 

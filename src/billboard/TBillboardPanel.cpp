@@ -342,10 +342,36 @@ double TBillboardPanel::CreditToMoney(int64_t credits, int creditToCurrency, int
 
 int64_t TBillboardPanel::MoneyToCredit(double money, int creditToCurrency, int currencyToCredit)
 {
-    if (currencyToCredit == 0)
-        return 0;
-    const int64_t credits = WholeUnits(money, creditToCurrency) / currencyToCredit;
+    const int64_t credits = SaturatingQuotient(WholeUnits(money, creditToCurrency), currencyToCredit);
     return credits > 0 ? credits : 0;
+}
+
+int64_t TBillboardPanel::SaturatingQuotient(int64_t numerator, int64_t denominator)
+{
+    if (denominator == 0)
+        return 0;
+    // The one quotient outside the range: the lowest value divided by -1.
+    if (numerator == std::numeric_limits<int64_t>::min() && denominator == -1)
+        return std::numeric_limits<int64_t>::max();
+    return numerator / denominator;
+}
+
+int64_t TBillboardPanel::WholeCreditCents(int64_t cents, int creditToCurrency, int currencyToCredit)
+{
+    const double money = CreditToMoney(MoneyToCredit(static_cast<double>(cents) / 100.0, creditToCurrency,
+                                                     currencyToCredit),
+                                       creditToCurrency, currencyToCredit);
+    const double wholeCents = money * 100.0;
+    // Cents a rounding error below a whole cent are that cent (0.29 × 100 is 28.999999999999996 in
+    // binary floating point); out-of-range amounts saturate, negative or undefined ones give 0.
+    if (!std::isfinite(wholeCents) || wholeCents <= 0.0)
+        return 0;
+    const double nearest = std::round(wholeCents);
+    const double whole = std::fabs(wholeCents - nearest) <= 1e-6 * std::max(1.0, wholeCents) ? nearest
+                                                                                              : std::trunc(wholeCents);
+    if (whole >= 9.2233720368547758e18)
+        return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(whole);
 }
 
 int64_t TBillboardPanel::VirtualCreditToCredit(int64_t amount, int coefficient)

@@ -106,6 +106,11 @@ public:
     // The conversions on given ratios.
     static double CreditToMoney(int64_t credits, int creditToCurrency, int currencyToCredit);
     static int64_t MoneyToCredit(double money, int creditToCurrency, int currencyToCredit);
+    // The whole cents that the whole credits of an amount are worth, on given ratios; 0 for a
+    // negative or undefined result, saturated above.
+    static int64_t WholeCreditCents(int64_t cents, int creditToCurrency, int currencyToCredit);
+    // numerator / denominator, 0 for a zero denominator, saturated where it overflows.
+    static int64_t SaturatingQuotient(int64_t numerator, int64_t denominator);
 
     bool announceJackpotGame() const;
     bool announceJackpotGameGold() const { return AnnounceJackpotGoldGame; }
@@ -182,6 +187,11 @@ protected:
     void CreateJackpotClip(const std::string& path);
     // The clip hidden and loaded afresh for the next win.
     void RewindJackpotClip();
+    // Whether a jackpot win on show may end now that it is no longer reported: once its clip plays,
+    // or at once when the clip is missing or cannot play (else the captions would stay for good).
+    bool JackpotWinMayEnd() const;
+    // The captions emptied and hidden, the clip rewound.
+    void EndJackpotWin();
     // The jackpot-win caption and amount there are: hidden, with a 5-pixel shadow in the colour.
     void HideJackpotCaptions(SDL_Color shadow);
     // The full-screen error picture in pilStatusMessage, showing nothing until it is needed.

@@ -101,17 +101,7 @@ void TBillboardPanel::ShowPercentages()
 
 int64_t TBillboardPanel::WholeCreditCents(int64_t potCents) const
 {
-    const double wholeCents = CreditToMoney(MoneyToCredit(static_cast<double>(potCents) / 100.0)) * 100.0;
-    // Cents a rounding error below a whole cent are that cent (0.29 × 100 is 28.999999999999996 in
-    // binary floating point); out-of-range amounts saturate.
-    if (!std::isfinite(wholeCents) || wholeCents <= 0.0)
-        return 0;
-    const double nearest = std::round(wholeCents);
-    const double whole = std::fabs(wholeCents - nearest) <= 1e-6 * std::max(1.0, wholeCents) ? nearest
-                                                                                              : std::trunc(wholeCents);
-    if (whole >= 9.2233720368547758e18)
-        return std::numeric_limits<int64_t>::max();
-    return static_cast<int64_t>(whole);
+    return WholeCreditCents(potCents, CreditCurrency, CurrencyCredit);
 }
 
 int64_t TBillboardPanel::CounterValue(int64_t potCents) const
@@ -122,7 +112,7 @@ int64_t TBillboardPanel::CounterValue(int64_t potCents) const
     int64_t scaled = 0;
     if (__builtin_mul_overflow(WholeCreditCents(potCents), static_cast<int64_t>(JDenomStevec), &scaled))
         return (JDenomStevec < 0) != (JDenomImenovalec < 0) ? 0 : std::numeric_limits<int64_t>::max();
-    return scaled / JDenomImenovalec;
+    return SaturatingQuotient(scaled, JDenomImenovalec);
 }
 
 void TBillboardPanel::ShowCounterValue(TControlCyphers2* counter, int64_t value)
@@ -224,6 +214,28 @@ void TBillboardPanel::RewindJackpotClip()
     pJackpotVideo->FreeVideo(true);
     pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
     pJackpotVideo->LoopVideo();
+}
+
+bool TBillboardPanel::JackpotWinMayEnd() const
+{
+    if (!pJackpotVideo || pJackpotVideo->IsPlaying())
+        return true;
+    const bool presented =
+        (plJackpotLabel && plJackpotLabel->isVisible()) || (plJackpotValue && plJackpotValue->isVisible());
+    return presented && (!pJackpotVideo->IsLoaded() || pJackpotVideo->CannotPlay());
+}
+
+void TBillboardPanel::EndJackpotWin()
+{
+    if (plJackpotValue)
+    {
+        plJackpotValue->SetText("");
+        plJackpotValue->updateCachedTextures();
+        plJackpotValue->Hide();
+    }
+    if (plJackpotLabel)
+        plJackpotLabel->Hide();
+    RewindJackpotClip();
 }
 
 void TBillboardPanel::HideJackpotCaptions(SDL_Color shadow)

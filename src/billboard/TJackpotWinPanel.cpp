@@ -41,17 +41,6 @@ int IntSetting(const std::string& key)
     return static_cast<int>(std::max<int64_t>(std::min<int64_t>(value, INT32_MAX), INT32_MIN));
 }
 
-// Whole cents of an amount of money: cut towards zero, except that a value within a rounding error of
-// a whole number is that number (0.29 × 100 must give 29, not 28).
-int64_t WholeCents(double money)
-{
-    const double cents = money * 100.0;
-    const double nearest = std::round(cents);
-    if (std::fabs(cents - nearest) <= 1e-6 * std::max(1.0, std::fabs(cents)))
-        return static_cast<int64_t>(nearest);
-    return static_cast<int64_t>(std::trunc(cents));
-}
-
 } // namespace
 
 TJackpotWinPanel::TJackpotWinPanel(SDL_Renderer* pRenderer, int x, int y, int width, int height,
@@ -134,8 +123,7 @@ int64_t TJackpotWinPanel::ReadWonAmountCents()
 
 int64_t TJackpotWinPanel::WholeCreditCents(int64_t cents) const
 {
-    const int64_t credits = MoneyToCredit(static_cast<double>(cents) / 100.0);
-    return WholeCents(CreditToMoney(credits));
+    return TBillboardPanel::WholeCreditCents(cents, CreditCurrency, CurrencyCredit);
 }
 
 std::string TJackpotWinPanel::AmountText(int64_t cents) const

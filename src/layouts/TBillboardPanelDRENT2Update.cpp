@@ -217,21 +217,8 @@ void TBillboardPanelDRENT2::UpdateJackpotWin()
             BringComponentToFront(plJackpotLabel);
         return;
     }
-    // The end of a win is taken once the clip plays; a clip that never plays (missing or broken)
-    // must not leave the won amount on the screen for good.
-    const bool presented =
-        (plJackpotLabel && plJackpotLabel->isVisible()) || (plJackpotValue && plJackpotValue->isVisible());
-    if (!pJackpotVideo->IsPlaying() && !(presented && !pJackpotVideo->IsLoaded()))
-        return;
-    if (plJackpotValue)
-    {
-        plJackpotValue->SetText("");
-        plJackpotValue->updateCachedTextures();
-        plJackpotValue->Hide();
-    }
-    if (plJackpotLabel)
-        plJackpotLabel->Hide();
-    RewindJackpotClip();
+    if (JackpotWinMayEnd())
+        EndJackpotWin();
 }
 
 int TBillboardPanelDRENT2::OnBetsOpen()

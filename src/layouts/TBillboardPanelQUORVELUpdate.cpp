@@ -183,16 +183,8 @@ void TBillboardPanelQUORVEL::UpdateJackpotWin()
         }
         return;
     }
-    if (!video->IsPlaying())
-        return;
-    if (plJackpotValue)
-    {
-        plJackpotValue->SetText("");
-        plJackpotValue->Hide();
-    }
-    if (plJackpotLabel)
-        plJackpotLabel->Hide();
-    RewindJackpotClip();
+    if (JackpotWinMayEnd())
+        EndJackpotWin();
 }
 
 void TBillboardPanelQUORVEL::UpdateJackpotArea()

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -15,6 +16,21 @@ namespace
 
 const int64_t kMax64 = std::numeric_limits<int64_t>::max();
 const int64_t kMin64 = std::numeric_limits<int64_t>::min();
+
+// A panel with its conversion and display-fraction settings given.
+class CounterProbe : public TBillboardPanel
+{
+public:
+    CounterProbe(int creditToCurrency, int currencyToCredit, int numerator, int denominator)
+        : TBillboardPanel(nullptr, 0, 0, 1280, 720, "pBillboardPanel")
+    {
+        CreditCurrency = creditToCurrency;
+        CurrencyCredit = currencyToCredit;
+        JDenomStevec = numerator;
+        JDenomImenovalec = denominator;
+    }
+    using TBillboardPanel::CounterValue;
+};
 
 std::string Ratio(int creditToCurrency, int currencyToCredit)
 {
@@ -172,6 +188,78 @@ TEST(PanelMoney, VirtualCreditsMultiplyByTheCoefficient)
     {
         SCOPED_TRACE(std::to_string(c.amount) + " × " + std::to_string(c.coefficient));
         EXPECT_EQ(c.credits, TBillboardPanel::VirtualCreditToCredit(c.amount, c.coefficient));
+    }
+}
+
+// Every setting-driven ratio and product at the corners of the 64-bit range: saturated or 0, never a
+// division that traps (the lowest value divided by -1) or a cast of an out-of-range double.
+TEST(PanelMoney, CornerValuesSaturateOrGiveZero)
+{
+    struct Quotient
+    {
+        int64_t numerator, denominator, quotient;
+    };
+    for (const Quotient& c : std::initializer_list<Quotient>{{kMin64, -1, kMax64},
+                                                             {kMin64, 1, kMin64},
+                                                             {kMax64, -1, -kMax64},
+                                                             {-1, -1, 1},
+                                                             {0, -1, 0},
+                                                             {7, 0, 0},
+                                                             {7, 2, 3}})
+        EXPECT_EQ(c.quotient, TBillboardPanel::SaturatingQuotient(c.numerator, c.denominator))
+            << c.numerator << " / " << c.denominator;
+
+    struct Credits
+    {
+        double money;
+        int creditToCurrency, currencyToCredit;
+        int64_t credits;
+    };
+    for (const Credits& c : std::initializer_list<Credits>{{-1e300, 100, -1, kMax64},
+                                                           {1e300, -100, -1, kMax64},
+                                                           {-1e300, -100, -1, 0},
+                                                           {-9.3e16, 100, -1, kMax64},
+                                                           {-1.0, 1, -1, 1},
+                                                           {0.0, -1, -1, 0},
+                                                           {1e300, -1, 1, 0}})
+    {
+        SCOPED_TRACE(std::to_string(c.money) + " at " + Ratio(c.creditToCurrency, c.currencyToCredit));
+        EXPECT_EQ(c.credits, TBillboardPanel::MoneyToCredit(c.money, c.creditToCurrency, c.currencyToCredit));
+    }
+
+    // Pots in cents as whole-credit cents and as the counters' values (display fraction n / d).
+    struct Pot
+    {
+        int64_t cents;
+        int creditToCurrency, currencyToCredit;
+        int64_t wholeCents;
+        int numerator, denominator;
+        int64_t counter;
+    };
+    const int64_t k2Pow62 = int64_t{1} << 62;
+    const Pot pots[] = {
+        {kMin64, 100, 1, 0, 1, 1, 0},
+        {-1, 100, 1, 0, 1, 1, 0},
+        {0, 100, 1, 0, -1, -1, 0},
+        {1234, 100, 1, 1234, 1, 1, 1234},
+        {1234, 100, 1, 1234, 1, 0, 0},
+        {kMax64, 100, 1, kMax64, 1, 1, kMax64},
+        {kMax64, -100, -1, kMax64, -1, -1, kMax64},
+        {kMin64, -100, -1, 0, 1, 1, 0},
+        {1000, 1, -1, 0, 1, 1, 0},
+        {kMax64, 100, 1, kMax64, 2, 1, kMax64},
+        {kMax64, 100, 1, kMax64, -2, 1, 0},
+        // The product of the display fraction is the lowest 64-bit value, then divided by -1.
+        {k2Pow62, 1, 1, k2Pow62, -2, -1, kMax64},
+        {k2Pow62, 1, 1, k2Pow62, -2, 1, kMin64},
+    };
+    for (const Pot& c : pots)
+    {
+        SCOPED_TRACE(std::to_string(c.cents) + " cents at " + Ratio(c.creditToCurrency, c.currencyToCredit) +
+                     ", fraction " + Ratio(c.numerator, c.denominator));
+        EXPECT_EQ(c.wholeCents, TBillboardPanel::WholeCreditCents(c.cents, c.creditToCurrency, c.currencyToCredit));
+        CounterProbe panel(c.creditToCurrency, c.currencyToCredit, c.numerator, c.denominator);
+        EXPECT_EQ(c.counter, panel.CounterValue(c.cents));
     }
 }
 

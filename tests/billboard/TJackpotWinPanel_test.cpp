@@ -111,6 +111,10 @@ TEST_F(JackpotWinPanelTest, ShowWritesTheWonLevelsAmountInWholeCredits)
         {"credits: 100 credits a unit", "WIN", "123.45", "ACTIVE", "3.10", 100, 1, 2, "12345 credits"},
         {"credits: 2 units a credit round down", "ACTIVE", "9.75", "WIN", "7.00", 1, 2, 2, "3 credits"},
         {"no credit ratio: nothing is worth a credit", "WIN", "9.75", "ACTIVE", "3.10", 1, 0, 1, "0.00 EUR"},
+        {"both ratios -1: a credit a unit", "WIN", "9.75", "ACTIVE", "3.10", -1, -1, 1, "9.00 EUR"},
+        {"both ratios -1, in credits", "WIN", "9.75", "ACTIVE", "3.10", -1, -1, 2, "9 credits"},
+        {"one ratio -1: nothing", "WIN", "9.75", "ACTIVE", "3.10", 1, -1, 1, "0.00 EUR"},
+        {"cents at -100 / -1", "WIN", "123.45", "ACTIVE", "3.10", -100, -1, 1, "123.45 EUR"},
     };
     for (const AmountCase& c : cases)
     {

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -709,5 +710,65 @@ TEST_F(QuorvelLayoutTest, NumberClipPlaysWithTheRollsNextPass)
             seen = number->isVisible() && r.colour(Pixel(640, 560));
         }
         EXPECT_TRUE(seen) << ToString(Pixel(640, 560));
+    }
+}
+
+// A win whose clip is missing or cannot play is still presented, and it ends when the status leaves
+// "WIN" or at a second F11, instead of leaving the caption and the amount on the screen for good.
+TEST_F(QuorvelLayoutTest, AWinWithoutAPlayableClipStillEnds)
+{
+    StartApplication();
+    Set("BILL_CREDIT_TO_CURRENCY", "100");
+    Set("BILL_CURRENCY_TO_CREDIT", "1");
+    Set("BILL_CURRENCY", "EUR");
+    Report(WheelState{});
+    ImageFolder missing({"BILLBOARD"});
+    fs::remove(missing / "BILLBOARD/JackpotWin.mp4");
+    ImageFolder broken({"BILLBOARD"});
+    fs::remove(broken / "BILLBOARD/JackpotWin.mp4");
+    std::ofstream(broken / "BILLBOARD/JackpotWin.mp4") << "not a video";
+
+    WheelState won;
+    won.status[0] = "WIN";
+    auto f11 = [&] { app->GenerateAction_immediate("ShowJackpotWin", nullptr, kivra_sdl2::ACTION_NORMAL); };
+    const struct
+    {
+        const char* what;
+        const ImageFolder& images;
+        bool byKey;
+    } cases[] = {
+        {"missing clip, the status leaves WIN", missing, false},
+        {"missing clip, a second F11", missing, true},
+        {"clip that is no video, the status leaves WIN", broken, false},
+        {"clip that is no video, a second F11", broken, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MyUtils::SetImageDir(c.images.path());
+        LoadLayout();
+        TVideoControl2* video = layout->Video("pJackpotVideo");
+        Tlabel* caption = layout->Label("plJackpotLabel");
+        Tlabel* amount = layout->Label("plJackotValue");
+        ASSERT_TRUE(video && caption && amount);
+        ASSERT_TRUE(videotest::WaitFor([&] { return !video->IsLoaded() || video->CannotPlay(); }));
+
+        if (c.byKey)
+            f11();
+        for (int run = 0; run < 2; ++run)
+        {
+            Run(c.byKey ? WheelState{} : won);
+            EXPECT_TRUE(caption->isVisible()) << "run " << run;
+            EXPECT_TRUE(amount->isVisible()) << "run " << run;
+            EXPECT_FALSE(amount->GetText().empty());
+        }
+
+        if (c.byKey)
+            f11();
+        Run(WheelState{});
+        EXPECT_FALSE(caption->isVisible());
+        EXPECT_FALSE(amount->isVisible());
+        EXPECT_EQ("", amount->GetText());
+        EXPECT_FALSE(video->isVisible());
     }
 }

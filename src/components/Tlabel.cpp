@@ -131,9 +131,8 @@ void Tlabel::updateCachedTextures()
 
     // Mid-slide the label keeps its place; the slide takes up the new size.
     const SDL_Rect before{mpParent ? mOrigPosX : mDestRect.x, mpParent ? mOrigPosY : mDestRect.y, 0, 0};
-    const std::string::size_type blank = mSplitText ? mText.find(' ') : std::string::npos;
-    const bool rendered = blank != std::string::npos ? RenderSplit(mText.substr(0, blank), mText.substr(blank + 1))
-                                                       : RenderSingle();
+    const std::vector<std::string> lines = Lines();
+    const bool rendered = lines.size() > 1 ? RenderSplit(lines) : RenderSingle();
     if (!rendered)
     {
         DestroyTexture(mpTargetTexture);
@@ -189,20 +188,40 @@ bool Tlabel::RenderSingle()
     return true;
 }
 
+std::vector<std::string> Tlabel::Lines() const
+{
+    // A line break always starts a new line: a font has no picture for it.
+    if (mText.find('\n') != std::string::npos)
+    {
+        std::vector<std::string> lines;
+        std::string::size_type start = 0;
+        for (std::string::size_type end; (end = mText.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(mText.substr(start, end - start));
+        lines.push_back(mText.substr(start));
+        return lines;
+    }
+    const std::string::size_type blank = mSplitText ? mText.find(' ') : std::string::npos;
+    if (blank == std::string::npos)
+        return {mText};
+    return {mText.substr(0, blank), mText.substr(blank + 1)};
+}
+
 // Lines that are empty (a text beginning or ending with the blank) are left out: SDL_ttf renders
 // nothing for them. Split labels cast no shadow: an earlier one would show the wrong text.
-bool Tlabel::RenderSplit(const std::string& line1, const std::string& line2)
+bool Tlabel::RenderSplit(const std::vector<std::string>& lines)
 {
-    const std::string lines[2] = {line1, line2};
-    SDL_Texture* textures[2] = {nullptr, nullptr};
-    int w[2] = {0, 0}, h[2] = {0, 0};
+    const size_t count = lines.size();
+    std::vector<SDL_Texture*> textures(count, nullptr);
+    std::vector<int> w(count, 0), h(count, 0);
     bool ok = true;
-    for (int i = 0; i < 2 && ok; ++i)
+    for (size_t i = 0; i < count && ok; ++i)
         if (!lines[i].empty())
             ok = (textures[i] = RenderLine(lines[i], mColor, &w[i], &h[i])) != nullptr;
 
-    const int width = std::max(w[0], w[1]);
-    const int height = h[0] + h[1];
+    const int width = *std::max_element(w.begin(), w.end());
+    int height = 0;
+    for (int lineHeight : h)
+        height += lineHeight;
     SDL_Texture* layer = nullptr;
     if (ok && width > 0 && height > 0)
     {
@@ -215,7 +234,7 @@ bool Tlabel::RenderSplit(const std::string& line1, const std::string& line2)
         SDL_Texture* previous = SDL_GetRenderTarget(renderer);
         ok = SDL_SetRenderTarget(renderer, layer) == 0;
         int y = 0;
-        for (int i = 0; i < 2 && ok; ++i)
+        for (size_t i = 0; i < count && ok; ++i)
         {
             if (!textures[i])
                 continue;

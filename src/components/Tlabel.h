@@ -1,6 +1,6 @@
 #pragma once
-// A text label: UTF-8 text rendered blended with a TrueType font, optionally as two lines split at
-// the first blank, with a drop shadow and placed by one of the nine alignments inside the label
+// A text label: UTF-8 text rendered blended with a TrueType font, as lines split at its line breaks
+// or, optionally, as two lines split at the first blank, with a drop shadow and placed by one of the nine alignments inside the label
 // rectangle. The rendered text is kept as textures and rendered again only after the text or a
 // style setting changed. A label can also slide in from outside the screen, stay for a while and
 // slide out again.
@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Told when the label's text texture changes (only when the text becomes empty: then null).
 class LabelChangedListener
@@ -75,7 +76,9 @@ private:
     };
 
     // Renders mText; each returns false when SDL_ttf or SDL failed.
-    bool RenderSplit(const std::string& line1, const std::string& line2);
+    bool RenderSplit(const std::vector<std::string>& lines);
+    // The lines of the text: split at every line break, else (with splitting on) at the first blank.
+    std::vector<std::string> Lines() const;
     bool RenderSingle();
     // A texture of the text in that colour with the alpha of the label; null on failure.
     SDL_Texture* RenderLine(const std::string& line, SDL_Color color, int* w, int* h);

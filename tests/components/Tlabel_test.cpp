@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -286,6 +287,48 @@ TEST_F(LabelTest, SplitTextStacksTheLinesAtTheColumnOfTheAlignment)
     single->SplitText(true);
     single->draw();
     EXPECT_EQ(TextSize("Numbers").h, single->getHeight());
+}
+
+// A line break starts a new line whether splitting is on or not: the error text is drawn as its two
+// lines (a font has no picture for the break, which would show as a box in one line).
+TEST_F(LabelTest, ALineBreakStartsANewLine)
+{
+    struct Case
+    {
+        std::string text;
+        bool split;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"ERROR!\nPlease call technical support!", false, {"ERROR!", "Please call technical support!"}},
+        {"ERROR!\nPlease call technical support!", true, {"ERROR!", "Please call technical support!"}},
+        {"one\ntwo\nthree", false, {"one", "two", "three"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text + (c.split ? ", split" : ""));
+        auto label = MakeLabel(c.text, SDL_Rect{10, 10, 600, 200});
+        label->SplitText(c.split);
+        label->updateCachedTextures();
+        int width = 0, height = 0;
+        for (const std::string& line : c.lines)
+        {
+            width = std::max(width, TextSize(line).w);
+            height += TextSize(line).h;
+        }
+        EXPECT_EQ(width, label->getWidth());
+        EXPECT_EQ(height, label->getHeight());
+    }
+
+    // Both lines reach the window, each in its own band of rows.
+    auto label = MakeLabel(kBlock + "\n" + kBlock + kBlock, SDL_Rect{10, 10, 600, 200});
+    label->SetAlignment(LEFT_UP);
+    DrawOnBlack(*label);
+    const Size block = TextSize(kBlock);
+    const SDL_Rect at = label->getDestRect();
+    EXPECT_NE(0, At(at.x + block.w / 2, at.y + block.h / 2).r) << "line 1";
+    EXPECT_EQ(0, At(at.x + block.w * 3 / 2, at.y + block.h / 2).r) << "line 1 is one block wide";
+    EXPECT_NE(0, At(at.x + block.w * 3 / 2, at.y + block.h * 3 / 2).r) << "line 2";
 }
 
 TEST_F(LabelTest, SplitLinePlacementFollowsTheColumn)

@@ -97,6 +97,21 @@ TEST_F(Drent2LayoutTest, ErrorScreenForgetsTheNumber)
         Draw();
         EXPECT_TRUE(Near(kErrorPicture, Pixel(5, 5))) << ToString(Pixel(5, 5));
         EXPECT_TRUE(Near(kErrorPicture, Pixel(1275, 715)));
+        // Two lines of text, one above the other, centred in the message's place: red ink in the
+        // upper and the lower half of the text, and "Please call technical support!" wider than "ERROR!".
+        const SDL_Rect text = message->getDestRect();
+        auto inkInRows = [&](int top, int bottom, int left, int right) {
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; x += 2)
+                    if (!Near(kErrorPicture, Pixel(x, y), 30))
+                        return true;
+            return false;
+        };
+        const int middle = text.y + text.h / 2;
+        EXPECT_GT(text.h, 40) << "two lines of the 24-point font";
+        EXPECT_TRUE(inkInRows(text.y, middle, text.x, text.x + text.w)) << "line 1";
+        EXPECT_TRUE(inkInRows(middle, text.y + text.h, text.x, text.x + text.w)) << "line 2";
+        EXPECT_FALSE(inkInRows(text.y, middle, text.x, text.x + text.w / 5)) << "line 1 is the short one";
     }
     // Each error run reloaded: a game added now is seen by the next one.
     AddGames({9});

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <system_error>
 #include <utility>
 
 cvclientdrv::ThInst TRNGManager::pSystemRPC = nullptr;
@@ -17,6 +19,8 @@ std::string TRNGManager::mCurrentRNG;
 std::vector<RNGData*> TRNGManager::mRPCClients;
 std::vector<RNGData*> TRNGManager::mInstances;
 std::recursive_mutex TRNGManager::mSyncMutex;
+std::mutex TRNGManager::mRetireMutex;
+std::vector<std::future<void>> TRNGManager::mRetiring;
 
 namespace
 {
@@ -101,8 +105,39 @@ RNGData::~RNGData() { DestroyClient(); }
 void RNGData::DestroyClient()
 {
     if (pRPC && pRPC != TRNGManager::GetSystemRPC())
-        cvclientdrv::Destroy(pRPC);
+        TRNGManager::RetireClient(pRPC);
     pRPC = nullptr;
+}
+
+void TRNGManager::RetireClient(cvclientdrv::ThInst client)
+{
+    std::lock_guard<std::mutex> lock(mRetireMutex);
+    // Destructions that are over are collected here, so the list stays short.
+    mRetiring.erase(std::remove_if(mRetiring.begin(), mRetiring.end(),
+                                   [](const std::future<void>& done) {
+                                       return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+                                   }),
+                    mRetiring.end());
+    try
+    {
+        mRetiring.push_back(std::async(std::launch::async, [client] { cvclientdrv::Destroy(client); }));
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to spare: the client goes here and now.
+        cvclientdrv::Destroy(client);
+    }
+}
+
+void TRNGManager::WaitForRetiredClients()
+{
+    std::vector<std::future<void>> retiring;
+    {
+        std::lock_guard<std::mutex> lock(mRetireMutex);
+        retiring.swap(mRetiring);
+    }
+    for (std::future<void>& destruction : retiring)
+        destruction.wait();
 }
 
 TRNGManager::~TRNGManager()
@@ -115,6 +150,7 @@ TRNGManager::~TRNGManager()
         cvclientdrv::Destroy(pSystemRPC);
         pSystemRPC = nullptr;
     }
+    WaitForRetiredClients();
     Lock lock(mSyncMutex);
     if (pCurrentRNG == pRNGVoid)
         pCurrentRNG = nullptr;
@@ -172,18 +208,21 @@ int TRNGManager::Unload()
         pApplication->RemoveTimedTask(mPollTask, true);
     mPollTask.Clear();
 
-    Lock lock(mSyncMutex);
-    DeleteAll(mRPCClients);
-    if (pSystemRPC)
     {
-        cvclientdrv::Destroy(pSystemRPC);
-        pSystemRPC = nullptr;
+        Lock lock(mSyncMutex);
+        DeleteAll(mRPCClients);
+        if (pSystemRPC)
+        {
+            cvclientdrv::Destroy(pSystemRPC);
+            pSystemRPC = nullptr;
+        }
+        DeleteAll(mInstances);
+        // The placeholder stays; a wheel's record is gone.
+        if (pCurrentRNG != pRNGVoid)
+            pCurrentRNG = nullptr;
+        mCurrentRNG.clear();
     }
-    DeleteAll(mInstances);
-    // The placeholder stays; a wheel's record is gone.
-    if (pCurrentRNG != pRNGVoid)
-        pCurrentRNG = nullptr;
-    mCurrentRNG.clear();
+    WaitForRetiredClients();
     return 0;
 }
 

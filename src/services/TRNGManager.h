@@ -9,7 +9,8 @@
 // usable current wheel. The query rows travel from the database worker to the main thread by value.
 //
 // Threads: records are created, changed and deleted only on the main thread (or during Load and
-// Unload), under the manager's lock; a record that GetCurrent returns stays valid until the end of
+// Unload), under the manager's lock; the client of a record that goes is destroyed on a thread of
+// its own; a record that GetCurrent returns stays valid until the end of
 // the frame in which it was taken. The manager's lock is taken before a client's status lock.
 
 #include "TAppModule.h"
@@ -18,6 +19,7 @@
 #include "cvclient_drv.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -34,7 +36,7 @@ struct RNGData
     RNGData(const RNGData&) = delete;
     RNGData& operator=(const RNGData&) = delete;
 
-    // Destroys the client (not the system client) and leaves pRPC null.
+    // Hands the client (not the system client) to TRNGManager::RetireClient and leaves pRPC null.
     void DestroyClient();
 
     TGameDBSrv::Instance Instance;
@@ -85,6 +87,12 @@ public:
     static std::vector<RNGData*> GetAllRNGs();
     static std::vector<RNGData*> GetAllInstances();
 
+    // Destroys a client that is no longer used on a thread of its own: the destruction waits for the
+    // call in flight (up to its time-out), which must not hold the main and draw threads.
+    static void RetireClient(cvclientdrv::ThInst client);
+    // Waits until every retired client is destroyed (Unload and the destructor do).
+    static void WaitForRetiredClients();
+
     // A wheel query has been submitted and its result not applied yet.
     bool IsUpdating() const { return mIsUpdating; }
     const std::string& DefaultRNG() const { return mDefaultRNG; }
@@ -117,6 +125,9 @@ protected:
     bool mIsUpdating = false;
 
 private:
+    // The destructions of retired clients under way (or done and not yet collected).
+    static std::mutex mRetireMutex;
+    static std::vector<std::future<void>> mRetiring;
     // Alive from Load to Unload; query results check it before they touch the manager.
     std::shared_ptr<int> mAlive;
     kivra_sdl2::TTimedTaskRef mPollTask;

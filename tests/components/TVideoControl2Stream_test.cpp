@@ -87,7 +87,7 @@ TEST_F(StreamPlayerTest, ALiveHttpStreamReachesTheWindow)
         EXPECT_EQ(1u, lines.back().LogType);
         // The reader opens the stream and learns its rate.
         EXPECT_TRUE(WaitFor([&] { return player->GetFrameRate() == 25; })) << c.kind;
-        EXPECT_TRUE(Logged("Stream video load ok -> creating thread."));
+        EXPECT_TRUE(WaitFor([&] { return Logged("Stream video load ok -> creating thread."); }));
 
         player->Show();
         EXPECT_TRUE(DrawUntil(*player, &IsReddish)) << c.kind;

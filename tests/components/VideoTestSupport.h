@@ -100,24 +100,10 @@ inline std::string JpegStreamClip(const std::string& colour)
                                            "-c:v", "mjpeg", "-q:v", "3", "-pix_fmt", "yuvj422p"});
 }
 
-// Whether something listens on the loopback port, read from /proc (no connection is made, so a
-// one-client server is not used up).
+// Whether something listens on the loopback port.
 inline bool Listening(int port)
 {
-    char wanted[16];
-    std::snprintf(wanted, sizeof(wanted), ":%04X", port);
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line);
-    while (std::getline(table, line))
-    {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (state == "0A" && local.size() > 5 && local.substr(local.size() - 5) == wanted)
-            return true;
-    }
-    return false;
+    return TcpSocketListed(port, "0A");
 }
 
 inline bool IsReddish(const SDL_Color& c)

@@ -5,6 +5,7 @@
 #include "FakeClock.h"
 #include "TRNGManager.h"
 #include "TestApplication.h"
+#include "SilentListener.h"
 #include "WheelSim.h"
 
 #include <gtest/gtest.h>
@@ -397,3 +398,27 @@ TEST(WheelManagerLoad, NeedsTheDatabaseManager)
 }
 
 }  // namespace
+
+// A wheel that goes while its client waits for an answer is let go at once: the client is destroyed
+// on a thread of its own, so the main and draw threads do not wait for the call in flight (up to a
+// second); unloading the manager waits for it.
+TEST_F(WheelManagerTest, AWheelDroppedWhileItsClientWaitsForAnAnswerIsLetGoAtOnce)
+{
+    SilentListener silent;
+    Add({"WHEEL_1", 1, "ONLINE", "02:00:00:00:00:11", "RNG;", silent.Port()});
+    Load();
+    ASSERT_EQ(Current(), "WHEEL_1");
+    ASSERT_TRUE(TicksUntil([&] { return TcpSocketListed(silent.Port(), "01", true); })) << "the client's poll is in flight";
+
+    TGameDBSrv::Instance row = Wheel("WHEEL_1")->Instance;
+    row.Status = "OFFLINE";
+    const auto start = std::chrono::steady_clock::now();
+    manager->OnRngUpdateData(1, {row});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(Wheels(), Strings{});
+    EXPECT_EQ(TRNGManager::GetCurrent(), nullptr);
+    EXPECT_LT(seconds, 0.3) << "the drop waited for the call in flight";
+
+    TRNGManager::WaitForRetiredClients();
+    EXPECT_FALSE(TcpSocketListed(silent.Port(), "01", true)) << "the retired client is gone";
+}

@@ -7,7 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <string>
 
 // A socket on 127.0.0.1 that listens and never answers (connections wait in its backlog).
 class SilentListener
@@ -49,4 +53,26 @@ inline int ClosedPort()
 {
     SilentListener listener;
     return listener.Port();
+}
+
+// Whether the kernel lists a TCP socket whose own port (or, with peer set, whose peer's port) is the
+// given one, in the state written as /proc/net/tcp writes it: "0A" listening, "01" connected. Nothing
+// connects to the port, so a server that takes one client is not used up.
+inline bool TcpSocketListed(int port, const std::string& state, bool peer = false)
+{
+    char wanted[16];
+    std::snprintf(wanted, sizeof(wanted), ":%04X", port);
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line))
+    {
+        std::istringstream fields(line);
+        std::string slot, local, remote, listed;
+        fields >> slot >> local >> remote >> listed;
+        const std::string& address = peer ? remote : local;
+        if (listed == state && address.size() > 5 && address.substr(address.size() - 5) == wanted)
+            return true;
+    }
+    return false;
 }

@@ -202,6 +202,9 @@ int TLangMessages::ResolveLanguage(int LangId)
 
 std::string TLangMessages::GetMessage2(int MsgID, const std::string& ValueIfNotFound, int LangId)
 {
+    // No text has a negative number: the caller's default stands, not an empty text.
+    if (MsgID < 0)
+        return ValueIfNotFound;
     LangId = ResolveLanguage(LangId);
     TLangDescriptor* language = GetDescriptor(LangId);
     if (!language)

@@ -84,7 +84,7 @@ public:
     size_t DescriptorCount() const;
 
     // The text of a message in a language (-1: the current one), falling back to English and then
-    // to ValueIfNotFound; a language that is not loaded gives ValueIfNotFound.
+    // to ValueIfNotFound; a language that is not loaded, or a negative number, gives ValueIfNotFound.
     std::string GetMessage2(int MsgID, const std::string& ValueIfNotFound, int LangId = -1);
     // The same lookup with "?" for a missing text, adding nothing.
     std::string GetMessage(int MsgID, int LangId = -1);

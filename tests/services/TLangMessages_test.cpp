@@ -186,7 +186,8 @@ TEST(TLangMessagesLookup, FallsBackToEnglishThenToTheDefault)
         {100, 11, "Wheel restart"},
         {3, -1, "Română"},                // the caption
         {3, 11, "English"},
-        {-5, -1, ""},
+        {-5, -1, "Wheel stop"},           // no text has a negative number: the default
+        {-5, 11, "Wheel stop"},
         {100, 30, "Wheel stop"},          // a language that is not loaded: the default, no fallback
         {101, 30, "Wheel stop"},
     };

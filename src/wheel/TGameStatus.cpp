@@ -1,6 +1,7 @@
 #include "TGameStatus.h"
 
 #include "RPC_Status.h"
+#include "TReplyLimits.h"
 #include "cvclient_drv.h"
 #include "cvclient_reply.h"
 
@@ -41,7 +42,7 @@ const TElement kOptionalElements[] = {
      [](TGameStatus& s, const XmlRpcValue& v) { s.IsWheelInPositionForScreenshoot = IntOf(v); }},
     {JACKPOT_LUCKY_NUMBER, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotLuckyNumber = IntOf(v); }},
     {JACKPOT_VALUE_CENTS, [](TGameStatus& s, const XmlRpcValue& v) { SetLowWord(s.JackpotPotValue[0], v); }},
-    {JACKPOT_STATUS, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotStatus[0] = TextOf(v); }},
+    {JACKPOT_STATUS, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotStatus[0] = BoundedText(TextOf(v)); }},
     {JACKPOT_IS_PLAY_GAME, [](TGameStatus& s, const XmlRpcValue& v) { s.IsJackpotGame = IntOf(v); }},
     {BONUS_SPIN_IS_GAME, [](TGameStatus& s, const XmlRpcValue& v) { s.IsBonusSpinGame = IntOf(v); }},
     {BONUS_SUGGESTED_MULTIPLICATOR_PERCENT,
@@ -55,18 +56,18 @@ const TElement kOptionalElements[] = {
      [](TGameStatus& s, const XmlRpcValue& v) { SetLowWord(s.JackpotReloadPotValue[0], v); }},
     {JACKPOT_RELOAD_VALUE_CENTS_MSBYTES,
      [](TGameStatus& s, const XmlRpcValue& v) { SetHighWord(s.JackpotReloadPotValue[0], v); }},
-    {VIDEO_FILENAME, [](TGameStatus& s, const XmlRpcValue& v) { s.VideoFilename = TextOf(v); }},
+    {VIDEO_FILENAME, [](TGameStatus& s, const XmlRpcValue& v) { s.VideoFilename = BoundedText(TextOf(v)); }},
     {VIDEO_ELAPSED_TIME,
      [](TGameStatus& s, const XmlRpcValue& v) {
          if (v.getType() == XmlRpcValue::TypeString)
-             s.VideoElapsedTime = static_cast<const std::string&>(v);
+             s.VideoElapsedTime = BoundedText(static_cast<const std::string&>(v));
          else if (v.getType() == XmlRpcValue::TypeInt)
              s.VideoElapsedTime = std::to_string(static_cast<int>(v));
      }},
-    {NEXT_VIDEO_FILENAME, [](TGameStatus& s, const XmlRpcValue& v) { s.NextVideoFilename = TextOf(v); }},
+    {NEXT_VIDEO_FILENAME, [](TGameStatus& s, const XmlRpcValue& v) { s.NextVideoFilename = BoundedText(TextOf(v)); }},
     {JACKPOT2_VALUE_CENTS, [](TGameStatus& s, const XmlRpcValue& v) { SetLowWord(s.JackpotPotValue[1], v); }},
     {JACKPOT2_VALUE_CENTS_MSBYTES, [](TGameStatus& s, const XmlRpcValue& v) { SetHighWord(s.JackpotPotValue[1], v); }},
-    {JACKPOT2_STATUS, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotStatus[1] = TextOf(v); }},
+    {JACKPOT2_STATUS, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotStatus[1] = BoundedText(TextOf(v)); }},
     {JACKPOT2_RELOAD_VALUE_CENTS,
      [](TGameStatus& s, const XmlRpcValue& v) { SetLowWord(s.JackpotReloadPotValue[1], v); }},
     {JACKPOT2_RELOAD_VALUE_CENTS_MSBYTES,
@@ -74,14 +75,14 @@ const TElement kOptionalElements[] = {
     {AFTER_GAME_FINISH_STATE, [](TGameStatus& s, const XmlRpcValue& v) { s.AfterGameFinishState = IntOf(v); }},
     {JACKPOT3_VALUE_CENTS, [](TGameStatus& s, const XmlRpcValue& v) { SetLowWord(s.JackpotPotValue[2], v); }},
     {JACKPOT3_VALUE_CENTS_MSBYTES, [](TGameStatus& s, const XmlRpcValue& v) { SetHighWord(s.JackpotPotValue[2], v); }},
-    {JACKPOT3_STATUS, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotStatus[2] = TextOf(v); }},
+    {JACKPOT3_STATUS, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotStatus[2] = BoundedText(TextOf(v)); }},
     {JACKPOT3_RELOAD_VALUE_CENTS,
      [](TGameStatus& s, const XmlRpcValue& v) { SetLowWord(s.JackpotReloadPotValue[2], v); }},
     {JACKPOT3_RELOAD_VALUE_CENTS_MSBYTES,
      [](TGameStatus& s, const XmlRpcValue& v) { SetHighWord(s.JackpotReloadPotValue[2], v); }},
     {JACKPOT4_VALUE_CENTS, [](TGameStatus& s, const XmlRpcValue& v) { SetLowWord(s.JackpotPotValue[3], v); }},
     {JACKPOT4_VALUE_CENTS_MSBYTES, [](TGameStatus& s, const XmlRpcValue& v) { SetHighWord(s.JackpotPotValue[3], v); }},
-    {JACKPOT4_STATUS, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotStatus[3] = TextOf(v); }},
+    {JACKPOT4_STATUS, [](TGameStatus& s, const XmlRpcValue& v) { s.JackpotStatus[3] = BoundedText(TextOf(v)); }},
     {JACKPOT4_RELOAD_VALUE_CENTS,
      [](TGameStatus& s, const XmlRpcValue& v) { SetLowWord(s.JackpotReloadPotValue[3], v); }},
     {JACKPOT4_RELOAD_VALUE_CENTS_MSBYTES,
@@ -110,32 +111,21 @@ XmlRpcValue TGameStatus::EmptyArray()
     return array;
 }
 
-void DecodeGameState(TGameStatus& s, const XmlRpcValue& reply)
+void DecodeGameState(TGameStatus& s, const TGameStateReply& reply)
 {
-    if (reply.getType() != XmlRpcValue::TypeArray)
-        return;
-    const int n = reply.size();
-    // The first seven elements are always read; a short reply gives 0 for the missing ones.
-    auto first = [&](int index) { return index < n ? IntOf(reply[index]) : 0; };
-    try
+    const int n = reply.Size();
+    s.GamePhase = static_cast<int16_t>(IntOf(reply[GAME_PHASE]));
+    s.TimeLeft = static_cast<int16_t>(IntOf(reply[GAME_TIME]));
+    s.GameID = static_cast<uint64_t>(static_cast<int64_t>(IntOf(reply[GAME_ID])));
+    s.WinNumber = static_cast<int16_t>(IntOf(reply[GAME_WIN_NUM]));
+    s.FullGameTimeWas = IntOf(reply[FULL_GAME_TIME_WAS]);
+    s.FullBetTimeWas = IntOf(reply[FULL_BET_TIME_WAS]);
+    s.TimeLeftPercent = static_cast<int16_t>(IntOf(reply[REMAINING_TIME_PERCENT]));
+    for (const TElement& element : kOptionalElements)
     {
-        s.GamePhase = static_cast<int16_t>(first(GAME_PHASE));
-        s.TimeLeft = static_cast<int16_t>(first(GAME_TIME));
-        s.GameID = static_cast<uint64_t>(static_cast<int64_t>(first(GAME_ID)));
-        s.WinNumber = static_cast<int16_t>(first(GAME_WIN_NUM));
-        s.FullGameTimeWas = first(FULL_GAME_TIME_WAS);
-        s.FullBetTimeWas = first(FULL_BET_TIME_WAS);
-        s.TimeLeftPercent = static_cast<int16_t>(first(REMAINING_TIME_PERCENT));
-        for (const TElement& element : kOptionalElements)
-        {
-            if (element.Index >= n)
-                break;
-            element.Apply(s, reply[element.Index]);
-        }
-    }
-    catch (const TBadReply&)
-    {
-        // The fields decoded so far keep their new values.
+        if (element.Index >= n)
+            break;
+        element.Apply(s, reply[element.Index]);
     }
 }
 

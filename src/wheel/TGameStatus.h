@@ -2,6 +2,8 @@
 // The wheel controller's last reported game state as a client keeps it, the decoding of one
 // "GetGameState" reply into it, and the door actions raised when the door bits change.
 
+#include "TReplyShape.h"
+
 #include <XmlRpcValue.h>
 
 #include <cstdint>
@@ -47,10 +49,10 @@ struct TGameStatus
     static XmlRpc::XmlRpcValue EmptyArray();
 };
 
-// Applies one reply. Elements 0 to 6 are always read (missing ones as 0), later ones only when the
-// reply has them; the first element of a wrong type ends the decoding there (the earlier fields
-// keep their new values), except element 25, which is skipped when it is neither text nor int.
-void DecodeGameState(TGameStatus& status, const XmlRpc::XmlRpcValue& reply);
+// Applies one checked reply: elements 0 to 6 always, later ones only when the reply has them (an
+// older controller's shorter reply leaves the remaining fields as they are). Element 25 is skipped
+// when it is neither text nor int. Texts are stored cut to MAX_STORED_TEXT_BYTES.
+void DecodeGameState(TGameStatus& status, const TGameStateReply& reply);
 
 // The door actions for a change of the door byte, in the order they are raised.
 std::vector<const char*> DoorActions(uint8_t before, uint8_t after);

@@ -3,7 +3,9 @@
 // cylinder state, the polled game state (TGameStatus.h), the command queue and the worker's state
 // machine. Only the client's own sources and its tests look inside; everyone else holds a ThInst.
 
+#include "TCylinderStatus.h"
 #include "TGameStatus.h"
+#include "TGuardedRpcClient.h"
 #include "TRpcCommand.h"
 #include "cvclient_drv.h"
 
@@ -31,21 +33,6 @@ struct TExportedData
     uint32_t GameStatusResponseSize = 0;
     bool isCreditOnTable = false;       // reported with the next game-state poll, then cleared
     bool isBetPlaced = false;
-};
-
-// The polled cylinder state (cylinder lock).
-struct TCylinderStatus
-{
-    uint8_t StatusByte = 255;
-    uint8_t WinNumber = 255;
-    uint8_t WheelSpeed = 0;
-    uint8_t MotorSpeedRegister = 255;
-    int16_t CyclesInGame = 0;
-    uint8_t ErrorCode = 255;
-    uint8_t StatusByte2 = 255;
-    uint8_t MotorSpeedIndex = 255;
-    uint8_t CurrentSlot = 255;
-    uint16_t SerialNumber = 0;
 };
 
 // Scratch records of the states; the worker keeps at most one, and none means a first visit.
@@ -81,7 +68,7 @@ struct TMyData
     struct StatusResponse
     {
         uint32_t Time;
-        XmlRpc::XmlRpcValue Response;
+        TGameStateReply Response;
     };
 
     TMyData(const char* address, int port) : RpcSrvIP(address), Port(port) {}
@@ -94,6 +81,8 @@ struct TMyData
     TStateData StateData;
     int PollTime = 100;
     uint32_t ValidResponseTimestamp = 0;
+    // A refused reply is logged once until the next valid reply.
+    bool RefusalLogged = false;
 
     std::thread SAThread;
     bool QuitThread = false;
@@ -121,7 +110,7 @@ struct TMyData
 
     const std::string RpcSrvIP;
     const int Port;
-    std::unique_ptr<XmlRpc::XmlRpcClient> pXmlRpcClient;
+    std::unique_ptr<TGuardedRpcClient> pXmlRpcClient;
 
     // Passes of the worker's loop, counted for tests that move a fake clock and wait for the
     // worker to have looked at it.
@@ -133,8 +122,9 @@ inline TMyData* Data(ThInst hInst)
     return static_cast<TMyData*>(hInst);
 }
 
-// Applies one "GetGameState" reply to the game-state block; the caller holds the game-state lock.
-void handleStatusUpdate(TMyData* d, const XmlRpc::XmlRpcValue& reply);
+// Applies one checked "GetGameState" reply to the game-state block; the caller holds the game-state
+// lock.
+void handleStatusUpdate(TMyData* d, const TGameStateReply& reply);
 
 // A console line "<level>: [<address>:<port>]: <text>" (the text is never a format).
 void PrintLine(const TMyData* d, const char* level, const char* text, bool lineEnd = true);

@@ -10,13 +10,15 @@ TRpcCommand::~TRpcCommand()
     std::lock_guard<std::mutex> wait(mCommandMutex);
 }
 
-int TRpcCommand::Execute(XmlRpc::XmlRpcClient* client)
+int TRpcCommand::Execute(XmlRpc::XmlRpcClient* client, bool* executed)
 {
     std::unique_lock<std::mutex> lock(mCommandMutex);
     const int r = pfOnExecute ? pfOnExecute(client, ProcedureName, InputValues, &ResultValues,
                                             XmlRpcOnExecuteTimeoutSeconds)
                               : -1;
     Executed = r == 0;
+    if (executed)
+        *executed = Executed;
     ++Retries;
     if (Executed)
         Failed = false;

@@ -28,8 +28,9 @@ public:
 
     // One attempt, on the worker. 0: finished and kept (executed, or failed for good); 1: executed
     // and freed; 2: failed for good and freed; below 0: this attempt failed, more may follow.
-    // After a result of 1 or 2 the command no longer exists.
-    int Execute(XmlRpc::XmlRpcClient* client);
+    // After a result of 1 or 2 the command no longer exists. `executed`, when given, tells whether
+    // this attempt succeeded.
+    int Execute(XmlRpc::XmlRpcClient* client, bool* executed = nullptr);
 
     int SetInputValue(const XmlRpc::XmlRpcValue& value);
     int SetDeleteAfterExecute(bool value);

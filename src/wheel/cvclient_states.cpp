@@ -4,8 +4,6 @@
 
 #include "TMyData.h"
 
-#include "TSerialConnectClient.h"
-
 #include "MyUtilsTime.h"
 #include "RPC_Status.h"
 #include "TLogManager.h"
@@ -34,18 +32,50 @@ T& Scratch(TMyData* d)
     return std::get<T>(d->StateData);
 }
 
-// One call on the client's connection; good only with a reply in time that is not a fault. A call
-// without a reply closes the connection, so a late reply cannot pass for the next call's answer.
+// Logs the first refused reply of an episode (until the next valid reply) with what was seen.
+void NoteRefusal(TMyData* d, const char* method, const TReplyRefusal& why)
+{
+    if (!why || d->RefusalLogged)
+        return;
+    d->RefusalLogged = true;
+    kivra_sdl2::logman::WriteLog(0, 0, "cvclient: %s: %s refused.", method, why.Describe().c_str());
+}
+
+void NoteRefusal(TMyData* d, const char* method)
+{
+    if (d->pXmlRpcClient)
+        NoteRefusal(d, method, d->pXmlRpcClient->TakeRefusal());
+}
+
+// Only a valid reply feeds the watchdog.
+void NoteValidReply(TMyData* d)
+{
+    d->ValidResponseTimestamp = TickStamp();
+    d->RefusalLogged = false;
+}
+
+// One call on the client's connection; good only with a reply in time, within the limits, that is
+// not a fault. A call that fails closes the connection, so a late reply cannot pass for the next
+// call's answer.
 bool Call(TMyData* d, const char* method, const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& reply)
 {
     if (!d->pXmlRpcClient)
         return false;
-    if (!d->pXmlRpcClient->execute(method, params, reply, kPollTimeoutSeconds))
-    {
-        d->pXmlRpcClient->close();
-        return false;
-    }
-    return !d->pXmlRpcClient->isFault();
+    const bool answered = d->pXmlRpcClient->Exchange(method, params, reply, kPollTimeoutSeconds);
+    NoteRefusal(d, method);
+    return answered && !d->pXmlRpcClient->isFault();
+}
+
+// A good "GetGameState" call whose reply has the game state's shape.
+std::optional<TGameStateReply> CallGameState(TMyData* d, const XmlRpc::XmlRpcValue& params)
+{
+    XmlRpc::XmlRpcValue reply;
+    if (!Call(d, "GetGameState", params, reply))
+        return std::nullopt;
+    std::optional<TGameStateReply> checked = CheckGameStateReply(reply);
+    if (!checked)
+        NoteRefusal(d, "GetGameState", TReplyRefusal{TReplyRefusal::WRONG_SHAPE, 0});
+    return checked;
 }
 
 // Makes a fresh connection object (no network traffic yet).
@@ -55,7 +85,7 @@ bool Connect(TMyData* d)
     {
         if (d->pXmlRpcClient)
             d->pXmlRpcClient->close();
-        d->pXmlRpcClient.reset(new TSerialConnectClient(d->RpcSrvIP.c_str(), d->Port));
+        d->pXmlRpcClient.reset(new TGuardedRpcClient(d->RpcSrvIP.c_str(), d->Port));
         // The library's verbosity is process-wide: written only when someone changed it, so that
         // clients connecting at the same time do not write it together.
         if (XmlRpc::getVerbosity() != 0)
@@ -76,30 +106,29 @@ void CopySettings(TMyData* d, TPollStateData& s)
     s.CylinderPollTime = d->ExportedData.CylinderPollTime;
 }
 
-void MarkGoodReply(TMyData* d, TPollStateData& s, const XmlRpc::XmlRpcValue* gameReply)
+void MarkGoodReply(TMyData* d, TPollStateData& s, const TGameStateReply* gameReply)
 {
     std::lock_guard<std::mutex> lock(d->ExportedDataMutex);
     s.GamePollTime = d->ExportedData.GamePollTime;
     s.DelayTime = d->ExportedData.DelayTime;
     s.CylinderPollTime = d->ExportedData.CylinderPollTime;
     d->ExportedData.ServerCommunicationOK = true;
-    if (!gameReply)
+    if (gameReply)
+        d->ExportedData.GameStatusResponseSize = static_cast<uint32_t>(gameReply->Size());
+}
+
+// Replies held back while a delay was set are dropped once it is 0 again, so that none is applied
+// (and none raises a door action) late.
+void DropHeldBackReplies(TMyData* d, const TPollStateData& s)
+{
+    if (s.DelayTime != 0)
         return;
-    switch (gameReply->getType())
-    {
-    case XmlRpc::XmlRpcValue::TypeArray:
-    case XmlRpc::XmlRpcValue::TypeStruct:
-    case XmlRpc::XmlRpcValue::TypeString:
-    case XmlRpc::XmlRpcValue::TypeBase64:
-        d->ExportedData.GameStatusResponseSize = static_cast<uint32_t>(gameReply->size());
-        break;
-    default:
-        break;
-    }
+    std::lock_guard<std::mutex> lock(d->GameStatusMutex);
+    d->StatusResponses.clear();
 }
 
 // Applies the reply at once, or, with a delay set, every held-back reply that is old enough.
-void ApplyGameReply(TMyData* d, const TPollStateData& s, const XmlRpc::XmlRpcValue& reply)
+void ApplyGameReply(TMyData* d, const TPollStateData& s, const TGameStateReply& reply)
 {
     if (s.DelayTime == 0)
     {
@@ -127,68 +156,24 @@ void PollGameState(TMyData* d, TPollStateData& s)
     }
     XmlRpc::XmlRpcValue params;
     params[0] = XmlRpc::XmlRpcValue((s.isBetPlaced ? 1 : 0) + 2 * (s.isCreditOnTable ? 1 : 0));
-    XmlRpc::XmlRpcValue reply;
-    if (!Call(d, "GetGameState", params, reply))
+    const std::optional<TGameStateReply> reply = CallGameState(d, params);
+    if (!reply)
         return;
 
-    d->ValidResponseTimestamp = TickStamp();
+    NoteValidReply(d);
     uint8_t doorsBefore, doorsAfter;
     {
         std::lock_guard<std::mutex> lock(d->GameStatusMutex);
         doorsBefore = d->GameStatus.DoorStatusByte;
-        ApplyGameReply(d, s, reply);
+        ApplyGameReply(d, s, *reply);
         doorsAfter = d->GameStatus.DoorStatusByte;
     }
     RaiseDoorActions(doorsBefore, doorsAfter);
-    MarkGoodReply(d, s, &reply);
+    MarkGoodReply(d, s, &*reply);
 }
 
-// Stores the reply's elements in the cylinder block, in the block's field order; false when the
-// reply is not an array or an element is not an int (the fields stored so far keep their values).
-bool DecodeCylinderState(TCylinderStatus& c, const XmlRpc::XmlRpcValue& reply)
-{
-    if (reply.getType() != XmlRpc::XmlRpcValue::TypeArray)
-        return false;
-    const int n = reply.size();
-    bool ok = true;
-    auto next = [&](int index) -> int {
-        if (!ok || index >= n)
-            return 0;
-        const XmlRpc::XmlRpcValue& v = reply[index];
-        if (v.getType() != XmlRpc::XmlRpcValue::TypeInt)
-        {
-            ok = false;
-            return 0;
-        }
-        return static_cast<int>(v);
-    };
-    struct
-    {
-        int Index;
-        void (*Store)(TCylinderStatus&, int);
-    } const fields[] = {
-        {STATUS_BYTE, [](TCylinderStatus& c, int v) { c.StatusByte = static_cast<uint8_t>(v); }},
-        {CURRENT_WIN_NUMBER, [](TCylinderStatus& c, int v) { c.WinNumber = static_cast<uint8_t>(v); }},
-        {CURRENT_WHEEL_SPEED, [](TCylinderStatus& c, int v) { c.WheelSpeed = static_cast<uint8_t>(v); }},
-        {MOTOR_SPEED_REGISTER, [](TCylinderStatus& c, int v) { c.MotorSpeedRegister = static_cast<uint8_t>(v); }},
-        {CYCLES_IN_GAME, [](TCylinderStatus& c, int v) { c.CyclesInGame = static_cast<int16_t>(v); }},
-        {ERROR_CODE, [](TCylinderStatus& c, int v) { c.ErrorCode = static_cast<uint8_t>(v); }},
-        {STATUS_BYTE_2, [](TCylinderStatus& c, int v) { c.StatusByte2 = static_cast<uint8_t>(v); }},
-        {MOTOR_SPEED_INDEX, [](TCylinderStatus& c, int v) { c.MotorSpeedIndex = static_cast<uint8_t>(v); }},
-        {CURRENT_SLOT, [](TCylinderStatus& c, int v) { c.CurrentSlot = static_cast<uint8_t>(v); }},
-        {SERIAL_NUMBER, [](TCylinderStatus& c, int v) { c.SerialNumber = static_cast<uint8_t>(v); }},
-    };
-    for (const auto& field : fields)
-    {
-        const int value = next(field.Index);
-        if (!ok)
-            return false;
-        field.Store(c, value);
-    }
-    return true;
-}
-
-// False when the reply could not be decoded completely: the rest of the visit is skipped.
+// False when the reply was not of the cylinder state's shape: nothing is stored and the rest of the
+// visit is skipped.
 bool PollCylinderState(TMyData* d, TPollStateData& s)
 {
     XmlRpc::XmlRpcValue reply;
@@ -197,14 +182,17 @@ bool PollCylinderState(TMyData* d, TPollStateData& s)
         kivra_sdl2::logman::WriteLog(0, 0, "cvclient: XMLRPC GetCylinderState() request failed.");
         return true;
     }
-    d->ValidResponseTimestamp = TickStamp();
-    bool complete;
+    const std::optional<TCylinderStateReply> checked = CheckCylinderStateReply(reply);
+    if (!checked)
+    {
+        NoteRefusal(d, "GetCylinderState", TReplyRefusal{TReplyRefusal::WRONG_SHAPE, 0});
+        return false;
+    }
+    NoteValidReply(d);
     {
         std::lock_guard<std::mutex> lock(d->CylinderStatusMutex);
-        complete = DecodeCylinderState(d->CylinderStatus, reply);
+        DecodeCylinderState(d->CylinderStatus, *checked);
     }
-    if (!complete)
-        return false;
     MarkGoodReply(d, s, nullptr);
     return true;
 }
@@ -233,13 +221,12 @@ bool PopCommand(TMyData* d)
 
 void BackToPolling(TMyData* d)
 {
-    d->ValidResponseTimestamp = TickStamp();
     FreeStateData(d);
     SetNextState(d, stateCorvantaPoll);
 }
 } // namespace
 
-void handleStatusUpdate(TMyData* d, const XmlRpc::XmlRpcValue& reply)
+void handleStatusUpdate(TMyData* d, const TGameStateReply& reply)
 {
     if (d)
         DecodeGameState(d->GameStatus, reply);
@@ -277,6 +264,7 @@ int stateCorvantaPoll(TMyData* d)
     }
     TPollStateData& s = Scratch<TPollStateData>(d);
     CopySettings(d, s);
+    DropHeldBackReplies(d, s);
 
     if (s.GamePollTime != 0 && MyUtils::IsTime(d->LastGameStatusPollTime, s.GamePollTime, true))
         PollGameState(d, s);
@@ -317,7 +305,12 @@ int stateExecuteRpcCommand(TMyData* d)
     }
 
     const std::string name = command->ProcedureName;
-    const int r = command->Execute(d->pXmlRpcClient.get());
+    bool executed = false;
+    const int r = command->Execute(d->pXmlRpcClient.get(), &executed);
+    NoteRefusal(d, name.c_str());
+    // A failed command says nothing about the controller being there: only a reply does.
+    if (executed)
+        NoteValidReply(d);
     if (r >= 0)
     {
         // Finished; the command may already be gone and is not touched again.
@@ -328,7 +321,6 @@ int stateExecuteRpcCommand(TMyData* d)
     if (!MyUtils::IsTime(Scratch<TExecuteStateData>(d).WatchDog, kCommandRetryWindowMs, false))
         return r;
 
-    d->ValidResponseTimestamp = TickStamp();
     FreeStateData(d);
     kivra_sdl2::logman::WriteLog(0, 0, "cvclient: command '%s' failed.", name.c_str());
     PopCommand(d);
@@ -365,8 +357,7 @@ int stateCommunicationError(TMyData* d)
     PrintLine(d, "Debug", "OK, Trying to communicate...");
 
     int16_t& goodInARow = Scratch<TCommunicationErrorStateData>(d).SequentialValidResponseCounter;
-    XmlRpc::XmlRpcValue reply;
-    if (Call(d, "GetGameState", XmlRpc::XmlRpcValue(), reply))
+    if (CallGameState(d, XmlRpc::XmlRpcValue()))
     {
         d->PollTime = 200;
         ++goodInARow;
@@ -381,7 +372,7 @@ int stateCommunicationError(TMyData* d)
 
     if (goodInARow >= kGoodRepliesToRecover)
     {
-        d->ValidResponseTimestamp = TickStamp();
+        NoteValidReply(d);
         d->PollTime = 50;
         kivra_sdl2::logman::WriteLog(0, 0, "cvclient: Communication OK!");
         {

@@ -213,6 +213,14 @@ void TWheelSim::SetSilent(bool silent)
     Control("sim.SetSilent", params);
 }
 
+void TWheelSim::Misbehave(const std::string& mode, const std::string& method)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(mode);
+    params[1] = XmlRpcValue(method);
+    Control("sim.Misbehave", params);
+}
+
 void TWheelSim::SetRefuse(bool refuse)
 {
     XmlRpcValue params;

@@ -48,6 +48,9 @@ public:
     void ClearDefault(const std::string& method);
 
     void SetSilent(bool silent);     // accepts connections, answers nothing
+    // Breaks the answers of the method ("*": all) as the mode says ("none" mends them); the modes
+    // are listed in tools/wheelsim/TMisbehaviour.h.
+    void Misbehave(const std::string& mode, const std::string& method = "*");
     void SetRefuse(bool refuse);     // closes the port: connections are refused
     void SetDoors(int bits);
     void SetPhase(int phase);        // -1 resumes the rounds

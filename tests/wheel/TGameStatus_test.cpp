@@ -1,6 +1,7 @@
-// Decoding of the controller's game-state reply, door actions and phase names.
+// Checking and decoding of the controller's game-state reply, door actions and phase names.
 
 #include "TGameStatus.h"
+#include "TReplyLimits.h"
 
 #include "RPC_Status.h"
 #include "cvclient_drv.h"
@@ -15,7 +16,8 @@ using XmlRpc::XmlRpcValue;
 
 namespace
 {
-// A reply of `count` elements, each int element i holding 1000 + i and the text elements texts.
+// A reply of `count` elements, each int element i holding 1000 + i (the win number 17, the door
+// byte 7) and the text elements texts.
 XmlRpcValue Reply(int count)
 {
     XmlRpcValue reply;
@@ -40,11 +42,35 @@ XmlRpcValue Reply(int count)
             reply[i] = history;
             break;
         }
+        case GAME_WIN_NUM:
+            reply[i] = XmlRpcValue(17);
+            break;
+        case DOOR_STATUS_BYTE:
+            reply[i] = XmlRpcValue(7);
+            break;
         default:
             reply[i] = XmlRpcValue(1000 + i);
         }
     }
     return reply;
+}
+
+XmlRpcValue IntArrayOf(std::initializer_list<int> values)
+{
+    XmlRpcValue array;
+    array.setSize(0);
+    for (int v : values)
+        array[array.size()] = XmlRpcValue(v);
+    return array;
+}
+
+// Checks the reply and decodes it; false (and nothing decoded) when the check refuses it.
+bool Decode(TGameStatus& s, const XmlRpcValue& reply)
+{
+    const auto checked = cvclientdrv::CheckGameStateReply(reply);
+    if (checked)
+        DecodeGameState(s, *checked);
+    return checked.has_value();
 }
 } // namespace
 
@@ -59,35 +85,22 @@ TEST(DecodeGameState, ShortRepliesLeaveLaterFieldsAlone)
     for (Case c : {Case{7, false, false}, Case{17, false, false}, Case{18, true, false}, Case{19, true, true}})
     {
         TGameStatus s;
-        DecodeGameState(s, Reply(c.Elements));
+        ASSERT_TRUE(Decode(s, Reply(c.Elements))) << c.Elements;
         EXPECT_EQ(s.GamePhase, 1000) << c.Elements;
         EXPECT_EQ(s.TimeLeftPercent, 1006) << c.Elements;
-        EXPECT_EQ(s.DoorStatusByte, c.Elements > 7 ? static_cast<uint8_t>(1007) : 0) << c.Elements;
+        EXPECT_EQ(s.DoorStatusByte, c.Elements > 7 ? 7 : 0) << c.Elements;
         EXPECT_EQ(s.FreeSpinInNextGame, c.FreeSpinSet ? 1017 : 0) << c.Elements;
         EXPECT_EQ(s.StartButtonPressedByOtherClient, c.StartPressedSet ? 1018 : 0) << c.Elements;
         EXPECT_EQ(s.JackpotStatus[0], c.Elements > 13 ? "text13" : "NO_DATA") << c.Elements;
     }
 }
 
-TEST(DecodeGameState, MissingFirstElementsReadAsZero)
-{
-    TGameStatus s;
-    XmlRpcValue reply;
-    reply[0] = XmlRpcValue(33);
-    reply[1] = XmlRpcValue(9);
-    DecodeGameState(s, reply);
-    EXPECT_EQ(s.GamePhase, 33);
-    EXPECT_EQ(s.TimeLeft, 9);
-    EXPECT_EQ(s.WinNumber, 0);
-    EXPECT_EQ(s.TimeLeftPercent, 0);
-}
-
 TEST(DecodeGameState, FullReplyFillsEveryField)
 {
     TGameStatus s;
-    DecodeGameState(s, Reply(LAST_IDX_DO_NOT_USE_FOR_ANYTHING));
+    ASSERT_TRUE(Decode(s, Reply(LAST_IDX_DO_NOT_USE_FOR_ANYTHING)));
     EXPECT_EQ(s.GameID, 1002u);
-    EXPECT_EQ(s.WinNumber, 1003);
+    EXPECT_EQ(s.WinNumber, 17);
     EXPECT_EQ(s.GamePhaseSubId, 1021);
     EXPECT_EQ(s.JackpotLuckyNumber, 1011);
     EXPECT_EQ(s.IsJackpotGame, 1014);
@@ -129,7 +142,7 @@ TEST(DecodeGameState, PotsAreTwoUnsignedWords)
             reply[w[1]] = XmlRpcValue(c.High);
         }
         TGameStatus s;
-        DecodeGameState(s, reply);
+        ASSERT_TRUE(Decode(s, reply));
         for (int level = 0; level < 4; ++level)
         {
             EXPECT_EQ(s.JackpotPotValue[level], c.Expected) << "level " << level << " low " << c.Low;
@@ -144,29 +157,8 @@ TEST(DecodeGameState, LowWordWithoutHighWordStandsAlone)
     s.JackpotPotValue[0] = int64_t(7) << 32;
     XmlRpcValue reply = Reply(JACKPOT_VALUE_CENTS_MSBYTES);   // ends before the high word
     reply[JACKPOT_VALUE_CENTS] = XmlRpcValue(-2);
-    DecodeGameState(s, reply);
+    ASSERT_TRUE(Decode(s, reply));
     EXPECT_EQ(s.JackpotPotValue[0], 4294967294LL);
-}
-
-TEST(DecodeGameState, WrongTypeStopsAtThatElement)
-{
-    TGameStatus s;
-    XmlRpcValue reply = Reply(LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
-    reply[JACKPOT_STATUS] = XmlRpcValue(5);   // an int where a text belongs
-    DecodeGameState(s, reply);
-    EXPECT_EQ(s.JackpotLuckyNumber, 1011);                              // before: decoded
-    EXPECT_EQ(s.JackpotPotValue[0], 1012);
-    EXPECT_EQ(s.JackpotStatus[0], "NO_DATA");                          // the element itself: unchanged
-    EXPECT_EQ(s.IsJackpotGame, -1);                                     // after: unchanged
-    EXPECT_EQ(s.TimeLeftMs, 0);
-
-    TGameStatus t;
-    XmlRpcValue early = Reply(10);
-    early[GAME_WIN_NUM] = XmlRpcValue("x");
-    DecodeGameState(t, early);
-    EXPECT_EQ(t.GameID, 1002u);
-    EXPECT_EQ(t.WinNumber, -1);
-    EXPECT_EQ(t.TimeLeftPercent, 100);
 }
 
 TEST(DecodeGameState, VideoTimeOfAnotherTypeIsSkipped)
@@ -174,33 +166,102 @@ TEST(DecodeGameState, VideoTimeOfAnotherTypeIsSkipped)
     TGameStatus s;
     XmlRpcValue reply = Reply(LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
     reply[VIDEO_ELAPSED_TIME] = XmlRpcValue(2.5);
-    DecodeGameState(s, reply);
+    ASSERT_TRUE(Decode(s, reply));
     EXPECT_EQ(s.VideoElapsedTime, "");
     EXPECT_EQ(s.NextVideoFilename, "text26");
     EXPECT_EQ(s.TimeLeftMs, 1044);
 }
 
-TEST(DecodeGameState, NotAnArrayChangesNothing)
+// Replies that fail the check change nothing at all: no field is set from part of a reply.
+TEST(DecodeGameState, RepliesOfTheWrongShapeChangeNothing)
 {
-    TGameStatus s;
-    DecodeGameState(s, XmlRpcValue(5));
-    DecodeGameState(s, XmlRpcValue());
-    EXPECT_EQ(s.GamePhase, 72);
-    EXPECT_EQ(s.TimeLeftPercent, 100);
+    auto with = [](int index, const XmlRpcValue& value) {
+        XmlRpcValue reply = Reply(LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
+        reply[index] = value;
+        return reply;
+    };
+    XmlRpcValue shortReply;
+    shortReply[0] = XmlRpcValue(23);
+    XmlRpcValue structReply;
+    structReply["phase"] = XmlRpcValue(3);
+    XmlRpcValue history = IntArrayOf({5, 38});
+    struct Case
+    {
+        const char* What;
+        XmlRpcValue Reply;
+    } const cases[] = {
+        {"no value", XmlRpcValue()},
+        {"an int", XmlRpcValue(5)},
+        {"a text", XmlRpcValue(std::string("3"))},
+        {"a struct", structReply},
+        {"one element", shortReply},
+        {"six elements", Reply(6)},
+        {"more elements than any controller sends", Reply(cvclientdrv::MAX_GAME_STATE_ELEMENTS + 1)},
+        {"a text for the phase", with(GAME_PHASE, XmlRpcValue(std::string("22")))},
+        {"a text for the win number", with(GAME_WIN_NUM, XmlRpcValue(std::string("x")))},
+        {"an int for a jackpot state", with(JACKPOT_STATUS, XmlRpcValue(5))},
+        {"an int for the last jackpot state", with(JACKPOT4_STATUS, XmlRpcValue(5))},
+        {"a double for the time left", with(GAME_TIME_MS, XmlRpcValue(2.5))},
+        {"an array for a pot", with(JACKPOT3_VALUE_CENTS, IntArrayOf({1}))},
+        {"a history that is no array", with(HISTORY, XmlRpcValue(5))},
+        {"a history entry that is no win number", with(HISTORY, history)},
+        {"win number 38", with(GAME_WIN_NUM, XmlRpcValue(38))},
+        {"win number -2", with(GAME_WIN_NUM, XmlRpcValue(-2))},
+        {"a phase beyond 16 bits", with(GAME_PHASE, XmlRpcValue(65536))},
+        {"a door byte beyond 8 bits", with(DOOR_STATUS_BYTE, XmlRpcValue(0x105))},
+        {"a negative door byte", with(DOOR_STATUS_BYTE, XmlRpcValue(-1))},
+    };
+    for (const Case& c : cases)
+    {
+        TGameStatus s;
+        EXPECT_FALSE(Decode(s, c.Reply)) << c.What;
+        EXPECT_EQ(s.GamePhase, 72) << c.What;
+        EXPECT_EQ(s.WinNumber, -1) << c.What;
+        EXPECT_EQ(s.GameID, 0u) << c.What;
+        EXPECT_EQ(s.JackpotPotValue[0], 0) << c.What;
+        EXPECT_EQ(s.JackpotStatus[0], "NO_DATA") << c.What;
+    }
 }
 
-TEST(DecodeGameState, NarrowFieldsKeepTheirLowBits)
+TEST(DecodeGameState, FieldsKeepTheBitsTheyWereSent)
 {
     TGameStatus s;
     XmlRpcValue reply = Reply(LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
     reply[GAME_WIN_NUM] = XmlRpcValue(65535);
-    reply[DOOR_STATUS_BYTE] = XmlRpcValue(0x105);
+    reply[DOOR_STATUS_BYTE] = XmlRpcValue(0xF5);
     reply[GAME_ID] = XmlRpcValue(-2);
-    DecodeGameState(s, reply);
+    reply[GAME_PHASE] = XmlRpcValue(-5);
+    ASSERT_TRUE(Decode(s, reply));
     EXPECT_EQ(s.WinNumber, -1);
     EXPECT_EQ(static_cast<uint16_t>(s.WinNumber), 65535);
-    EXPECT_EQ(s.DoorStatusByte, 5);
+    EXPECT_EQ(s.DoorStatusByte, 0xF5);
     EXPECT_EQ(s.GameID, UINT64_MAX - 1);   // sign-extended
+    EXPECT_EQ(s.GamePhase, -5);
+}
+
+TEST(DecodeGameState, ElementsAfterTheKnownOnesAreNotLookedAt)
+{
+    TGameStatus s;
+    XmlRpcValue reply = Reply(LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
+    reply[LAST_IDX_DO_NOT_USE_FOR_ANYTHING] = XmlRpcValue(std::string("a newer controller's element"));
+    reply[MAX_WIN_INCURRENT_GAME] = XmlRpcValue(std::string("not read"));
+    ASSERT_TRUE(Decode(s, reply));
+    EXPECT_EQ(s.TimeLeftMs, 1044);
+}
+
+TEST(DecodeGameState, TextsAreStoredBounded)
+{
+    TGameStatus s;
+    XmlRpcValue reply = Reply(LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
+    // A two-byte character across the cut is dropped whole.
+    std::string name(cvclientdrv::MAX_STORED_TEXT_BYTES - 1, 'v');
+    name += "\xc3\xa9";
+    name += std::string(5000, 'w');
+    reply[VIDEO_FILENAME] = XmlRpcValue(name);
+    reply[JACKPOT_STATUS] = XmlRpcValue(std::string(100000, 's'));
+    ASSERT_TRUE(Decode(s, reply));
+    EXPECT_EQ(s.VideoFilename, std::string(cvclientdrv::MAX_STORED_TEXT_BYTES - 1, 'v'));
+    EXPECT_EQ(s.JackpotStatus[0].size(), cvclientdrv::MAX_STORED_TEXT_BYTES);
 }
 
 TEST(DoorActions, ChangedBitsInDoorOrderOpeningBeforeClosing)

@@ -134,7 +134,8 @@ TEST_F(WheelClientTest, AccessorsShowTheLastReply)
     EXPECT_EQ(history.size(), 4u);
 }
 
-TEST_F(WheelClientTest, HistoryThatIsNotAllIntsIsRefused)
+// A history with an entry that is not a win number fails the whole reply: nothing of it is shown.
+TEST_F(WheelClientTest, HistoryThatIsNotAllWinNumbersIsRefusedWithItsReply)
 {
     XmlRpc::XmlRpcValue reply = StateReply(22);
     XmlRpc::XmlRpcValue history = IntArray({4, 5});
@@ -142,8 +143,10 @@ TEST_F(WheelClientTest, HistoryThatIsNotAllIntsIsRefused)
     reply[HISTORY] = history;
     Sim.ReplyAlways("GetGameState", reply);
     Start();
-    ASSERT_TRUE(AdvanceUntil([&] { return GamePhase(H) == 22; }, 3000));
-    std::vector<int> out;
-    EXPECT_EQ(WinNumberHistory(H, out, 2), 0);
-    EXPECT_EQ(WinNumberHistory(H, out, 0), -1);
+    ASSERT_TRUE(AdvanceUntil([&] { return Sim.CallCount("GetGameState") >= 2; }, 3000));
+    Advance(20);
+    EXPECT_EQ(GamePhase(H), 72);
+    std::vector<int> out{9};
+    EXPECT_EQ(WinNumberHistory(H, out, 0), 0);
+    EXPECT_TRUE(out.empty());
 }

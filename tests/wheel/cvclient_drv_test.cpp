@@ -261,10 +261,10 @@ TEST_F(WheelClientTest, HeldBackRepliesShowOnceTheyAreOldEnough)
     EXPECT_GT(checked, 5);
 }
 
-TEST_F(WheelClientTest, CylinderPollStoresTheElementsAndStopsAtAWrongType)
+TEST_F(WheelClientTest, CylinderPollStoresTheElementsAndRefusesAWrongShape)
 {
     Sim.ReplyAlways("GetGameState", StateReply(22));
-    XmlRpcValue cylinder = IntArray({0x2A, 17, 30, 120, 70000, 5, 6, 11, 22, 0x1234});
+    XmlRpcValue cylinder = IntArray({0x2A, 17, 30, 120, 65000, 5, 6, 11, 22, 4242});
     Sim.ReplyAlways("GetCylinderState", cylinder);
     Start();
     SetCylinderPollTime(H, 100);
@@ -273,11 +273,11 @@ TEST_F(WheelClientTest, CylinderPollStoresTheElementsAndStopsAtAWrongType)
     EXPECT_EQ(CurrentWinNumber(H), 17);
     EXPECT_EQ(WheelSpeed(H), 30);
     EXPECT_EQ(MotorSpeedRegister(H), 120);
-    EXPECT_EQ(CyclesInGame(H), static_cast<int16_t>(70000 & 0xFFFF));
+    EXPECT_EQ(CyclesInGame(H), static_cast<int16_t>(65000));
     EXPECT_EQ(ErrorCode(H), 5);
     EXPECT_EQ(CurrentSlot(H), 11);          // element 7
     EXPECT_EQ(MotorSpeedIndex(H), 22);      // element 8
-    EXPECT_EQ(SerialNumber(H), 0x34);       // low 8 bits only
+    EXPECT_EQ(SerialNumber(H), 4242);       // all of its 16 bits
     EXPECT_FALSE(IsBlowEnabled(H));
     EXPECT_TRUE(IsBallReady(H));
     EXPECT_FALSE(IsBallRotating(H));
@@ -294,9 +294,10 @@ TEST_F(WheelClientTest, CylinderPollStoresTheElementsAndStopsAtAWrongType)
     const int seen = Sim.CallCount("GetCylinderState");
     ASSERT_TRUE(AdvanceUntil([&] { return Sim.CallCount("GetCylinderState") > seen; }, 500));
     Advance(20);
-    EXPECT_TRUE(IsZeroSlot(H));             // element 0: new
-    EXPECT_EQ(CurrentWinNumber(H), 3);      // element 1: new
-    EXPECT_EQ(WheelSpeed(H), 30);           // element 2 and after: as before
+    // Nothing of a refused reply is stored, not even the elements before the wrong one.
+    EXPECT_FALSE(IsZeroSlot(H));
+    EXPECT_EQ(CurrentWinNumber(H), 17);
+    EXPECT_EQ(WheelSpeed(H), 30);
     EXPECT_EQ(MotorSpeedRegister(H), 120);
 }
 

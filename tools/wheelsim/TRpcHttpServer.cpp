@@ -78,12 +78,6 @@ size_t SkipValue(const std::string& xml, size_t i)
     return xml.size();
 }
 
-std::string HttpAnswer(const std::string& status, const std::string& body)
-{
-    return "HTTP/1.1 " + status + "\r\nServer: wheelsim\r\nContent-Type: text/xml\r\nContent-length: " +
-           std::to_string(body.size()) + "\r\n\r\n" + body;
-}
-
 // Value of a header field (case-insensitive name), or "".
 std::string HeaderField(const std::string& header, const char* name)
 {
@@ -104,6 +98,12 @@ std::string HeaderField(const std::string& header, const char* name)
     return "";
 }
 } // namespace
+
+std::string TRpcHttpServer::HttpAnswer(const std::string& status, const std::string& body, long lengthSkew)
+{
+    return "HTTP/1.1 " + status + "\r\nServer: wheelsim\r\nContent-Type: text/xml\r\nContent-length: " +
+           std::to_string(static_cast<long>(body.size()) + lengthSkew) + "\r\n\r\n" + body;
+}
 
 TRpcAnswer TRpcAnswer::Reply(const XmlRpcValue& value, int delayMs)
 {
@@ -220,11 +220,7 @@ void TRpcHttpServer::Run(const std::atomic<bool>& stop, const std::atomic<bool>&
             if (revents & (POLLIN | POLLHUP | POLLERR))
                 alive = ReadFrom(c);
             if (alive && c.Waiting && !c.Never && now >= c.ReplyAt)
-            {
-                c.Out += c.Pending;
-                c.Pending.clear();
-                c.Waiting = false;
-            }
+                ReleaseDue(c, now);
             if (alive && !c.Waiting)
                 ProcessInput(c);
             if (alive && !c.Out.empty())
@@ -342,23 +338,51 @@ void TRpcHttpServer::ProcessInput(Connection& c)
             c.CloseAfterWrite = true;
             return;
         }
-        TRpcAnswer answer = mHandler(request);
-        if (answer.kind == TRpcAnswer::NONE)
-        {
-            c.Waiting = true;
-            c.Never = true;
-            return;
-        }
-        std::string reply = HttpAnswer("200 OK", ResponseBody(answer));
-        if (answer.DelayMs <= 0)
-        {
-            c.Out += reply;
-            continue;
-        }
-        c.Waiting = true;
-        c.Pending = std::move(reply);
-        c.ReplyAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(answer.DelayMs);
+        Answer(c, mHandler(request));
     }
+}
+
+void TRpcHttpServer::Answer(Connection& c, const TRpcAnswer& answer)
+{
+    if (answer.kind == TRpcAnswer::NONE)
+    {
+        c.Waiting = true;
+        c.Never = true;
+        return;
+    }
+    if (answer.kind == TRpcAnswer::CLOSE)
+    {
+        c.CloseAfterWrite = true;
+        return;
+    }
+    if (answer.DelayMs <= 0 && answer.DripMs <= 0 && answer.RawHttp)
+    {
+        c.Out += *answer.RawHttp;
+        c.Out += answer.Trailer;
+        return;
+    }
+    std::string reply = answer.RawHttp ? *answer.RawHttp
+                                       : HttpAnswer(answer.Status, ResponseBody(answer), answer.LengthSkew);
+    reply += answer.Trailer;
+    if (answer.DelayMs <= 0 && answer.DripMs <= 0)
+    {
+        c.Out += reply;
+        return;
+    }
+    c.Waiting = true;
+    c.Pending = std::move(reply);
+    c.DripMs = answer.DripMs;
+    c.ReplyAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(answer.DelayMs);
+}
+
+// Sends what is due of a held answer: all of it, or one more byte of a drip.
+void TRpcHttpServer::ReleaseDue(Connection& c, std::chrono::steady_clock::time_point now)
+{
+    const size_t n = c.DripMs > 0 ? 1 : c.Pending.size();
+    c.Out += c.Pending.substr(0, n);
+    c.Pending.erase(0, n);
+    c.ReplyAt = now + std::chrono::milliseconds(c.DripMs);
+    c.Waiting = !c.Pending.empty();
 }
 
 bool TRpcHttpServer::ParseCall(const std::string& xml, TRpcRequest& out)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ struct TRpcAnswer
     {
         REPLY,   // answer with Value
         FAULT,   // answer with an XML-RPC fault
-        NONE     // keep the connection open and never answer
+        NONE,    // keep the connection open and never answer
+        CLOSE    // close the connection without answering
     };
     Kind kind = REPLY;
     XmlRpc::XmlRpcValue Value;
@@ -35,6 +37,14 @@ struct TRpcAnswer
     int FaultCode = -1;
     std::string FaultText;
     int DelayMs = 0;
+
+    // How the answer travels; the defaults make a plain HTTP 200 answer.
+    std::string Status = "200 OK";
+    long LengthSkew = 0;        // added to the Content-length announced
+    std::shared_ptr<const std::string> RawHttp;   // when set, sent in place of the whole HTTP answer (shared:
+                                                  // large answers are not copied with the answer)
+    std::string Trailer;        // bytes sent right after the answer, unasked
+    int DripMs = 0;             // above 0: the answer goes out one byte every DripMs
 
     static TRpcAnswer Reply(const XmlRpc::XmlRpcValue& value, int delayMs = 0);
     static TRpcAnswer Fault(const std::string& text, int code = -1, int delayMs = 0);
@@ -65,6 +75,8 @@ public:
     // The XML type of the value that starts at offset (at "<value>"), arrays with their elements.
     static std::string TypeOf(const std::string& xml, size_t offset);
     static std::string ResponseBody(const TRpcAnswer& answer);
+    // The HTTP answer with its header; lengthSkew is added to the Content-length announced.
+    static std::string HttpAnswer(const std::string& status, const std::string& body, long lengthSkew = 0);
 
 private:
     struct Connection
@@ -76,6 +88,7 @@ private:
         bool Never = false;         // the answer never comes
         std::chrono::steady_clock::time_point ReplyAt;
         std::string Pending;        // the full HTTP answer, sent at ReplyAt
+        int DripMs = 0;             // above 0: Pending goes out one byte every DripMs
         bool CloseAfterWrite = false;
     };
 
@@ -85,6 +98,8 @@ private:
     bool ReadFrom(Connection& c);
     bool WriteTo(Connection& c);
     void ProcessInput(Connection& c);
+    void Answer(Connection& c, const TRpcAnswer& answer);
+    static void ReleaseDue(Connection& c, std::chrono::steady_clock::time_point now);
     int NextTimeoutMs() const;
 
     std::string mAddress;

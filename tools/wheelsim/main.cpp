@@ -6,8 +6,10 @@
 // Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c>", on
 // standard output. The access password that the privileged methods must carry is read from the
 // environment variable WHEELSIM_ACCESS_PASSWORD (no check when it is unset or empty).
-// SIGINT, SIGTERM or the control method "sim.Quit" end it.
+// SIGINT, SIGTERM or the control method "sim.Quit" end it. "sim.Misbehave" makes it a hostile
+// controller (TMisbehaviour.h).
 
+#include "TMisbehaviour.h"
 #include "TRpcHttpServer.h"
 #include "TWheelSimulator.h"
 
@@ -99,8 +101,16 @@ int main(int argc, char** argv)
 
     const char* password = std::getenv("WHEELSIM_ACCESS_PASSWORD");
     TWheelSimulator simulator(options, password ? password : "");
-    TRpcHttpServer wheel(address, [&](const TRpcRequest& r) { return simulator.HandleWheelCall(r); });
-    TRpcHttpServer control(address, [&](const TRpcRequest& r) { return simulator.HandleControlCall(r); });
+    TMisbehaviour misbehaviour;
+    TRpcHttpServer wheel(address, [&](const TRpcRequest& r) {
+        TRpcAnswer answer = simulator.HandleWheelCall(r);
+        misbehaviour.Apply(r, answer);
+        return answer;
+    });
+    TRpcHttpServer control(address, [&](const TRpcRequest& r) {
+        TRpcAnswer answer;
+        return misbehaviour.HandleControl(r, answer) ? answer : simulator.HandleControlCall(r);
+    });
     if (!wheel.Listen(port) || !control.Listen(controlPort))
     {
         std::fprintf(stderr, "wheelsim: cannot listen on %s (a 127.x.x.x address and free ports are needed)\n",

@@ -1,11 +1,10 @@
 #include "TSpriteAnimation.h"
 
+#include "AssetFiles.h"
 #include "MyUtilsImages.h"
 #include "MyUtilsTime.h"
 #include "TAppGuiModule.h"
 #include "TApplication.h"
-
-#include <rapidxml/rapidxml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -19,43 +18,6 @@ namespace
 {
 const int kFullScreenW = 1920;
 const int kFullScreenH = 1080;
-
-const char* AttributeText(const rapidxml::xml_node<>* node, const char* name)
-{
-    const rapidxml::xml_attribute<>* attribute = node->first_attribute(name);
-    return attribute ? attribute->value() : nullptr;
-}
-
-// The leading decimal integer of the attribute, 0 when there is none; `fallback` when it is missing.
-int IntAttribute(const rapidxml::xml_node<>* node, const char* name, int fallback = 0)
-{
-    const char* text = AttributeText(node, name);
-    return text ? static_cast<int>(std::strtol(text, nullptr, 10)) : fallback;
-}
-
-double DecimalAttribute(const rapidxml::xml_node<>* node, const char* name, double fallback)
-{
-    const char* text = AttributeText(node, name);
-    return text ? std::strtod(text, nullptr) : fallback;
-}
-
-// "r,g,b,a" into the colour; missing pieces keep their value.
-void ReadColour(const std::string& text, SDL_Color& colour)
-{
-    Uint8* parts[] = {&colour.r, &colour.g, &colour.b, &colour.a};
-    size_t start = 0;
-    for (Uint8* part : parts)
-    {
-        if (start > text.size())
-            break;
-        const size_t end = text.find(',', start);
-        const std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        *part = static_cast<Uint8>(std::strtol(piece.c_str(), nullptr, 10));
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-}
 
 SDL_BlendMode BlendModeOf(const std::string& word)
 {
@@ -130,54 +92,38 @@ void TSpriteAnimation::parseXML(std::string spriteFilenameXML)
     std::ifstream in(spriteFilenameXML, std::ios::binary);
     std::vector<char> text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     text.push_back('\0');
-    rapidxml::xml_document<> document;
-    try
-    {
-        document.parse<0>(text.data());
-    }
-    catch (const rapidxml::parse_error& error)
+    SpriteAtlasData::Description atlas;
+    std::string why;
+    const SpriteAtlasData::ReadResult result = SpriteAtlasData::ReadDescription(text.data(), atlas, why);
+    if (result == SpriteAtlasData::ReadResult::Malformed)
     {
         // A damaged atlas leaves the animation without frames rather than ending the draw thread.
-        std::printf("TSpriteAnimation: the sprite atlas %s is not well-formed XML: %s at byte %ld\n",
-                    spriteFilenameXML.c_str(), error.what(), static_cast<long>(error.where<char>() - text.data()));
+        std::printf("TSpriteAnimation: the sprite atlas %s is %s\n", spriteFilenameXML.c_str(), why.c_str());
         return;
     }
-    const rapidxml::xml_node<>* atlas = document.first_node("TextureAtlas");
-    if (!atlas)
+    if (result == SpriteAtlasData::ReadResult::NoAtlas)
         return;
+    for (const std::string& refusal : atlas.refusals)
+        std::printf("TSpriteAnimation: the sprite atlas %s: %s: not used\n", spriteFilenameXML.c_str(),
+                    refusal.c_str());
 
-    if (const char* colour = AttributeText(atlas, "backgroundColor"))
-        ReadColour(colour, mBackgroundColor);
-    const size_t slash = spriteFilenameXML.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : spriteFilenameXML.substr(0, slash + 1);
-    const char* imagePath = AttributeText(atlas, "imagePath");
-    mFileName = folder + (imagePath ? imagePath : "");
-    mBlendMode = "BLEND";
-    if (const char* blend = AttributeText(atlas, "blendMode"))
-        mBlendMode = blend;
-
-    int number = 0;
-    for (const rapidxml::xml_node<>* node = atlas->first_node("sprite"); node; node = node->next_sibling("sprite"))
+    if (atlas.hasBackgroundColor)
+        mBackgroundColor = atlas.backgroundColor;
+    mBlendMode = atlas.blendWord;
+    for (const SpriteFrame& frame : atlas.frames)
     {
         auto sprite = std::make_shared<TSprite>();
-        sprite->id = number++;
-        sprite->x = IntAttribute(node, "x");
-        sprite->y = IntAttribute(node, "y");
-        sprite->width = IntAttribute(node, "w");
-        sprite->height = IntAttribute(node, "h");
-        sprite->rotate = node->first_attribute("r") != nullptr;
-        sprite->xoffset = IntAttribute(node, "oX");
-        sprite->yoffset = IntAttribute(node, "oY");
-        sprite->xpivot = DecimalAttribute(node, "pX", 0.5);
-        sprite->ypivot = DecimalAttribute(node, "pY", 0.5);
-        sprite->original_width = IntAttribute(node, "oW", sprite->width);
-        sprite->original_height = IntAttribute(node, "oH", sprite->height);
+        static_cast<SpriteFrame&>(*sprite) = frame;
         if (mOriginalWidth == 0)
             mOriginalWidth = sprite->original_width;
         if (mOriginalHeight == 0)
             mOriginalHeight = sprite->original_height;
         mSprites.push_back(std::move(sprite));
     }
+    // Without a usable image there are no pixels to cut: the frames stay empty.
+    if (atlas.imageFile.empty())
+        return;
+    mFileName = AssetFiles::FolderOf(spriteFilenameXML) + atlas.imageFile;
     mLoadThread = SDL_CreateThread(&TSpriteAnimation::loadSpirtesThread, "loadSpirtes", this);
 }
 

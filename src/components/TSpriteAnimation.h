@@ -11,6 +11,7 @@
 // waits for it (it draws nothing until the loader is done); every other operation that reads frames
 // waits for it first. Everything else runs on the draw thread.
 
+#include "SpriteAtlasData.h"
 #include "TGuiComponent.h"
 
 #include <SDL.h>
@@ -20,22 +21,13 @@
 #include <vector>
 
 // One frame, shared between animations; the last owner destroys its texture and surface.
-struct TSprite
+struct TSprite : SpriteFrame
 {
     TSprite() = default;
     TSprite(const TSprite&) = delete;
     TSprite& operator=(const TSprite&) = delete;
     ~TSprite();
 
-    int id = 0;
-    // The rectangle in the atlas image.
-    int x = 0, y = 0, width = 0, height = 0;
-    // Where the trimmed rectangle lies inside the untrimmed frame.
-    int xoffset = 0, yoffset = 0;
-    double xpivot = 0.5, ypivot = 0.5;
-    int original_width = 0, original_height = 0;
-    // Drawn turned by 90 degrees (GetFrame only).
-    bool rotate = false;
     SDL_Texture* texture = nullptr;
     // The frame's pixels as cut by the loader thread; freed once the texture exists, except for
     // full-screen frames.
@@ -57,7 +49,10 @@ public:
 
     // spriteFilename is a full path: empty for an animation without frames (see CopyData), a name
     // containing ".png" for a strip of width x height frames, anything else an atlas whose
-    // description is that name + ".xml". A malformed description is reported and gives no frames.
+    // description is that name + ".xml". A malformed description is reported and gives no frames;
+    // a sprite outside the bounds of AssetFiles (or past the atlas's pixel budget) is reported and
+    // gives no frame, and an image named by anything but a plain name beside the description is
+    // reported and not opened.
     TSpriteAnimation(SDL_Renderer* pRenderer, int x, int y, int width, int height, const std::string& spriteFilename,
                      TAnimationMode mode, std::string ComponentName);
     // Waits for the loader thread if it still runs.

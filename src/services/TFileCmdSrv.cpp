@@ -1,6 +1,7 @@
 #include "TFileCmdSrv.h"
 
 #include "CommandFolder.h"
+#include "FileCommands.h"
 #include "TApplication.h"
 #include "TDBApplication.h"
 #include "TDBManager.h"
@@ -9,7 +10,6 @@
 #include "TLogManager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 
 using kivra_sdl2::logman::WriteLog;
@@ -24,17 +24,7 @@ const kivra_sdl2::TLogType LOG_INFO = 0xA03;
 const kivra_sdl2::TLogType LOG_WARN = 0xA04;
 const kivra_sdl2::TLogType LOG_ERROR = 0xA05;
 
-const std::string MESSAGEBOX_COMMAND = "SHOW_MESSAGEBOX";
 const int MESSAGEBOX_SHOW_MS = 10000;
-
-bool SameIgnoringCase(const std::string& text, const char* word)
-{
-    size_t i = 0;
-    for (; i < text.size() && word[i] != '\0'; ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != std::toupper(static_cast<unsigned char>(word[i])))
-            return false;
-    return i == text.size() && word[i] == '\0';
-}
 
 } // namespace
 
@@ -225,16 +215,17 @@ void TFileCmdSrv::handleLineRead(std::string, void* hActionData, void*)
     if (hActionData != this || !TakeLine(line))
         return;
 
-    if (line.compare(0, MESSAGEBOX_COMMAND.size(), MESSAGEBOX_COMMAND) == 0)
+    if (FileCommands::IsMessageBox(line))
     {
         WriteLog(LOG_INFO, 0, "Command '%s' recived from File", line.c_str());
-        if (line.find(' ') == std::string::npos)
+        std::string text;
+        if (!FileCommands::MessageBoxText(line, text))
             line = "command_error";
         else if (pGUIMessage)
         {
-            pGUIMessage->setText(line.substr(MESSAGEBOX_COMMAND.size()));
+            pGUIMessage->setText(text);
             pGUIMessage->setShowForMs(MESSAGEBOX_SHOW_MS);
-            line = MESSAGEBOX_COMMAND;
+            line = FileCommands::MessageBoxWord;
         }
     }
     ParseCommand(std::move(line));
@@ -242,29 +233,29 @@ void TFileCmdSrv::handleLineRead(std::string, void* hActionData, void*)
 
 int TFileCmdSrv::ParseCommand(std::string Command)
 {
-    if (SameIgnoringCase(Command, "TELLON") || SameIgnoringCase(Command, "TELLOFF"))
+    const FileCommands::Command command = FileCommands::Classify(Command);
+    if (command == FileCommands::Command::Silent)
         return 0;
     WriteLog(LOG_INFO, 0, "Command '%s' recived from File", Command.c_str());
-    if (SameIgnoringCase(Command, "TOUCH_CALIB"))
+    switch (command)
     {
+    case FileCommands::Command::TouchCalibration:
         WriteLog(LOG_INFO, 0, "%s", "Starting touch calibration...");
-    }
-    else if (SameIgnoringCase(Command, "RESTART"))
-    {
+        break;
+    case FileCommands::Command::Restart:
         WriteLog(LOG_INFO, 0, "%s", "Restarting playstation...");
         if (pApplication)
             pApplication->terminate(kivra_sdl2::RESTART, false);
-    }
-    else if (SameIgnoringCase(Command, "FORGET"))
-    {
+        break;
+    case FileCommands::Command::Forget:
         WriteLog(LOG_INFO, 0, "%s", "Clearing playboard number and restarting...");
         ForgetRegistration();
         if (pApplication)
             pApplication->terminate(kivra_sdl2::RESTART, false);
-    }
-    else
-    {
+        break;
+    default:
         WriteLog(LOG_WARN, 0, "Unknown command '%s'.", Command.c_str());
+        break;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "TLogManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iomanip>
@@ -87,12 +88,17 @@ std::string int2str(int64_t val)
     return out.str();
 }
 
+int ClampDecimalPlaces(int places)
+{
+    return std::max(0, std::min(places, kMaxDecimalPlaces));
+}
+
 std::string dtos(double value, int precision, bool useLocale)
 {
     std::ostringstream out;
     if (useLocale)
         out.imbue(user_locale);
-    out << std::fixed << std::setprecision(precision < 0 ? 0 : precision) << value;
+    out << std::fixed << std::setprecision(ClampDecimalPlaces(precision)) << value;
     return out.str();
 }
 
@@ -103,7 +109,7 @@ std::string currency2string(double value)
 
 std::string itoa(long val, int base)
 {
-    char result[32];
+    char result[kItoaBufferSize];
     return itoa(val, result, sizeof(result), base);
 }
 
@@ -116,8 +122,9 @@ char* itoa(long val, char* Result, size_t ResultSize, int base)
         return Result;
 
     static const char digits[] = "0123456789abcdef";
-    char work[32] = {};
-    int pos = 30;
+    // Filled from its end: the digits of the magnitude, then the sign; the last byte stays zero.
+    char work[kItoaBufferSize] = {};
+    int pos = static_cast<int>(kItoaBufferSize) - 2;
     if (val == 0)
     {
         work[pos--] = '0';
@@ -126,7 +133,7 @@ char* itoa(long val, char* Result, size_t ResultSize, int base)
     {
         // The magnitude in unsigned arithmetic, so the smallest value has one too.
         unsigned long magnitude = val < 0 ? 0UL - static_cast<unsigned long>(val) : static_cast<unsigned long>(val);
-        while (magnitude != 0 && pos > 0)
+        while (magnitude != 0)
         {
             work[pos--] = digits[magnitude % static_cast<unsigned long>(base)];
             magnitude /= static_cast<unsigned long>(base);
@@ -134,7 +141,7 @@ char* itoa(long val, char* Result, size_t ResultSize, int base)
         if (val < 0)
             work[pos--] = '-';
     }
-    const char* text = work + pos + 1;
+    const char* text = work + (pos + 1);
     std::memcpy(Result, text, std::min(std::strlen(text), ResultSize - 1));
     return Result;
 }

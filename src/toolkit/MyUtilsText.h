@@ -34,15 +34,23 @@ protected:
 // is logged and the previous base locale is kept.
 void UpdateLocale(const std::string& baseLocale);
 
+// The most decimal places a number or money text has; more (or fewer than 0) are clamped.
+constexpr int kMaxDecimalPlaces = 6;
+// places held to 0 .. kMaxDecimalPlaces.
+int ClampDecimalPlaces(int places);
+
 // Plain decimal text, no grouping, independent of the number format.
 std::string itos(long value);
 // Decimal text in the formatting locale (separators and grouping).
 std::string int2str(int64_t val);
-// Fixed-point text with exactly precision decimals, in the formatting locale when useLocale is set.
+// Fixed-point text with exactly precision decimals (clamped to 0 .. kMaxDecimalPlaces), in the
+// formatting locale when useLocale is set.
 std::string dtos(double value, int precision, bool useLocale);
-// Money text: currency_decimal_places decimals in the formatting locale.
+// Money text: currency_decimal_places decimals (clamped likewise) in the formatting locale.
 std::string currency2string(double value);
 
+// Room for the longest text of itoa: 64 binary digits, a sign and the terminating zero.
+constexpr size_t kItoaBufferSize = 66;
 // Text of val in base 2 to 16 (lower-case digits, no prefix); another base gives an empty text.
 std::string itoa(long val, int base);
 // The same into Result, which holds ResultSize characters; a longer text is cut, always terminated.

@@ -1,19 +1,15 @@
 #include "TBitmapFont.h"
 
+#include "AssetFiles.h"
+#include "BitmapFontData.h"
 #include "MyUtilsImages.h"
 #include "MyUtilsSystem.h"
-#include "MyUtilsUtf8.h"
 #include "TAppGuiModule.h"
 
-#include <rapidxml/rapidxml.hpp>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -51,43 +47,6 @@ struct TBitmapFont::PageTexture
 namespace
 {
 
-// A number by the rule of atoi (leading blanks, an optional sign, the digits up to the first other
-// character, 0 when there are none), held to the range of int.
-int ReadNumber(const char* text)
-{
-    if (!text)
-        return 0;
-    errno = 0;
-    const long value = std::strtol(text, nullptr, 10);
-    if (value > INT_MAX)
-        return INT_MAX;
-    if (value < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(value);
-}
-
-int ReadAttribute(const rapidxml::xml_node<>* node, const char* name)
-{
-    const rapidxml::xml_attribute<>* attribute = node ? node->first_attribute(name) : nullptr;
-    return attribute ? ReadNumber(attribute->value()) : 0;
-}
-
-// A comma-separated list into four fields: every number followed by a comma goes to the next of the
-// first three, numbers followed by a comma beyond the third are skipped, and the number after the
-// last comma goes to the fourth.
-void ReadFourNumbers(const char* text, int fields[4])
-{
-    int next = 0;
-    const char* piece = text;
-    for (const char* comma = std::strchr(piece, ','); comma; comma = std::strchr(piece, ','))
-    {
-        if (next < 3)
-            fields[next++] = ReadNumber(piece);
-        piece = comma + 1;
-    }
-    fields[3] = ReadNumber(piece);
-}
-
 bool ReadWholeFile(const std::string& path, std::vector<char>& content)
 {
     std::ifstream in(path, std::ios::binary);
@@ -98,28 +57,11 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& content)
     return !in.bad();
 }
 
-std::string FolderOf(const std::string& path)
+// The size of a loaded page; false when it cannot be asked.
+bool PageSize(SDL_Texture* page, int& width, int& height)
 {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return SDL_QueryTexture(page, nullptr, nullptr, &width, &height) == 0;
 }
-
-// The first kerning amount of glyph towards the glyph of the following character, 0 when none.
-int KerningTowards(const TBitmapFont::TGlyph& glyph, const TBitmapFont::TGlyph* next)
-{
-    if (!next)
-        return 0;
-    for (const TBitmapFont::TGlyph::TKerning& pair : glyph.kernings)
-        if (pair.second_id == next->id)
-            return pair.amount;
-    return 0;
-}
-
-struct DecodedCharacter
-{
-    int code;
-    const TBitmapFont::TGlyph* glyph;
-};
 
 } // namespace
 
@@ -164,6 +106,7 @@ bool TBitmapFont::ShareWithLoadedFont()
 }
 
 // Reads the description and loads the page; true when the font is complete enough to be registered.
+// A damaged description, or one outside the bounds of AssetFiles, is reported and loads nothing.
 bool TBitmapFont::ReadDescription(SDL_Renderer* renderer)
 {
     std::vector<char> content;
@@ -172,95 +115,52 @@ bool TBitmapFont::ReadDescription(SDL_Renderer* renderer)
         std::printf("TBitmapFont: cannot read the font description %s\n", mXML.c_str());
         return false;
     }
-    rapidxml::xml_document<> document;
-    try
+    BitmapFontData::Description description;
+    std::string why;
+    const BitmapFontData::ReadResult result = BitmapFontData::ReadDescription(content.data(), description, why);
+    if (result == BitmapFontData::ReadResult::Refused)
     {
-        document.parse<0>(content.data());
+        std::printf("TBitmapFont: the font description %s is refused: %s\n", mXML.c_str(), why.c_str());
+        return false;
     }
-    catch (const rapidxml::parse_error& error)
+    if (result == BitmapFontData::ReadResult::NoFont)
+        return false;
+
+    SDL_Texture* loaded = nullptr;
+    if (!description.pageFile.empty())
+        loaded = MyUtils::LoadTexture(renderer, AssetFiles::FolderOf(mXML) + description.pageFile);
+    int pageWidth = 0, pageHeight = 0;
+    if (loaded && PageSize(loaded, pageWidth, pageHeight) &&
+        (pageWidth > AssetFiles::MaxPictureSide || pageHeight > AssetFiles::MaxPictureSide))
     {
-        std::printf("TBitmapFont: the font description %s is not well-formed XML: %s at byte %ld\n", mXML.c_str(),
-                    error.what(), static_cast<long>(error.where<char>() - content.data()));
+        std::printf("TBitmapFont: the font description %s is refused: its page is %dx%d, more than %d a side\n",
+                    mXML.c_str(), pageWidth, pageHeight, AssetFiles::MaxPictureSide);
+        SDL_DestroyTexture(loaded);
         return false;
     }
 
-    const rapidxml::xml_node<>* font = document.first_node("font");
-    if (!font)
-        return false;
-
-    const rapidxml::xml_node<>* info = font->first_node("info");
-    if (const rapidxml::xml_attribute<>* padding = info ? info->first_attribute("padding") : nullptr)
-    {
-        int fields[4] = {0, 0, 0, 0}; // top, right, bottom, left
-        ReadFourNumbers(padding->value(), fields);
-        mPaddingTop = fields[0];
-        mPaddingRight = fields[1];
-        mPaddingBottom = fields[2];
-        mPaddingLeft = fields[3];
-    }
-    if (const rapidxml::xml_attribute<>* color = info ? info->first_attribute("backgroundColor") : nullptr)
-    {
-        int fields[4] = {0, 0, 0, 0}; // red, green, blue, alpha
-        ReadFourNumbers(color->value(), fields);
-        mBackgroundColor = SDL_Color{static_cast<Uint8>(fields[0] & 0xFF), static_cast<Uint8>(fields[1] & 0xFF),
-                                     static_cast<Uint8>(fields[2] & 0xFF), static_cast<Uint8>(fields[3] & 0xFF)};
-    }
-
-    const rapidxml::xml_node<>* common = font->first_node("common");
-    mLineHeight = ReadAttribute(common, "lineHeight");
-    mBase = ReadAttribute(common, "base");
-
-    const rapidxml::xml_node<>* pages = font->first_node("pages");
-    const rapidxml::xml_node<>* page = pages ? pages->first_node("page") : nullptr;
-    const rapidxml::xml_attribute<>* pageFile = page ? page->first_attribute("file") : nullptr;
-    if (!pageFile && page)
-        pageFile = page->first_attribute("pack");
-    SDL_Texture* loaded = pageFile ? MyUtils::LoadTexture(renderer, FolderOf(mXML) + pageFile->value()) : nullptr;
+    mPaddingTop = description.paddingTop;
+    mPaddingRight = description.paddingRight;
+    mPaddingBottom = description.paddingBottom;
+    mPaddingLeft = description.paddingLeft;
+    if (description.hasBackgroundColor)
+        mBackgroundColor = description.backgroundColor;
+    mLineHeight = description.lineHeight;
+    mBase = description.base;
     mPage = std::make_shared<PageTexture>(loaded);
-    mGlyphStore = std::make_shared<GlyphStore>();
-
-    const rapidxml::xml_node<>* chars = font->first_node("chars");
-    if (!chars)
-        return false;
-    for (const rapidxml::xml_node<>* c = chars->first_node("char"); c; c = c->next_sibling("char"))
+    mGlyphStore = std::make_shared<GlyphStore>(std::move(description.glyphs));
+    for (const std::unique_ptr<TGlyph>& glyph : *mGlyphStore)
     {
-        auto glyph = std::make_unique<TGlyph>();
-        glyph->id = ReadAttribute(c, "id");
-        glyph->x = ReadAttribute(c, "x");
-        glyph->y = ReadAttribute(c, "y");
-        glyph->width = ReadAttribute(c, "width");
-        glyph->height = ReadAttribute(c, "height");
-        glyph->xoffset = ReadAttribute(c, "xoffset");
-        glyph->yoffset = ReadAttribute(c, "yoffset");
-        glyph->xadvance = ReadAttribute(c, "xadvance");
         mMaxHeight = std::max(mMaxHeight, glyph->height);
         mMaxWidth = std::max(mMaxWidth, glyph->width);
         mGlyphChars.push_back(glyph.get());
-        mGlyphStore->push_back(std::move(glyph));
     }
-
-    if (const rapidxml::xml_node<>* kernings = font->first_node("kernings"))
-    {
-        for (const rapidxml::xml_node<>* k = kernings->first_node("kerning"); k; k = k->next_sibling("kerning"))
-        {
-            const int firstId = ReadAttribute(k, "first");
-            auto found = std::find_if(mGlyphChars.begin(), mGlyphChars.end(),
-                                      [firstId](const TGlyph* glyph) { return glyph->id == firstId; });
-            TGlyph* first = found == mGlyphChars.end() ? nullptr : *found;
-            if (!first || !k->first_attribute("second") || !k->first_attribute("amount"))
-                continue;
-            first->kernings.push_back(TGlyph::TKerning{ReadAttribute(k, "second"), ReadAttribute(k, "amount")});
-        }
-    }
-    return true;
+    return result == BitmapFontData::ReadResult::Complete;
 }
 
 const TBitmapFont::TGlyph* TBitmapFont::FindGlyph(int char_code) const
 {
-    for (const TGlyph* glyph : mGlyphChars)
-        if (glyph->id == char_code)
-            return glyph;
-    return nullptr;
+    return BitmapFontData::FindGlyph(mGlyphChars, char_code);
 }
 
 SDL_Texture* TBitmapFont::RenderText(SDL_Renderer* renderer, const std::string& text, int* widthOut, int* heightOut,
@@ -273,46 +173,15 @@ SDL_Texture* TBitmapFont::RenderText(SDL_Renderer* renderer, const std::string& 
     if (text.empty())
         return nullptr;
 
-    // Decode every character (the newlines too), measuring each line as it goes.
-    const int lines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-    std::vector<DecodedCharacter> decoded;
-    const char* at = text.c_str();
-    const char* const end = at + text.size();
-    while (at < end)
+    const BitmapFontData::TextLayout layout = BitmapFontData::LayOutText(text, mGlyphChars, mLineHeight);
+    if (!layout.Fits())
     {
-        const char* next = at;
-        const int code = MyUtils::GetUTF8CodePoint(at, &next);
-        if (next <= at)
-            next = at + 1; // a byte that begins no sequence: step over it
-        decoded.push_back(DecodedCharacter{code, code > 0 && code != '\n' ? FindGlyph(code) : nullptr});
-        at = std::min(next, end);
+        std::printf("TBitmapFont: a text of %zu bytes in %s would be %lldx%lld, more than %d a side: not drawn\n",
+                    text.size(), mName.c_str(), layout.width, layout.height, BitmapFontData::MaxTextSide);
+        return nullptr;
     }
-
-    std::vector<int> lineWidths(static_cast<size_t>(lines), 0);
-    int lineHeight = mLineHeight;
-    size_t line = 0;
-    for (size_t i = 0; i < decoded.size(); ++i)
-    {
-        if (decoded[i].code == '\n')
-        {
-            ++line;
-            continue;
-        }
-        const TGlyph* glyph = decoded[i].glyph;
-        if (!glyph)
-            continue;
-        int& width = lineWidths[line];
-        // Every glyph counts with its advance, except one followed by no glyph, which counts with its width.
-        width += glyph->width;
-        if (i > 0 && decoded[i - 1].glyph)
-            width += decoded[i - 1].glyph->xadvance - decoded[i - 1].glyph->width;
-        if (i + 1 < decoded.size() && decoded[i + 1].code > 0)
-            width += KerningTowards(*glyph, decoded[i + 1].glyph);
-        lineHeight = std::max(lineHeight, glyph->yoffset < 1 ? glyph->height : glyph->height + glyph->yoffset);
-    }
-
-    const int textureWidth = *std::max_element(lineWidths.begin(), lineWidths.end()) + 5;
-    const int textureHeight = mLineHeight * (lines - 1) + lineHeight;
+    const int textureWidth = static_cast<int>(layout.width);
+    const int textureHeight = static_cast<int>(layout.height);
     if (widthOut)
         *widthOut = textureWidth;
     if (heightOut)
@@ -324,15 +193,17 @@ SDL_Texture* TBitmapFont::RenderText(SDL_Renderer* renderer, const std::string& 
     if (!layer)
         return nullptr;
 
-    std::vector<int> lineStarts(lineWidths.size(), 0);
-    for (size_t i = 0; i < lineWidths.size(); ++i)
+    // Line widths fit in the texture, so the starts are ints; the pen may still wander (negative
+    // advances), so it moves in 64 bits and glyphs far outside the texture are not drawn.
+    std::vector<long long> lineStarts(layout.lineWidths.size(), 0);
+    for (size_t i = 0; i < layout.lineWidths.size(); ++i)
     {
-        const int spare = textureWidth - lineWidths[i];
+        const long long spare = textureWidth - layout.lineWidths[i];
         switch (textAlignment)
         {
         case CENTER_UP:
         case CENTER_CENTER:
-        case CENTER_DOWN: lineStarts[i] = static_cast<int>(std::lround(spare / 2.0)); break;
+        case CENTER_DOWN: lineStarts[i] = std::llround(static_cast<double>(spare) / 2.0); break;
         case RIGHT_UP:
         case RIGHT_CENTER:
         case RIGHT_DOWN: lineStarts[i] = spare; break;
@@ -343,28 +214,34 @@ SDL_Texture* TBitmapFont::RenderText(SDL_Renderer* renderer, const std::string& 
     SDL_Texture* previousTarget = SDL_GetRenderTarget(renderer);
     SDL_SetRenderTarget(renderer, layer);
     SDL_Texture* page = GlyphTexture();
-    line = 0;
-    int penX = lineStarts[0];
-    int penY = 0;
-    for (size_t i = 0; i < decoded.size(); ++i)
+    const std::vector<BitmapFontData::Character>& chars = layout.characters;
+    size_t line = 0;
+    long long penX = lineStarts[0];
+    long long penY = 0;
+    for (size_t i = 0; i < chars.size(); ++i)
     {
-        if (decoded[i].code == '\n')
+        if (chars[i].code == '\n')
         {
             ++line;
             penX = lineStarts[line];
             penY += mLineHeight;
             continue;
         }
-        const TGlyph* glyph = decoded[i].glyph;
+        const TGlyph* glyph = chars[i].glyph;
         if (!glyph)
             continue;
-        const SDL_Rect from{glyph->x, glyph->y, glyph->width, glyph->height};
-        const SDL_Rect to{penX + glyph->xoffset + mPaddingLeft, penY + glyph->yoffset + mPaddingTop, glyph->width,
-                          glyph->height};
-        SDL_RenderCopy(renderer, page, &from, &to);
+        const long long left = penX + glyph->xoffset + mPaddingLeft;
+        const long long top = penY + glyph->yoffset + mPaddingTop;
+        if (AssetFiles::Within(left, -AssetFiles::MaxPictureSide, textureWidth) &&
+            AssetFiles::Within(top, -AssetFiles::MaxPictureSide, textureHeight))
+        {
+            const SDL_Rect from{glyph->x, glyph->y, glyph->width, glyph->height};
+            const SDL_Rect to{static_cast<int>(left), static_cast<int>(top), glyph->width, glyph->height};
+            SDL_RenderCopy(renderer, page, &from, &to);
+        }
         penX += glyph->xadvance;
-        if (i + 1 < decoded.size() && decoded[i + 1].code > 0)
-            penX += KerningTowards(*glyph, decoded[i + 1].glyph);
+        if (i + 1 < chars.size() && chars[i + 1].code > 0)
+            penX += BitmapFontData::KerningTowards(*glyph, chars[i + 1].glyph);
     }
     SDL_SetRenderTarget(renderer, previousTarget);
     return layer;

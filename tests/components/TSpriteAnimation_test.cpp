@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -541,6 +542,55 @@ TEST_F(SpriteAnimationTest, MalformedAtlasIsReportedAndGivesNoFrames)
     EXPECT_EQ(0, animation->GetNumFrames());
     EXPECT_NE(std::string::npos, printed.find("not well-formed XML")) << printed;
     EXPECT_EQ(kBlack, DrawnColour(*animation));
+}
+
+// An atlas names its sizes and its image: an oversized sprite gives no frame and an image outside the
+// atlas's folder is never opened, each with a line on standard output.
+TEST_F(SpriteAnimationTest, OversizedSpritesAndOutsideImagesAreRefused)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteSolidPng(dir / "red.png", 20, 20, SDL_Color{255, 0, 0, 255}));
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_TRUE(WriteSolidPng(dir / "sub/red.png", 20, 20, SDL_Color{255, 0, 0, 255}));
+    const std::string frame = "<sprite n=\"ok\" x=\"0\" y=\"0\" w=\"20\" h=\"20\"/>";
+    struct Case
+    {
+        std::string label;
+        std::string root; // the TextureAtlas start tag
+        std::string sprites;
+        int frames;
+        const char* printed;
+        SDL_Color drawn; // frame 0 at the middle
+    };
+    const SDL_Color red{255, 0, 0, 255};
+    const std::vector<Case> cases = {
+        {"16000 x 16000 sprite before a good one", "<TextureAtlas imagePath=\"red.png\">",
+         "<sprite n=\"big\" x=\"0\" y=\"0\" w=\"16000\" h=\"16000\"/>" + frame, 1, "larger than 4096", red},
+        {"untrimmed size beyond the bound", "<TextureAtlas imagePath=\"red.png\">",
+         frame + "<sprite n=\"wide\" x=\"0\" y=\"0\" w=\"20\" h=\"20\" oW=\"99999\"/>", 1, "larger than 4096",
+         red},
+        {"a number that wraps in 32 bits", "<TextureAtlas imagePath=\"red.png\">",
+         "<sprite n=\"wrap\" x=\"0\" y=\"0\" w=\"4294967316\" h=\"20\"/>" + frame, 1, "larger than 4096", red},
+        {"image in the folder above", "<TextureAtlas imagePath=\"../red.png\">", frame, 1, "not a plain file name",
+         kBlack},
+        {"image by absolute path", "<TextureAtlas imagePath=\"" + (dir / "red.png") + "\">", frame, 1,
+         "not a plain file name", kBlack},
+        {"image in a subfolder", "<TextureAtlas imagePath=\"sub/red.png\">", frame, 1, "not a plain file name",
+         kBlack},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        WriteText(dir / "sub/atlas.xml", c.root + c.sprites + "</TextureAtlas>");
+        testing::internal::CaptureStdout();
+        auto animation = Make(dir / "sub/atlas", TSpriteAnimation::NONE);
+        animation->SetFrame(0, false);
+        std::fflush(stdout);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(c.frames, animation->GetNumFrames());
+        EXPECT_NE(std::string::npos, printed.find(c.printed)) << printed;
+        EXPECT_EQ(c.drawn, DrawnColour(*animation));
+    }
 }
 
 TEST_F(SpriteAnimationTest, FullScreenFrameIsMadeAgainFromItsPixelsAtEachDraw)

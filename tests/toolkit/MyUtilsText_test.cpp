@@ -111,6 +111,33 @@ TEST_F(NumberFormat, OtherSeparatorsGroupingAndDecimals)
     }
 }
 
+TEST_F(NumberFormat, DecimalPlacesAreClampedToTheirRange)
+{
+    UpdateLocale("C");
+    struct Case
+    {
+        int places;
+        std::string money; // currency2string(1234.5)
+        std::string plain; // dtos(0.5, places, false)
+    };
+    const std::vector<Case> cases = {
+        {6, "1.234,500000", "0.500000"},
+        {7, "1.234,500000", "0.500000"},
+        {100000000, "1.234,500000", "0.500000"},
+        {INT_MAX, "1.234,500000", "0.500000"},
+        {-1, "1.234", "0"},
+        {INT_MIN, "1.234", "0"},
+    };
+    for (const Case& c : cases)
+    {
+        currency_decimal_places = c.places;
+        EXPECT_EQ(c.money, currency2string(1234.5)) << c.places;
+        EXPECT_EQ(c.plain, dtos(0.5, c.places, false)) << c.places;
+    }
+    EXPECT_EQ(kMaxDecimalPlaces, ClampDecimalPlaces(INT_MAX));
+    EXPECT_EQ(0, ClampDecimalPlaces(-3));
+}
+
 TEST_F(NumberFormat, EmptyDecimalSeparatorKeepsTheDefault)
 {
     decimal_separator = '\0';
@@ -178,6 +205,12 @@ TEST(Itoa, TextInEveryBase)
         {LONG_MAX, 16, "7fffffffffffffff"},
         {LONG_MIN, 10, "-9223372036854775808"},
         {35, 16, "23"},
+        // Bases 2-4 need more than 30 digits from 2^30 (base 2) upwards: none is dropped.
+        {1L << 30, 2, "1" + std::string(30, '0')},
+        {-(1L << 40), 4, "-1" + std::string(20, '0')},
+        {LONG_MAX, 2, std::string(63, '1')},
+        {LONG_MIN, 2, "-1" + std::string(63, '0')},
+        {LONG_MIN, 3, "-2021110011022210012102010021220101220222"},
         {5, 1, ""},  // outside 2-16
         {5, 17, ""}, // outside 2-16
         {5, 0, ""},

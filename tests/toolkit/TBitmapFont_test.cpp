@@ -402,11 +402,30 @@ TEST_F(BitmapFontTest, UnusableDescriptionsAreReportedAndLeaveTheFontEmpty)
         std::string xml;
         std::string printed; // a part of what is printed, empty for nothing
     };
+    // A page that exists, for the descriptions that name it from elsewhere.
+    CopyBlockPage("page.png");
+    ASSERT_TRUE(WriteSolidPng(mDir / "wide.png", 4097, 1, kRed));
+    const std::string glyph = "<chars><char id=\"49\" x=\"2\" y=\"2\" width=\"20\" height=\"30\" xadvance=\"22\"/>";
     const std::vector<Case> cases = {
         {"<font><info padding=\"1,2\"", "not well-formed"},
         {"<font><chars><char id=\"49\"></chars></font>", "not well-formed"},
         {"", ""},
         {"<?xml version=\"1.0\"?><other/>", ""}, // no "font" root
+        // Metrics that overflowed the measuring of a text.
+        {"<font><common lineHeight=\"42\"/><pages><page file=\"page.png\"/></pages><chars><char id=\"49\" "
+         "width=\"20\" height=\"2147483000\" yoffset=\"2147483000\" xadvance=\"2147483000\"/></chars></font>",
+         "refused: glyph 49: height 2147483000 outside 0..4096"},
+        {"<font><common lineHeight=\"42\" scaleW=\"65536\"/><pages><page file=\"page.png\"/></pages>" + glyph +
+             "</chars></font>",
+         "page width 65536"},
+        {"<font><common lineHeight=\"42\"/><pages><page file=\"wide.png\"/></pages>" + glyph + "</chars></font>",
+         "its page is 4097x1, more than 4096 a side"},
+        // Pages elsewhere than beside the description are not opened.
+        {"<font><common lineHeight=\"42\"/><pages><page file=\"" + (mDir / "page.png") + "\"/></pages>" + glyph +
+             "</chars></font>",
+         "is not a plain file name"},
+        {"<font><common lineHeight=\"42\"/><pages><page pack=\"../page.png\"/></pages>" + glyph + "</chars></font>",
+         "is not a plain file name"},
     };
     int n = 0;
     for (const Case& c : cases)
@@ -425,6 +444,24 @@ TEST_F(BitmapFontTest, UnusableDescriptionsAreReportedAndLeaveTheFontEmpty)
         EXPECT_EQ(nullptr, font->GlyphTexture());
         EXPECT_EQ(0, font->LineHeight());
     }
+}
+
+TEST_F(BitmapFontTest, TextTooLargeForATextureIsReportedAndNotDrawn)
+{
+    TBitmapFont* font = Load("blocks", BlockFontPath("Blocks"));
+    ASSERT_TRUE(font->IsRegistered());
+    // "1" advances 22: 745 of them are 16392 pixels wide, more than a text texture may be.
+    ::testing::internal::CaptureStdout();
+    auto tooWide = Render(*font, std::string(745, '1'));
+    std::fflush(stdout);
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(nullptr, tooWide->texture);
+    EXPECT_EQ(0, tooWide->width);
+    EXPECT_NE(std::string::npos, printed.find("more than 16384 a side")) << printed;
+    // One fewer fits.
+    auto wide = Render(*font, std::string(744, '1'));
+    EXPECT_NE(nullptr, wide->texture);
+    EXPECT_EQ(743 * 22 + 20 + 5, wide->width);
 }
 
 TEST_F(BitmapFontTest, IncompleteDescriptionsDoNotCrash)

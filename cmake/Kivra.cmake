@@ -33,12 +33,13 @@ function(kivra_tests)
     string(REPLACE "/" "_" prefix ${K_DIR})
     set(exe ${prefix}_${base})
     add_executable(${exe} ${src})
-    target_link_libraries(${exe} PRIVATE ${K_DEPS} kivra_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${K_DEPS} kivra_test_support kivra_test_main GTest::gtest GTest::gmock)
     set(lock "")
     if(base IN_LIST K_GAMEDB_ALIAS)
       set(lock RESOURCE_LOCK gamedb_alias)
     endif()
-    # No test may reach the real reboot or shutdown commands: the recorder is always in place.
+    # No test may reach the real reboot or shutdown commands: the test main puts the recorder in place
+    # before the first test; CTest also names the file it writes to.
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300 ${lock}
       ENVIRONMENT "KIVRA_MACHINE_COMMAND_LOG=${CMAKE_BINARY_DIR}/machine-commands.log")

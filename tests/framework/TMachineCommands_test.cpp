@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "ChildProcess.h"
 #include "CommandRecorder.h"
 
 using namespace kivra_sdl2;
@@ -34,6 +36,25 @@ bool Exists(const std::string& path)
 }
 
 } // namespace
+
+// The test main puts the recorder in place before the first test; this case is also run on its own
+// by the next one, in a copy of this program started without the recorder's environment variable.
+TEST(TestProgram, UsesTheRecorderFromTheStart)
+{
+    EXPECT_NE(nullptr, dynamic_cast<TRecordingMachineCommands*>(&MachineCommands()));
+    const char* marker = std::getenv(MACHINE_COMMAND_LOG_ENV);
+    ASSERT_NE(nullptr, marker) << "programs the test starts inherit the recorder";
+    EXPECT_STRNE("", marker);
+}
+
+TEST(TestProgram, RunByHandWithoutTheEnvironmentStillUsesTheRecorder)
+{
+    ChildProcess self(std::filesystem::read_symlink("/proc/self/exe").string(), {"--gtest_filter=TestProgram.UsesTheRecorderFromTheStart"}, {},
+                      {MACHINE_COMMAND_LOG_ENV});
+    ASSERT_TRUE(self.WaitForExit(60000));
+    EXPECT_EQ(0, self.ExitCode()) << self.Output();
+    EXPECT_NE(std::string::npos, self.Output().find("[  PASSED  ] 1 test")) << self.Output();
+}
 
 TEST(MachineCommandRecorder, RecordsEveryRequestInOrderAndRunsNothing)
 {

@@ -4,6 +4,7 @@
 #include "TActionHandler.h"
 #include "TApplication.h"
 #include "TLogManager.h"
+#include "UrlSecrets.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -524,18 +525,7 @@ std::string TVideoControl2::BaseName(const std::string& path)
 
 std::string TVideoControl2::LoggableName(const std::string& name)
 {
-    const size_t scheme = name.find("://");
-    if (scheme == std::string::npos)
-        return name;
-    const size_t hostStart = scheme + 3;
-    const size_t at = name.find('@', hostStart);
-    const size_t pathStart = name.find('/', hostStart);
-    if (at == std::string::npos || (pathStart != std::string::npos && at > pathStart))
-        return name;
-    const size_t colon = name.find(':', hostStart);
-    if (colon == std::string::npos || colon > at)
-        return name;
-    return name.substr(0, colon + 1) + "***" + name.substr(at);
+    return MyUtils::MaskUrlSecrets(name);
 }
 
 int TVideoControl2::readData(FILE* file, uint8_t* buffer, int n)

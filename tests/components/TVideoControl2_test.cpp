@@ -489,6 +489,7 @@ TEST(VideoLogNames, PasswordsInAddressesAreMasked)
         {"http://viewer@127.0.0.1/live", "http://viewer@127.0.0.1/live"},
         {"http://127.0.0.1:80/live?user=a:b@c", "http://127.0.0.1:80/live?user=a:b@c"},
         {"/videos/a:b@c.mp4", "/videos/a:b@c.mp4"},
+        {"rtsp://admin:se/cr@t@127.0.0.1/live?token=t", "rtsp://admin:***@127.0.0.1/live?token=***"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.logged, PlayerProbe::LoggableName(c.name)) << c.name;

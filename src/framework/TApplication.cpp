@@ -8,6 +8,7 @@
 #include <iostream>
 #include <unistd.h>
 
+#include "FatalSignalPath.h"
 #include "MyUtils.h"
 #include "TBitmapFont.h"
 
@@ -51,14 +52,33 @@ bool RebootOnExitFromEnvironment()
     return !value || value[0] == '\0' || std::strcmp(value, "0") == 0;
 }
 
+bool IsFatal(int signal)
+{
+    return signal == SIGILL || signal == SIGABRT || signal == SIGFPE || signal == SIGSEGV;
+}
+
+// Every handler runs on the thread's alternate stack, so a stack overflow still reaches it. A fatal
+// signal is not held back inside its own handler: a second fault there goes straight to the end
+// instead of killing the process before it could reboot the machine.
 void InstallSignalHandlers()
 {
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = QuitSignalHandler;
-    sigemptyset(&action.sa_mask);
+    PrepareFatalPath();
     for (int signal : HANDLED_SIGNALS)
+    {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof(action));
+        action.sa_handler = QuitSignalHandler;
+        action.sa_flags = SA_ONSTACK | (IsFatal(signal) ? SA_NODEFER : 0);
+        sigemptyset(&action.sa_mask);
         sigaction(signal, &action, nullptr);
+    }
+}
+
+// The draw thread, with its own alternate signal stack.
+int DrawThreadWithSignalStack(void* application)
+{
+    EnsureAlternateSignalStack();
+    return ApplicationDrawThread(application);
 }
 
 } // namespace
@@ -96,7 +116,7 @@ TApplication::TApplication()
     TargetFrequency = PositiveFromEnvironment("CPU_FPS", 1000);
 
     AppStartTicks = MyUtils::GetTicks();
-    mpDrawThread = SDL_CreateThread(ApplicationDrawThread, "draw", this);
+    mpDrawThread = SDL_CreateThread(DrawThreadWithSignalStack, "draw", this);
     // The draw thread records its id first thing; waiting for that keeps every draw-thread check made
     // right after construction (or a later hand-over of the role) from racing with it.
     if (mpDrawThread)

@@ -57,6 +57,9 @@ enum TFlavour : uint32_t
     MIRVANO_FLAVOUR = 9,
 };
 
+// How long a graceful end waits for the modules' close handshake before it ends at once (milliseconds).
+constexpr uint32_t CLOSE_HANDSHAKE_LIMIT_MS = 20000;
+
 class TApplication;
 
 // Points to the application from the start of its constructor to the end of its destructor.
@@ -225,6 +228,12 @@ protected:
     int DrawThreadBody();
     void DrawLoop(int& result);
     void EndOfDrawing();
+    // Waits for APP_TERMINATE; a graceful end whose close handshake is still unanswered after
+    // CLOSE_HANDSHAKE_LIMIT_MS (tick counter) is logged with the module it waits for and ended at once.
+    void WaitForTheEndOfTheHandshake();
+    // The name of the first module (in the handshake's order) that is not ready to exit; empty when all
+    // are. Main mutex held.
+    std::string ModuleNotReadyToExit() const;
     // Prints the exception being handled the way the loops report what user code threw; they go on.
     static void PrintCaughtException();
     // Destroy, at most once per application.

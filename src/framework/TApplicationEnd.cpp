@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <execinfo.h>
 #include <iostream>
-#include <regex>
 #include <thread>
 #include <unistd.h>
 
+#include "FatalSignalPath.h"
+#include "MyUtilsTime.h"
 #include "TAppParam.h"
 #include "TMachineCommands.h"
 
@@ -28,9 +28,6 @@ std::atomic<int> gPendingSignals[NSIG];
 
 const int QUIT_SIGNALS[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 const int POWER_SIGNALS[] = {SIGUSR1, SIGUSR2};
-
-// The draw thread's end and the fatal path wait this long at most for each of the two locks.
-const auto LOCK_WAIT_ON_FAULT = std::chrono::milliseconds(1000);
 
 bool IsQuitSignal(int signal)
 {
@@ -47,40 +44,58 @@ bool IsFatalSignal(int signal)
     return signal == SIGILL || signal == SIGABRT || signal == SIGFPE || signal == SIGSEGV;
 }
 
-// Ends the process by the signal's own default action.
-[[noreturn]] void DieBySignal(int signal)
-{
-    struct sigaction action;
-    std::memset(&action, 0, sizeof(action));
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    sigset_t unblock;
-    sigemptyset(&unblock);
-    sigaddset(&unblock, signal);
-    pthread_sigmask(SIG_UNBLOCK, &unblock, nullptr);
-    raise(signal);
-    _exit(128 + signal);
-}
-
-bool TryLockFor(SDL_mutex* mutex, std::chrono::milliseconds wait)
-{
-    auto until = std::chrono::steady_clock::now() + wait;
-    while (SDL_TryLockMutex(mutex) != 0)
-    {
-        if (std::chrono::steady_clock::now() >= until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 } // namespace
+
+std::string TApplication::ModuleNotReadyToExit() const
+{
+    for (auto it = ModuleList.rbegin(); it != ModuleList.rend(); ++it)
+        if (!it->first->ReadyToExit())
+            return it->first->GetName();
+    return std::string();
+}
+
+void TApplication::WaitForTheEndOfTheHandshake()
+{
+    const auto RECHECK = std::chrono::milliseconds(10);
+    bool handshakeSeen = false;
+    uint32_t handshakeStart = 0;
+    {
+        std::unique_lock<std::mutex> lock(mStatusWaitMutex);
+        for (;;)
+        {
+            ApplicationState seen = mStatusSeen;
+            if (seen >= APP_TERMINATE)
+                return;
+            if (seen == APP_SHUTTING_DOWN)
+            {
+                uint32_t now = MyUtils::GetTicks();
+                if (!handshakeSeen)
+                {
+                    handshakeSeen = true;
+                    handshakeStart = now;
+                }
+                else if (now - handshakeStart >= CLOSE_HANDSHAKE_LIMIT_MS)
+                    break;
+            }
+            mStatusWaiter.wait_for(lock, RECHECK);
+        }
+    }
+    // The handshake did not finish in time: say who holds it up, then end at once (the main loop leaves
+    // at its next check), keeping the kind of end that was asked for.
+    lockMainMutex();
+    std::string waiting = ModuleNotReadyToExit();
+    if (waiting.empty())
+        waiting = CanExit() ? "nothing" : "the application";
+    logman::WriteLog(0, 0, "Graceful end: no answer from %s within %u ms, ending now.", waiting.c_str(),
+                     CLOSE_HANDSHAKE_LIMIT_MS);
+    terminate(TerminationType, false);
+    unlockMainMutex();
+}
 
 void TApplication::EndOfDrawing()
 {
-    // A graceful end first lets the main loop finish the modules' close handshake.
-    waitForStatus(APP_TERMINATE);
+    // A graceful end first lets the main loop finish the modules' close handshake, for a bounded time.
+    WaitForTheEndOfTheHandshake();
     {
         std::unique_lock<std::mutex> lock(mStatusWaitMutex);
         mStatusWaiter.wait(lock, [this] { return mRunEntered || mDestroying; });
@@ -159,76 +174,23 @@ bool TApplication::SignalHandler(int signal)
             OnPowerOK();
         return true;
     }
-    logman::WriteLog(0, 0, "Signal %d received. Exiting...\n", signal);
-    if (IsQuitSignal(signal))
+    if (!IsQuitSignal(signal))
     {
-        int none = 0;
-        mQuitSignal.compare_exchange_strong(none, signal);
-        terminate(DEFAULT, true);
+        // Fatal: this may run inside the signal handler, so nothing here allocates or locks.
+        HandleFatalSignal(signal);
         return true;
     }
-    HandleFatalSignal(signal);
+    logman::WriteLog(0, 0, "Signal %d received. Exiting...\n", signal);
+    int none = 0;
+    mQuitSignal.compare_exchange_strong(none, signal);
+    terminate(DEFAULT, true);
     return true;
 }
 
 void TApplication::HandleFatalSignal(int signal)
 {
     mFatalSignal = true;
-    void* frames[20];
-    int count = backtrace(frames, 20);
-    char** descriptions = backtrace_symbols(frames, count);
-    std::fprintf(stderr, "Error: signal %d:\n", signal);
-    if (count > 1)
-        logman::WriteLog(0, 0, "%s", "================== BACKTRACE ==================");
-    logman::Poll();
-    sync();
-
-    static const std::regex FRAME("([^\\(]*)\\(([^\\)]*)\\).?\\[([^\\]]*)\\]", std::regex::ECMAScript);
-    for (int i = 0; descriptions && i < count; ++i)
-    {
-        std::cmatch match;
-        if (!std::regex_search(descriptions[i], match, FRAME))
-            continue;
-        std::string file = match[1].str();
-        std::string offset = match[2].length() > 0 ? match[2].str() : match[3].str();
-        std::string address = match[3].str();
-        logman::WriteLog(0, 0, "(%d) %s (%s) [%s]", i, file.c_str(), offset.c_str(), address.c_str());
-        std::string resolved;
-        try
-        {
-            resolved = RunAndCapture({"addr2line", offset, "-e", file});
-        }
-        catch (const std::exception& e)
-        {
-            resolved = e.what();
-        }
-        logman::WriteLog(0, 0, "(%d) %s", i, resolved.c_str());
-    }
-    if (count > 1)
-        logman::WriteLog(0, 0, "%s", "================ BACKTRACE END ================");
-    if (mRebootOnExit)
-        logman::WriteLog(0, 0, "%s", "================ WILL REBOOT ON EXIT!!!!! ================");
-    logman::Poll();
-    sync();
-    std::free(descriptions);
-
-    terminate(DEFAULT, false);
-    // Destroy only with both locks, so it never frees what a frame or a pass in another thread is
-    // using; the faulting thread may hold them itself (both are recursive).
-    if (mDrawMutex.try_lock_for(LOCK_WAIT_ON_FAULT))
-    {
-        if (TryLockFor(mpMainMutex, LOCK_WAIT_ON_FAULT))
-        {
-            DestroyOnce();
-            unlockMainMutex();
-        }
-        unlockDrawMutex();
-    }
-
-    if (mRebootOnExit)
-        MachineCommands().Reboot();
-    // Reboot off, or the reboot did not happen: never return into the fault.
-    DieBySignal(signal);
+    EndOnFatalSignal(signal, mRebootOnExit);
 }
 
 void QuitSignalHandler(int signal)
@@ -239,10 +201,7 @@ void QuitSignalHandler(int signal)
     {
         if (app)
             app->SignalHandler(signal);
-        logman::WriteLog(7, 0, "Signal %d received. Exiting...\n", signal);
-        logman::Poll();
-        sync();
-        DieBySignal(signal);
+        EndOnFatalSignal(signal, false);
     }
     if (!app)
     {

@@ -1,5 +1,6 @@
 #include "TLogManager.h"
 
+#include "FatalSignalPath.h"
 #include "MyUtilsTime.h"
 
 #include <algorithm>
@@ -193,7 +194,8 @@ void TLogManager::Destroy()
         mLogEntries->swap(remaining);
     }
     TLogManager* self = this;
-    logman::pDefInst.compare_exchange_strong(self, nullptr);
+    if (logman::pDefInst.compare_exchange_strong(self, nullptr))
+        SetFatalLogFile(std::string());
     if (!guard.Held())
         return;
     // The last lines before a restart belong in the file; the hooks' owners are already gone.
@@ -331,6 +333,10 @@ int TLogManager::OpenFile()
     hLogFile.open(location, std::ios::out | std::ios::app);
     if (hLogFile.is_open())
         hLogFile << "\n\n";
+    // The first manager initialised is the default one, whose file also takes a fatal signal's trace.
+    TLogManager* current = logman::pDefInst.load();
+    if (current == this || current == nullptr)
+        SetFatalLogFile(hLogFile.is_open() ? mLogFileLocation : std::string());
 
     if (!hLogFile.is_open() && pfOnWriteLog == nullptr)
     {

@@ -181,6 +181,12 @@ TMachineCommands& MachineCommands()
     return *gCommands;
 }
 
+int RebootFromSignalHandler()
+{
+    TMachineCommands* current = gCurrent.load();
+    return current ? current->Reboot() : -1;
+}
+
 void SetMachineCommands(std::unique_ptr<TMachineCommands> commands)
 {
     std::lock_guard<std::mutex> lock(gCommandsMutex);

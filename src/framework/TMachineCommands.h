@@ -36,7 +36,8 @@ public:
     int Reboot() override;
 };
 
-// Appends each request to a file and runs nothing. Safe to use inside a signal handler.
+// Appends each request to a file and runs nothing. Its Reboot is safe inside a signal handler: it only
+// opens the file, writes a literal line with write(2) and closes it.
 class TRecordingMachineCommands : public TMachineCommands
 {
 public:
@@ -60,6 +61,9 @@ extern const char* const MACHINE_COMMAND_LOG_ENV;
 // The commands in use: the recorder when KIVRA_MACHINE_COMMAND_LOG is set at the first call, else the
 // real ones.
 TMachineCommands& MachineCommands();
+// The reboot for the fatal-signal path: asks the commands in use, without a lock or an allocation.
+// -1 without asking anything when no commands were settled yet (MachineCommands was never called).
+int RebootFromSignalHandler();
 // Replaces the commands in use (a test puts its recorder here); null goes back to the choice by the
 // environment.
 void SetMachineCommands(std::unique_ptr<TMachineCommands> commands);

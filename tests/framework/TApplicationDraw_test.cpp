@@ -6,14 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "EventTrail.h"
+#include "FakeClock.h"
 #include "ScopedEnv.h"
 #include "SdlTestWindow.h"
 #include "TActionHandler.h"
@@ -210,6 +216,57 @@ TEST_F(DrawThread, EndRunsTheCommandInTheBackgroundThenAgainAfterSdlQuit)
         EXPECT_EQ(State::APP_QUIT, app.status());
         EXPECT_EQ(nullptr, app.GUI()) << "the deleted GUI module is forgotten";
     }
+}
+
+// A module that never gets ready cannot hold a graceful end for ever: once the close handshake has
+// gone unanswered for the limit (on the tick counter), the end goes on with its restart command, and
+// the log names the module.
+TEST_F(DrawThread, GracefulEndThatAModuleNeverAnswersStillRestartsAfterTheLimit)
+{
+    ScopedEnv reboot("DISABLE_REBOOT_ON_EXIT", nullptr);
+    FakeClock clock;
+    TestApplication app(&trail);
+    auto* stuck = new TestModule;
+    stuck->ready = false;
+    stuck->Init(&app, "StuckModule", nullptr, 100);
+    ASSERT_EQ(0, StartGui(app));
+    app.TLogManager::Init(dir / "app.log");
+
+    const uint32_t STEP_MS = 1000;
+    std::atomic<uint32_t> advancedWhileShuttingDown{0};
+    std::thread driver([&] {
+        while (app.status() < State::APP_RUNNING)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        app.terminate(DEFAULT, true);
+        while (app.status() == State::APP_SHUTTING_DOWN)
+        {
+            clock.Advance(STEP_MS);
+            advancedWhileShuttingDown += STEP_MS;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    RunToEnd(app);
+    driver.join();
+
+    EXPECT_GE(advancedWhileShuttingDown.load(), CLOSE_HANDSHAKE_LIMIT_MS) << "ended before the limit";
+    std::vector<std::string> lines = trail.Lines();
+    auto has = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(has("background 2 restart-cmd (SDL up)"));
+    EXPECT_TRUE(has("run restart-cmd (SDL down)"));
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind("app_", 0) == 0)
+        {
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            log += text.str();
+        }
+    EXPECT_NE(std::string::npos, log.find("no answer from StuckModule within " +
+                                          std::to_string(CLOSE_HANDSHAKE_LIMIT_MS) + " ms"))
+        << log;
 }
 
 TEST_F(DrawThread, LoadsTheGuiOnTheDrawThreadAndSetsUpGraphicsOnce)

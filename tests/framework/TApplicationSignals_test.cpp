@@ -10,7 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <sstream>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include "CommandRecorder.h"
 #include "EventTrail.h"
@@ -48,10 +54,55 @@ size_t Count(const std::string& text, const std::string& part)
     return count;
 }
 
+// The lines of the raw trace between its two markers (each frame is "file(symbol+offset)[address]").
+size_t FrameLines(const std::string& log)
+{
+    size_t begin = log.find("================== BACKTRACE ==================");
+    size_t end = log.find("================ BACKTRACE END ================");
+    if (begin == std::string::npos || end == std::string::npos || end < begin)
+        return 0;
+    std::istringstream frames(log.substr(begin, end - begin));
+    size_t count = 0;
+    for (std::string line; std::getline(frames, line);)
+        if (line.find("[0x") != std::string::npos)
+            ++count;
+    return count;
+}
+
+// Runs `body` in a forked child that must end by itself; its wait status, or -1 when it still runs
+// after a generous real-time guard (it is then killed). The guard only tells a hang from an end.
+int RunForked(const std::function<void()>& body)
+{
+    const int HANG_GUARD_MS = 60000;
+    pid_t child = fork();
+    if (child == 0)
+    {
+        body();
+        std::_Exit(99);
+    }
+    for (int waited = 0; waited < HANG_GUARD_MS; waited += 10)
+    {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child)
+            return status;
+        usleep(10000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return -1;
+}
+
 class Signals : public ::testing::Test
 {
 protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "fast"); }
+
+    void RemoveLogs()
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            if (entry.path().filename().string().rfind("app_", 0) == 0)
+                std::filesystem::remove(entry.path());
+    }
 
     // Runs an application with two modules, logging into the temporary folder, that raises `signal`
     // from its first RunOnce (or from Init when `duringInit`); never returns normally.
@@ -130,7 +181,7 @@ TEST_F(Signals, QuitSignalDuringStartupStillEndsGracefully)
     EXPECT_TRUE(trail.Starting("Startup").empty()) << "no power-on while shutting down";
 }
 
-TEST_F(Signals, FatalSignalWritesTheBacktraceAndDiesByTheSignal)
+TEST_F(Signals, FatalSignalWritesTheRawBacktraceAndRebootsOrDiesByTheSignal)
 {
     struct Case
     {
@@ -141,22 +192,100 @@ TEST_F(Signals, FatalSignalWritesTheBacktraceAndDiesByTheSignal)
     {
         ScopedEnv reboot("DISABLE_REBOOT_ON_EXIT", c.disableReboot);
         std::filesystem::remove(trail.Path());
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-            if (entry.path().filename().string().rfind("app_", 0) == 0)
-                std::filesystem::remove(entry.path());
+        RemoveLogs();
 
         EXPECT_EXIT(RunAndRaise(SIGSEGV), ::testing::KilledBySignal(SIGSEGV), "Error: signal 11:");
 
         std::string log = ReadLogs(dir);
         EXPECT_NE(std::string::npos, log.find("Signal 11 received. Exiting..."));
-        EXPECT_NE(std::string::npos, log.find("================== BACKTRACE =================="));
-        EXPECT_NE(std::string::npos, log.find("================ BACKTRACE END ================"));
-        EXPECT_NE(std::string::npos, log.find(": (1) ")) << "frame lines";
+        EXPECT_LE(2u, FrameLines(log)) << log;
         EXPECT_EQ(c.reboots, log.find("================ WILL REBOOT ON EXIT!!!!! ================") != std::string::npos);
-        EXPECT_EQ(std::vector<std::string>{"Destroy"}, trail.Starting("Destroy"));
-        EXPECT_EQ(2u, trail.Starting("Unload").size());
+        // Nothing is torn down inside the handler: the modules may be what faulted.
+        EXPECT_TRUE(trail.Starting("Destroy").empty());
         EXPECT_EQ(c.reboots ? std::vector<std::string>{"reboot"} : std::vector<std::string>{}, recorder.Lines());
         std::filesystem::remove(recorder.Path());
+    }
+}
+
+namespace
+{
+
+volatile int gRecursionStop = 0;
+
+[[gnu::noinline]] int Recurse(int depth)
+{
+    volatile char frame[512];
+    frame[0] = static_cast<char>(depth);
+    if (gRecursionStop == depth + 1)
+        return 0;
+    return Recurse(depth + 1) + frame[0];
+}
+
+// An application with a log file, past its loading states, ready to fault.
+class LoggingApplication : public TestApplication
+{
+public:
+    explicit LoggingApplication(const TempDir& dir)
+    {
+        TLogManager::Init(dir / "app.log");
+        setStatus(State::APP_LOADING_2);
+    }
+    // Takes the log's queue lock on another thread and keeps it for good.
+    void HoldLogLockOnAnotherThread()
+    {
+        std::promise<void> held;
+        std::thread([this, &held] {
+            mLogEntries.Lock();
+            held.set_value();
+            for (;;)
+                pause();
+        }).detach();
+        held.get_future().wait();
+    }
+};
+
+} // namespace
+
+// Faults that the old handler could not survive: a stack overflow (no stack left to run a handler
+// on), a fault while another thread holds the logger's lock, and faults off the main thread. Each
+// still ends the process at once with the raw trace in the log and the recorded reboot.
+TEST_F(Signals, FaultsThatLeaveNoStackOrAHeldLockStillReboot)
+{
+    ScopedEnv reboot("DISABLE_REBOOT_ON_EXIT", nullptr);
+    struct Case
+    {
+        const char* name;
+        int signal;
+        std::function<void(LoggingApplication&)> fault;
+    } cases[] = {
+        {"stack overflow", SIGSEGV, [](LoggingApplication&) { Recurse(0); }},
+        {"logger lock held elsewhere", SIGSEGV,
+         [](LoggingApplication& app) {
+             app.HoldLogLockOnAnotherThread();
+             raise(SIGSEGV);
+         }},
+        {"abort on another thread", SIGABRT, [](LoggingApplication&) { std::thread([] { abort(); }).join(); }},
+        {"write to a page without access", SIGSEGV,
+         [](LoggingApplication&) {
+             void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+             *static_cast<volatile int*>(page) = 1;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        RemoveLogs();
+        std::filesystem::remove(recorder.Path());
+        int status = RunForked([&] {
+            LoggingApplication app(dir);
+            c.fault(app);
+        });
+        ASSERT_NE(-1, status) << c.name << ": still running, the fatal path hangs";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": status " << status;
+        std::string log = ReadLogs(dir);
+        EXPECT_NE(std::string::npos, log.find("Signal " + std::to_string(c.signal) + " received. Exiting..."))
+            << c.name << log;
+        EXPECT_LE(2u, FrameLines(log)) << c.name << log;
+        EXPECT_EQ(std::vector<std::string>{"reboot"}, recorder.Lines()) << c.name;
     }
 }
 

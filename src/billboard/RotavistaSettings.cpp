@@ -6,7 +6,6 @@
 #include "TLogManager.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <locale>
@@ -29,6 +28,12 @@ using kivra_sdl2::TParamMan;
 const int ALL_DOMAINS = 15;
 const int CACHE_ONLY = 1;
 const int LOG_INFO = 3;
+
+// Bounds of the number formats; a stored value outside them is logged and the default used.
+const int64_t MAX_CURRENCY_DECIMAL_PLACES = 6;
+const int64_t DEFAULT_CURRENCY_DECIMAL_PLACES = 2;
+const int64_t MAX_THOUSAND_GROUP = 9; // 0: no thousand groups
+const int64_t DEFAULT_THOUSAND_GROUP = 3;
 
 // The placeholders that stay when the network identity cannot be found.
 const char* const NO_MAC_ADDRESS = "CAN_NOT_FETCH_MAC!";
@@ -94,10 +99,6 @@ char FirstCharacter(const std::string& text)
 // A grouping of one group size, the rest of the array zero.
 void SetThousandGrouping(int64_t groupSize)
 {
-    if (groupSize < 0)
-        groupSize = 0;
-    if (groupSize > CHAR_MAX)
-        groupSize = CHAR_MAX;
     for (char& group : MyUtils::thousand_grouping)
         group = 0;
     MyUtils::thousand_grouping[0] = static_cast<char>(groupSize);
@@ -188,13 +189,13 @@ void ApplyNumberFormats(TParamMan& params)
                             .GetOrSetParam("SYSTEM_THOUSAND_GROUP_BY", "3", "Thousand Group",
                                            "How may chphres make a thousand group, for new separator.",
                                            PARAM_READ_MINE_OR_GROUP_OR_GLOBAL_WRITE_GROUP)
-                            ->AsInteger(0));
+                            ->AsIntegerWithin(0, MAX_THOUSAND_GROUP, DEFAULT_THOUSAND_GROUP));
     MyUtils::currency_decimal_places = static_cast<int>(
         params
             .GetOrSetParam("SYSTEM_CURRENCY_DECIMAL_PLACES", "2", "Currency Decimal Places",
                            "Decimal places used for showing currency in program",
                            PARAM_READ_MINE_OR_GROUP_OR_GLOBAL_WRITE_GLOBAL)
-            ->AsInteger(0));
+            ->AsIntegerWithin(0, MAX_CURRENCY_DECIMAL_PLACES, DEFAULT_CURRENCY_DECIMAL_PLACES));
     const std::string locale =
         params
             .GetOrSetParam("SYSTEM_LOCALE", "C", "System Locale",

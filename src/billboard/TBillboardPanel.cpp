@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 namespace
 {
@@ -34,6 +35,8 @@ const int kReadCacheAndGlobal = PARAM_CACHE | PARAM_GLOBAL;
 const Uint32 kSlideStepInterval = 10;
 // Pixels per slide step on each axis, as the component base steps.
 const int kSlideStep = 5;
+// Decimal places of the jackpot amounts; a stored value outside 0..this is logged and 4 used.
+const int64_t kMaxDisplayDecimalPlaces = 6;
 
 // A setting's whole-number value, held within the range of int.
 int ClampToInt(int64_t value)
@@ -148,6 +151,9 @@ TBillboardPanel::~TBillboardPanel()
 
 void TBillboardPanel::ReadSettings()
 {
+    // A camera address may carry a password: parameter listings show it masked.
+    static std::once_flag masked;
+    std::call_once(masked, [] { TParamMan::MaskParamValue("VIDEO_URL_OVERRIDE"); });
     if (kivra_sdl2::TAppParam* videoOverride =
             Setting("VIDEO_URL_OVERRIDE", "", "Video URL override",
                     "If set, billboard will show streaming from this URL", kivra_sdl2::PARAM_READ_GROUP_WRITE_GROUP))
@@ -174,8 +180,9 @@ void TBillboardPanel::ReadJackpotSettings()
                                global);
     const int available = IntSetting("JACKPOT_AVAILABLE", "0", "Jackpot Available",
                                      "Factory setting. Possible values: 0,1,2,3,4", global);
-    DecimalPlaces = IntSetting("J_DISPLAY_DECIMAL_PLACES", "4", "Decimal Places",
-                               "Koliko decimalnih mest prikazujemo na display-u.", global);
+    kivra_sdl2::TAppParam* decimals = Setting("J_DISPLAY_DECIMAL_PLACES", "4", "Decimal Places",
+                                              "Koliko decimalnih mest prikazujemo na display-u.", global);
+    DecimalPlaces = decimals ? static_cast<int>(decimals->AsIntegerWithin(0, kMaxDisplayDecimalPlaces, 4)) : 0;
     ReadJackpotMinBets();
     JDenomStevec = IntSetting("J_DISPLAY_DENOMI_STEVEC", "1", "Denomi Stevec",
                               "Stevec ulomka s katerim množimo vrednost na display-u.", global);

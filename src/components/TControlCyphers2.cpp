@@ -15,6 +15,8 @@ namespace
 {
 // Read or declared with this read/write mode; both default to no extra spacing.
 const int kGapParamMode = 79;
+// The largest gap between digits either way, in pixels; a stored value beyond it is logged and 0 used.
+const int64_t kMaxGap = 1000;
 // A roll longer than this first jumps to this far below its goal.
 const int64_t kRollJumpFrom = 502;
 const int64_t kRollDistance = 500;
@@ -28,7 +30,7 @@ int GapSetting(const char* name, const char* caption, const char* description)
     if (!params)
         return 0;
     kivra_sdl2::TAppParam* param = params->GetOrSetParam(name, "0", caption, description, kGapParamMode);
-    return param ? static_cast<int>(param->AsInteger(0)) : 0;
+    return param ? static_cast<int>(param->AsIntegerWithin(-kMaxGap, kMaxGap, 0)) : 0;
 }
 
 int TextLength(int64_t value)

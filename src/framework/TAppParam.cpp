@@ -5,6 +5,8 @@
 #include "TParamMan.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 
 namespace kivra_sdl2
 {
@@ -74,6 +76,21 @@ void TAppParam::SetValue(long value)
 void TAppParam::SetValue(double value)
 {
     SetValue(clocale::FixedSix(value));
+}
+
+int64_t TAppParam::AsIntegerWithin(int64_t min, int64_t max, int64_t fallback, int64_t onError) const
+{
+    const int64_t value = AsInteger(onError);
+    // A number too large for 64 bits reads as 0: it is out of bounds all the same.
+    errno = 0;
+    std::strtoll(Value().c_str(), nullptr, 10);
+    const bool tooLarge = errno == ERANGE;
+    if (!tooLarge && value >= min && value <= max)
+        return value;
+    logman::WriteLog(4, 0, "Setting %s = \"%s\" is outside %lld..%lld, using %lld", mName.c_str(),
+                     TParamMan::PrintableValue(mName, Value()).c_str(), static_cast<long long>(min),
+                     static_cast<long long>(max), static_cast<long long>(fallback));
+    return fallback;
 }
 
 void TAppParam::Save(int saveMode)

@@ -70,6 +70,11 @@ public:
         SetValue(static_cast<long>(value));
     }
 
+    // AsInteger(onError) when it lies within [min, max]; otherwise (also for a number too large for 64
+    // bits) the fallback, and a log line with the value and the bounds. For every setting that sizes a
+    // text, a buffer, a loop or a picture.
+    int64_t AsIntegerWithin(int64_t min, int64_t max, int64_t fallback, int64_t onError = 0) const;
+
     // Throws "Parameter is read only!" or "Cannot save null parameter!" (as character strings);
     // otherwise hands the parameter to the store hook and marks the value as stored.
     void Save(int saveMode = FOLLOW_QUIETSAVE_RULE);

@@ -53,6 +53,10 @@ struct CropSetting
     const char* description;
 };
 
+// The most a status video is cropped at one side, in pixels; a stored value outside 0..this is logged
+// and the setting's default used.
+const int64_t kMaxVideoCrop = 4096;
+
 const CropSetting kCropSettings[4] = {
     {"BILLBOARD_CROP_VIDEO_TOP", "270", "Billboard crop status videos top",
      "Za koliko pikslov odrezemo videe zgoraj (vidnega je 800x320)."},
@@ -73,9 +77,7 @@ int CropSettingValue(const CropSetting& setting)
                : nullptr;
     if (!param)
         return 0;
-    const int64_t value = param->AsInteger();
-    return static_cast<int>(std::max<int64_t>(std::min<int64_t>(value, std::numeric_limits<int>::max()),
-                                              std::numeric_limits<int>::min()));
+    return static_cast<int>(param->AsIntegerWithin(0, kMaxVideoCrop, std::strtoll(setting.defaultValue, nullptr, 10)));
 }
 
 } // namespace

@@ -145,6 +145,20 @@ protected:
         EXPECT_EQ(InstanceStatus(), "OFFLINE");
     }
 
+    // The text of the program's daily log files so far.
+    std::string LogText() const
+    {
+        std::string text;
+        const std::filesystem::path folder = std::filesystem::path(site.LogFile()).parent_path();
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        {
+            std::ifstream in(entry.path());
+            text += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        return text;
+    }
+
     TWheelSim wheel;
     XWindowProbe probe;
     BillboardSite site;
@@ -184,6 +198,29 @@ TEST_F(RotavistaRunTest, RunsOnlineInABorderlessWindowUntilTerminated)
     EXPECT_EQ(program->ExitCode(), SIGTERM);
     EXPECT_EQ(InstanceStatus(), "OFFLINE") << program->Output();
     EXPECT_TRUE(site.MachineCommands().empty());
+}
+
+// Settings that size the money texts, stored far out of bounds: each is logged and its default used,
+// and the billboard starts and runs as usual.
+TEST_F(RotavistaRunTest, OutOfBoundsNumberSettingsKeepTheirDefaultsAndTheProgramRuns)
+{
+    const std::pair<const char*, const char*> settings[] = {{"SYSTEM_CURRENCY_DECIMAL_PLACES", "2"},
+                                                            {"SYSTEM_THOUSAND_GROUP_BY", "3"}};
+    for (const auto& setting : settings)
+        Setting(setting.first, "100000000");
+    Start();
+    for (const auto& setting : settings)
+    {
+        const std::string line = std::string("Setting ") + setting.first + " = \"100000000\" is outside";
+        EXPECT_TRUE(Eventually([&] { return LogText().find(line) != std::string::npos; }, CHANGE_TIMEOUT_MS))
+            << line;
+        EXPECT_NE(LogText().find(line + " 0.."), std::string::npos);
+        EXPECT_NE(LogText().find(std::string(", using ") + setting.second, LogText().find(line)), std::string::npos);
+    }
+    ASSERT_TRUE(program->Running()) << program->Output();
+    ASSERT_TRUE(program->Signal(SIGTERM));
+    ASSERT_TRUE(program->WaitForExit(END_TIMEOUT_MS)) << program->Output();
+    EXPECT_EQ(program->ExitCode(), SIGTERM);
 }
 
 TEST_F(RotavistaRunTest, CommandFileRestartEndsWithTheRestartCommand)

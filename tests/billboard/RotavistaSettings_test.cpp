@@ -263,6 +263,44 @@ TEST(RotavistaNumberFormats, GroupSizeThatIsNoNumberMeansNoGroups)
     }
 }
 
+// Settings that size every money text: a stored value out of bounds (or too large for any number) is
+// logged and the default kept, so the formatting still works.
+TEST(RotavistaNumberFormats, OutOfBoundsValuesKeepTheDefaults)
+{
+    struct Case
+    {
+        const char* setting;
+        const char* value;
+        int groupSize;
+        int decimalPlaces;
+        bool logged;
+    } cases[] = {
+        {"SYSTEM_CURRENCY_DECIMAL_PLACES", "100000000", 3, 2, true},
+        {"SYSTEM_CURRENCY_DECIMAL_PLACES", "99999999999999999999999", 3, 2, true},
+        {"SYSTEM_CURRENCY_DECIMAL_PLACES", "-1", 3, 2, true},
+        {"SYSTEM_CURRENCY_DECIMAL_PLACES", "7", 3, 2, true},
+        {"SYSTEM_CURRENCY_DECIMAL_PLACES", "6", 3, 6, false},
+        {"SYSTEM_CURRENCY_DECIMAL_PLACES", "0", 3, 0, false},
+        {"SYSTEM_THOUSAND_GROUP_BY", "9", 9, 2, false},
+        {"SYSTEM_THOUSAND_GROUP_BY", "100000000", 3, 2, true},
+        {"SYSTEM_THOUSAND_GROUP_BY", "-2", 3, 2, true},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = std::string(c.setting) + " = " + c.value;
+        CapturedLog log;
+        BillboardParams fresh;
+        fresh.Store("GLOBAL", c.setting, c.value);
+        rotavista::ApplyNumberFormats(fresh);
+        EXPECT_EQ(MyUtils::thousand_grouping[0], c.groupSize) << label;
+        EXPECT_EQ(MyUtils::currency_decimal_places, c.decimalPlaces) << label;
+        EXPECT_EQ(log.Containing("Setting " + std::string(c.setting) + " = \"" + c.value + "\" is outside").size(),
+                  c.logged ? 1u : 0u)
+            << label;
+    }
+    EXPECT_EQ(MyUtils::currency2string(1234.5), "1.234,50") << "the last case leaves the defaults";
+}
+
 TEST_F(RotavistaSettingsTest, UnknownLocaleThrows)
 {
     manager.Store("GLOBAL", "SYSTEM_LOCALE", "xx_NOWHERE.utf8");

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -186,6 +187,27 @@ TEST_F(PanelSettingsTest, StoredValuesAreReadFromTheirDomains)
     EXPECT_EQ(1234, panel->MoneyToCredit(12.345));
     EXPECT_DOUBLE_EQ(12.34, panel->CreditToMoney(1234));
     EXPECT_EQ(0, panel->MoneyToCredit(-3.0));
+}
+
+// The jackpot amounts' decimal places size their texts: a stored value out of bounds keeps the default.
+TEST_F(PanelSettingsTest, DisplayDecimalPlacesOutOfBoundsKeepTheDefault)
+{
+    const std::pair<const char*, int> cases[] = {{"100000000", 4}, {"-1", 4}, {"7", 4}, {"6", 6}, {"0", 0}};
+    for (const auto& c : cases)
+    {
+        InMemoryParamMan params;
+        Prepare(params);
+        params.Store(kGlobal, "J_DISPLAY_DECIMAL_PLACES", c.first);
+        EXPECT_EQ(c.second, Build(params)->DecimalPlaces) << c.first;
+    }
+}
+
+// The override may name a camera with its password: listings show the parameter masked.
+TEST_F(PanelSettingsTest, VideoAddressOverrideIsAMaskedParameter)
+{
+    MakePanel();
+    EXPECT_TRUE(kivra_sdl2::TParamMan::IsMaskedParam("VIDEO_URL_OVERRIDE"));
+    EXPECT_EQ("********", kivra_sdl2::TParamMan::PrintableValue("VIDEO_URL_OVERRIDE", "rtsp://u:p@127.0.0.1/x"));
 }
 
 TEST_F(PanelSettingsTest, LegacyMinimumBetBecomesTheLevelsDefault)

@@ -275,6 +275,25 @@ TEST_F(QuorvelLayoutTest, NumberAnimationModeRegistersCropSettings)
     }
 }
 
+// Crop settings out of bounds (they size the clips' source rectangles) keep their defaults.
+TEST_F(QuorvelLayoutTest, CropSettingsOutOfBoundsKeepTheirDefaults)
+{
+    ImageFolder images({"BILLBOARD/status/0"});
+    fs::create_directory_symlink(GeneratedArtwork("TESTS/QuorvelVideos"), images / "BILLBOARD/status/0/videos");
+    MyUtils::SetImageDir(images.path());
+    StartApplication();
+    Set("BILLBOARD_CROP_VIDEO_TOP", "2147483647");
+    Set("BILLBOARD_CROP_VIDEO_BOTTOM", "-5");
+    Set("BILLBOARD_CROP_VIDEO_LEFT", "12");
+    Report(WheelState{});
+    LoadLayout();
+
+    EXPECT_EQ(270, layout->mVideoCropTop);
+    EXPECT_EQ(50, layout->mVideoCropBottom);
+    EXPECT_EQ(12, layout->mVideoCropLeft);
+    EXPECT_EQ(1u, log.Containing("Setting BILLBOARD_CROP_VIDEO_TOP = \"2147483647\" is outside 0..4096").size());
+}
+
 // The wheel's live stream plays in the centre with its top rows cut off; nothing local is loaded.
 TEST_F(QuorvelLayoutTest, LiveStreamOfTheWheel)
 {

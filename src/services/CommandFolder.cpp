@@ -134,7 +134,15 @@ bool IsFolder(const std::string& folder)
 
 int Create(const std::string& folder)
 {
-    return mkdir(folder.c_str(), 0777) == 0 ? 0 : errno;
+    return mkdir(folder.c_str(), FolderMode) == 0 ? 0 : errno;
+}
+
+unsigned LooserRights(const std::string& folder)
+{
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return 0;
+    return static_cast<unsigned>(info.st_mode) & 07777 & ~FolderMode;
 }
 
 int RemoveRegularFiles(const std::string& folder)

@@ -25,10 +25,15 @@ enum class ReadResult
     ReadError   // opened, but reading failed
 };
 
+// The rights the folder is created with: only its owner may list it or drop commands into it.
+constexpr unsigned FolderMode = 0700;
+
 // True when the path names a folder (a link to a folder does not count).
 bool IsFolder(const std::string& folder);
-// Creates the folder (one level); 0, or the errno of the failure.
+// Creates the folder (one level) with FolderMode; 0, or the errno of the failure.
 int Create(const std::string& folder);
+// The folder's rights beyond FolderMode (for its group and others); 0 when it has none or is no folder.
+unsigned LooserRights(const std::string& folder);
 // Removes every regular file in the folder; how many were removed. Nothing for a missing folder.
 int RemoveRegularFiles(const std::string& folder);
 

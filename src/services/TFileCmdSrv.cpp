@@ -65,6 +65,7 @@ int TFileCmdSrv::Load(void*)
 
     // Commands dropped while the program was not running are discarded.
     CommandFolder::RemoveRegularFiles(folder);
+    WarnOfLooseRights(folder);
 
     if (!mHandlersRegistered)
         pApplication->AddActionListener(
@@ -153,6 +154,15 @@ int TFileCmdSrv::FileCheckThread(void* data)
     }
     WriteLog(LOG_INFO, 0, "%s", "FileCommandService: terminating FileCheck thread!");
     return 0;
+}
+
+void TFileCmdSrv::WarnOfLooseRights(const std::string& folder)
+{
+    // Anyone who may write here can restart the machine: such rights are somebody's decision, so
+    // they are only reported, not changed.
+    if (unsigned looser = CommandFolder::LooserRights(folder))
+        WriteLog(LOG_WARN, 0, "FileCommandService: command folder '%s' also gives rights %04o to others than its owner "
+                 "(expected %04o)", folder.c_str(), looser, CommandFolder::FolderMode);
 }
 
 void TFileCmdSrv::CheckCommandFolder(const std::string& folder)

@@ -79,6 +79,8 @@ protected:
     // One pass of the thread over the folder: creates a missing folder (or asks the main thread to
     // disable the module when that fails), otherwise hands every command line found to QueueLine.
     void CheckCommandFolder(const std::string& folder);
+    // Logs a command folder that gives rights to others than its owner.
+    void WarnOfLooseRights(const std::string& folder);
     // Appends a line for the main thread and raises the action for it (any thread).
     void QueueLine(std::string line);
     // Takes the oldest queued line; false when there is none.

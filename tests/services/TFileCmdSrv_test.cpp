@@ -293,6 +293,33 @@ TEST(FileCommandFolder, AMissingFolderIsCreatedAndScannedNextTime)
     EXPECT_TRUE(h.module->IsEnabled());
 }
 
+// Whoever may write into the folder can restart the machine: it is created for its owner only, and a
+// folder that already gives others rights is reported when the module starts (and left as it is).
+TEST(FileCommandFolder, IsCreatedForItsOwnerOnlyAndLooserRightsAreLogged)
+{
+    {
+        Harness h;
+        ASSERT_EQ(h.Load(), 0);
+        fs::remove_all(h.Folder());
+        h.module->Pass();
+        struct stat info;
+        ASSERT_EQ(stat(h.Folder().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
+    const std::pair<mode_t, bool> cases[] = {{0777, true}, {0750, true}, {0701, true}, {0700, false}, {0500, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Harness h;
+        ASSERT_EQ(chmod(h.Folder().c_str(), c.first), 0);
+        ASSERT_EQ(h.Load(), 0);
+        EXPECT_EQ(h.LogCount("command folder '" + h.Folder() + "' also gives rights"), c.second ? 1u : 0u);
+        struct stat info;
+        ASSERT_EQ(stat(h.Folder().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.first) << "reported, not changed";
+        chmod(h.Folder().c_str(), 0700);
+    }
+}
+
 TEST(FileCommandFolder, AFolderThatCannotBeCreatedDisablesTheModule)
 {
     for (const bool asLink : {false, true}) {

@@ -127,6 +127,7 @@ int TVideoControl2::LoadVideo(std::string name, bool limit, int frames, bool fas
         mPauseLength = 0;
         mSlowDownCount = 0;
         mSpeedUpCount = 0;
+        mShownSinceLoad = false;
     }
     mElapsedMs = -1;
     mDurationMs = 0;
@@ -210,7 +211,7 @@ void TVideoControl2::StopReader()
         mLoopAgain = true;
         mQuitThread = true;
     }
-    mQuitSignal.notify_all();
+    mReaderSignal.notify_all();
     mVideoParseThread.join();
 }
 
@@ -230,10 +231,13 @@ void TVideoControl2::ReleaseMedia()
 
 void TVideoControl2::ClearQueue()
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    for (VideoData* picture : mPrimaryFramesBuffer)
-        delete picture;
-    mPrimaryFramesBuffer.clear();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (VideoData* picture : mPrimaryFramesBuffer)
+            delete picture;
+        mPrimaryFramesBuffer.clear();
+    }
+    WakeReader();
 }
 
 void TVideoControl2::LoopVideo()
@@ -373,6 +377,16 @@ void TVideoControl2::onShow()
     mVideoPlaying = false;
     mTaskDelay = 0;
     mPrevTaskDelay = MyUtils::GetTicks();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mShownSinceLoad = true;
+    }
+    WakeReader();
+}
+
+void TVideoControl2::WakeReader()
+{
+    mReaderSignal.notify_all();
 }
 
 void TVideoControl2::onHide() {}
@@ -405,9 +419,9 @@ void TVideoControl2::draw()
     mPrevX = parentX;
     mPrevY = parentY;
 
-    // A stream that has no picture yet, or has stopped sending them, shows nothing rather than a
-    // picture that is no longer live.
-    if (mStreamingVideo && !HasLivePicture())
+    // A texture that has not had a picture yet holds nothing worth showing; a stream that has
+    // stopped sending pictures shows nothing rather than a picture that is no longer live.
+    if (!mTextureHasPicture || (mStreamingVideo && !HasLivePicture()))
         return;
     SDL_Rect source = mSrcRect;
     if (mCropTop || mCropBottom || mCropLeft || mCropRight)
@@ -427,6 +441,7 @@ void TVideoControl2::UpdateGraphics()
         const int w = mCodecWidth;
         const int h = mCodecHeight;
         pTargetTexture = SDL_CreateTexture(GetRenderer(), SDL_PIXELFORMAT_YV12, SDL_TEXTUREACCESS_STREAMING, w, h);
+        mTextureHasPicture = false;
         if (pTargetTexture)
         {
             setSrcRect(SDL_Rect{0, 0, w, h});
@@ -455,8 +470,9 @@ void TVideoControl2::UploadPicture(AVFrame* picture)
     // Pictures have the texture's size by construction; anything else would be read past its end.
     if (picture->width != mSrcRect.w || picture->height != mSrcRect.h)
         return;
-    SDL_UpdateYUVTexture(pTargetTexture, nullptr, picture->data[0], picture->linesize[0], picture->data[1],
-                         picture->linesize[1], picture->data[2], picture->linesize[2]);
+    if (SDL_UpdateYUVTexture(pTargetTexture, nullptr, picture->data[0], picture->linesize[0], picture->data[1],
+                             picture->linesize[1], picture->data[2], picture->linesize[2]) == 0)
+        mTextureHasPicture = true;
 }
 
 void TVideoControl2::FlushBuffers()

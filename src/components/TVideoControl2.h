@@ -11,7 +11,9 @@
 // read is bounded by NetworkTimeoutMs, and a stream that fails is opened again after a pause that
 // grows up to kMaxReconnectPauseMs. A local file is decoded into a queue of pictures (capped when asked) that the
 // draw thread plays out on the tick clock, with an end that hides, loops, a one-time hold at a given
-// playback time and the actions "SlowDownVideo" / "SpeedUpVideo".
+// playback time and the actions "SlowDownVideo" / "SpeedUpVideo". A local clip is opened at once but
+// not read until the player is first shown; its reader never polls: it sleeps until the draw side
+// makes room in the queue, signals the loop or the player is freed.
 //
 // Every call comes from the draw thread except the action handlers (main thread). Freeing or
 // destroying the player stops and joins its reader from whatever it is doing.
@@ -84,7 +86,8 @@ public:
     bool HasLivePicture() const;
     // A local clip whose reader ended without being able to use the file: nothing will be shown.
     bool CannotPlay() const { return mReaderFailed; }
-    // The stream's reader has tried to open it and could not (it keeps trying).
+    // The stream's reader has tried to open it and could not, and it has never opened (the reader
+    // keeps trying).
     bool StreamOpenFailed() const { return mStreamOpenFailed; }
     int GetFrameRate() const { return mFrameRate; }
 
@@ -127,6 +130,8 @@ protected:
     void UpdateGraphics();
     void UpdateStreamPicture();
     void UpdateLocalPicture();
+    // The local update under the lock: hold, late pictures dropped, one picture shown, the clip's end.
+    void PlayLocalPicture();
     // Under mMutex: the decoder's buffered data is dropped and every queued picture freed.
     void FlushBuffers();
     void ClearQueue();
@@ -164,6 +169,14 @@ protected:
     void ReadLocalPackets();
     void DecodeLocalPacket(AVPacket* packet, bool withCopies);
     void DrainLocalDecoder();
+    // Waits, with the lock held by lock, until the condition holds or the stop request comes; true
+    // when the reader may go on.
+    template <typename Condition> bool WaitForReader(std::unique_lock<std::mutex>& lock, Condition condition)
+    {
+        mReaderSignal.wait(lock, [&] { return mQuitThread || condition(); });
+        return !mQuitThread;
+    }
+    void WakeReader();
     void QueuePicture(AVFrame* decoded, double pts);
     void CloseLocalInput();
     double synchronize_video(AVFrame* picture, double pts);
@@ -182,6 +195,8 @@ protected:
     static std::string LoggableName(const std::string& name);
 
     SDL_Texture* pTargetTexture = nullptr;
+    // A picture has been uploaded to the texture since it was made (draw thread).
+    bool mTextureHasPicture = false;
     std::string mFilename;
     std::atomic<bool> mVideoLoaded{false};
     std::atomic<bool> mVideoPlaying{false};
@@ -219,7 +234,9 @@ protected:
     // Guards the queue, the current stream picture, the stop request, the speed counts,
     // mLoadFinished and the hold state; shared by the reader and the draw thread.
     std::mutex mMutex;
-    std::condition_variable mQuitSignal;
+    // Wakes the reader (with mMutex): the stop request, room in the queue, the loop signal, the
+    // first show.
+    std::condition_variable mReaderSignal;
     std::thread mVideoParseThread;
     std::atomic<bool> mQuitThread{false};
     // Real-time bound (av_gettime_relative, µs) of the network operation under way; 0 none.
@@ -229,6 +246,8 @@ protected:
     std::atomic<bool> mStreamHasPicture{false};
     std::atomic<bool> mStreamOpenFailed{false};
     std::atomic<bool> mReaderFailed{false};
+    // A local clip is read only once the player has been shown (under mMutex).
+    bool mShownSinceLoad = false;
 
     SDL_Rect mStartRect;
     SDL_Rect mExtendedRect{0, 0, 0, 0};

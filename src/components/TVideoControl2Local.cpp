@@ -16,11 +16,9 @@ extern "C" {
 
 #include <pthread.h>
 
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <string>
-#include <thread>
 
 namespace
 {
@@ -33,11 +31,6 @@ const int kLateMs = 39;
 const int kEarlyMs = -1000;
 // A hold starts when the clock lands this close after its time.
 const uint32_t kHoldWindowMs = 100;
-
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
 
 // Whole milliseconds of the picture's time; absurd times of a damaged file stay inside an int.
 int PictureMs(const VideoData* picture)
@@ -161,40 +154,35 @@ void TVideoControl2::ReadLocalPackets()
     AVPacket* packet = av_packet_alloc();
     if (!packet)
         return;
-    bool readPacket = true;
-    while (true)
+    std::unique_lock<std::mutex> lock(mMutex);
+    // A hidden clip (a jackpot-win clip waiting for its win) costs nothing until it is shown.
+    bool reading = WaitForReader(lock, [this] { return mShownSinceLoad; });
+    while (reading)
     {
-        if (!readPacket)
-            SleepMs(1);
-        readPacket = false;
-        std::unique_lock<std::mutex> lock(mMutex);
-        if (mQuitThread)
+        // A full queue waits until the draw side has taken a picture.
+        if (!WaitForReader(lock, [this] {
+                return mBufferSize <= 0 || mPrimaryFramesBuffer.size() <= static_cast<size_t>(mBufferSize);
+            }))
             break;
-        if (mBufferSize > 0 && mPrimaryFramesBuffer.size() > static_cast<size_t>(mBufferSize))
-            continue;
 
         timeout2 = MyUtils::GetTicks();
         if (av_read_frame(mpFormatCtx, packet) >= 0)
         {
-            readPacket = true;
             if (mSpeedUpCount > 0)
                 --mSpeedUpCount;
             else if (packet->stream_index == mVideoStreamId)
                 DecodeLocalPacket(packet, true);
             av_packet_unref(packet);
+            // Between two packets the draw side may take the lock.
+            lock.unlock();
+            lock.lock();
             continue;
         }
 
         // End of the file, a read error or an interrupt: play out what the decoder still holds.
         DrainLocalDecoder();
         mLoadFinished = true;
-        if (!mLoopVideo)
-            break;
-        lock.unlock();
-        while (!mLoopAgain && !mQuitThread)
-            SleepMs(1);
-        lock.lock();
-        if (mQuitThread)
+        if (!mLoopVideo || !WaitForReader(lock, [this] { return mLoopAgain.load(); }))
             break;
         timeout2 = MyUtils::GetTicks();
         if (av_seek_frame(mpFormatCtx, -1, 0, AVSEEK_FLAG_FRAME) < 0)
@@ -206,6 +194,7 @@ void TVideoControl2::ReadLocalPackets()
         mVideoPlaying = false;
         mLoopAgain = false;
     }
+    lock.unlock();
     av_packet_free(&packet);
 }
 
@@ -285,6 +274,13 @@ void TVideoControl2::CloseLocalInput()
 
 void TVideoControl2::UpdateLocalPicture()
 {
+    PlayLocalPicture();
+    // A picture taken makes room in the queue.
+    WakeReader();
+}
+
+void TVideoControl2::PlayLocalPicture()
+{
     std::lock_guard<std::mutex> lock(mMutex);
 
     const uint32_t now = MyUtils::GetTicks();
@@ -339,7 +335,7 @@ void TVideoControl2::UpdateLocalPicture()
         {
             FlushBuffers();
             mLoopAgain = true;
-            SleepMs(1);
+            WakeReader();
         }
         else if (mAutoHide)
             Hide();

@@ -156,7 +156,7 @@ int TVideoControl2::RunStreamReader()
         }
         else if (mQuitThread)
             break;
-        else
+        else if (!everOpened)
             mStreamOpenFailed = true;
         // A stream that ended, stalled or never opened does not come back by itself: open it again
         // after a pause.
@@ -249,6 +249,7 @@ bool TVideoControl2::OpenStream(bool again)
     mCodecHeight = decoder->height;
     mDurationMs = static_cast<int>(static_cast<int32_t>(input->duration) / 1000.0);
     mFrameRate = FrameRateOf(input, streamId, decoder->codec_id);
+    mStreamOpenFailed = false;
     kivra_sdl2::logman::WriteLog(kLogStream, 0, "%s", "Stream video load ok -> creating thread.");
     return true;
 }
@@ -262,7 +263,7 @@ void TVideoControl2::CloseStream()
 bool TVideoControl2::WaitForQuit(int ms)
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    return mQuitSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mQuitThread.load(); });
+    return mReaderSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mQuitThread.load(); });
 }
 
 void TVideoControl2::ArmNetworkDeadline(int ms)

@@ -496,3 +496,25 @@ TEST(VideoLogNames, PasswordsInAddressesAreMasked)
 }
 
 } // namespace
+
+// A hidden clip is opened (its rate is known) but not read until the player is first shown; the
+// reader then fills the queue up to its cap and waits there, reading on as pictures are shown.
+TEST_F(VideoPlayerTest, AHiddenClipIsNotReadUntilItIsShown)
+{
+    auto player = MakePlayer();
+    player->readOnlyOnceShown = true;
+    ASSERT_EQ(0, player->LoadVideo(videotest::Clip25(), true, 5, false));
+    ASSERT_TRUE(WaitFor([&] { return player->GetFrameRate() == 25; }));
+    EXPECT_FALSE(WaitFor([&] { return player->Queued() > 0; }, 300)) << "read while hidden";
+    EXPECT_FALSE(player->Finished());
+
+    player->Show();
+    ASSERT_TRUE(WaitFor([&] { return player->Queued() == 6; }));
+    int shown = 0;
+    while (player->isVisible() && shown++ < 100)
+    {
+        Frame(*player, 40);
+        ASSERT_TRUE(WaitFor([&] { return player->Queued() >= 5 || player->Finished(); }));
+    }
+    EXPECT_EQ(960, player->Clock()) << "every picture shown, the last at 960 ms";
+}

@@ -145,7 +145,9 @@ public:
             std::vector<std::string>{"-v", "error", "-nostdin", "-re", "-stream_loop", "-1", "-i", clip, "-c", "copy",
                                      "-f", format, "-listen", "1", Url()},
             std::vector<std::string>{});
-        if (!WaitFor([this] { return Listening(mPort); }))
+        // A player that keeps trying the port may be served at once, and a one-client server then
+        // stops listening: a connection on the port counts as well.
+        if (!WaitFor([this] { return Listening(mPort) || TcpSocketListed(mPort, "01"); }))
             throw std::runtime_error("the stream server does not listen: " + mServer->Output());
     }
 
@@ -163,6 +165,23 @@ class PlayerProbe : public TVideoControl2
 public:
     using TVideoControl2::TVideoControl2;
     using TVideoControl2::LoggableName;
+
+    // Most tests look at the queue before they show the player: unless told to wait for the show,
+    // the probe lets a local clip's reader start at once, as the first show would.
+    int LoadVideo(std::string name, bool limit, int frames, bool fast)
+    {
+        const int result = TVideoControl2::LoadVideo(std::move(name), limit, frames, fast);
+        if (!readOnlyOnceShown)
+        {
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                mShownSinceLoad = true;
+            }
+            WakeReader();
+        }
+        return result;
+    }
+    bool readOnlyOnceShown = false;
     using TVideoControl2::_SlowDown;
     using TVideoControl2::_SpeedUp;
 

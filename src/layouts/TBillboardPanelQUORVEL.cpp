@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 
 namespace
@@ -252,12 +253,32 @@ void TBillboardPanelQUORVEL::CreateVideo()
 {
     if (OpenStream())
         return;
+    CreateLocalVideos();
+}
+
+void TBillboardPanelQUORVEL::CreateLocalVideos()
+{
     const std::string rollPath = StatusFolder() + "videos/roll.mp4";
     if (MyUtils::FileExists(rollPath))
         CreateNumberAnimation(rollPath);
     else
         CreateRollImages(rollPath);
     mLocalVideoLoaded = true;
+}
+
+void TBillboardPanelQUORVEL::FallBackFromStream()
+{
+    TVideoControl2* stream = RollVideo();
+    if (mLocalVideoLoaded || !stream || !stream->StreamOpenFailed())
+        return;
+    kivra_sdl2::logman::WriteLog(kLogInfo, 0, "%s", "billboard: the live stream cannot be opened, using the local videos");
+    DropSlot(pRollVideo);
+    CreateLocalVideos();
+    // The local videos lie under the win number, the jackpot win and the error screen, as after a load.
+    for (TGuiComponent* front : std::initializer_list<TGuiComponent*>{pilWinNumber, pJackpotVideo, plJackpotLabel,
+                                                                       plJackpotValue, pilStatusMessage, plErrorMessage})
+        if (front)
+            BringComponentToFront(front);
 }
 
 bool TBillboardPanelQUORVEL::OpenStream()

@@ -54,6 +54,11 @@ protected:
     void CreateStatisticLabels();
     void CreateVideo();
     bool OpenStream();
+    // The roll video, with the number animation or the number stills, in place of the stream.
+    void CreateLocalVideos();
+    // A stream that could not be opened before it ever showed a picture gives way, once, to the
+    // local videos, as if it had not opened at load (its open runs on its reader, after the load).
+    void FallBackFromStream();
     void CreateNumberAnimation(const std::string& rollPath);
     void CreateRollImages(const std::string& missingPath);
     void LoadHistoryAndHotCold();

@@ -17,6 +17,7 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
 {
     try
     {
+        FallBackFromStream();
         TakeNewWinNumber();
         FollowRollHold();
         mWinNum = cvclientdrv::GameWinNumber(Client());

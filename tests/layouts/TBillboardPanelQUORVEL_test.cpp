@@ -18,6 +18,7 @@
 #include "SilentListener.h"
 #include "TempDir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -790,4 +791,38 @@ TEST_F(QuorvelLayoutTest, AWinWithoutAPlayableClipStillEnds)
         EXPECT_EQ("", amount->GetText());
         EXPECT_FALSE(video->isVisible());
     }
+}
+
+// A camera that cannot be opened does not hold the load; once its first open has failed, the next
+// update puts the local videos in its place (once), under the win number, the jackpot win and the
+// error screen, as a load without a stream would.
+TEST_F(QuorvelLayoutTest, AStreamThatCannotBeOpenedGivesWayToTheLocalVideos)
+{
+    StartApplication("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/wheel");
+    Report(WheelState{});
+    LoadLayout();
+    TVideoControl2* stream = layout->Video("pStreamVideo");
+    ASSERT_NE(nullptr, stream);
+    EXPECT_FALSE(layout->LocalVideoLoaded());
+    ASSERT_TRUE(videotest::WaitFor([&] { return stream->StreamOpenFailed(); }));
+
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_EQ(nullptr, layout->Video("pStreamVideo"));
+    EXPECT_TRUE(layout->LocalVideoLoaded());
+    TVideoControl2* roll = layout->Video("pLocalVideo");
+    ASSERT_NE(nullptr, roll);
+    EXPECT_EQ(roll, layout->pRollVideo);
+    EXPECT_TRUE(roll->IsLoaded());
+    EXPECT_TRUE(roll->isVisible());
+    ASSERT_NE(nullptr, layout->pilWinNumber);
+    const std::vector<std::string> names = layout->ChildNames();
+    auto index = [&](const char* name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+    EXPECT_LT(index("pLocalVideo"), index("pilWinNumber"));
+    EXPECT_LT(index("pilWinNumber"), index("pJackpotVideo"));
+    EXPECT_LT(index("pJackpotVideo"), index("pilStatusMessage"));
+    EXPECT_LT(index("pilStatusMessage"), index("plErrorMessage"));
+    EXPECT_LT(index("plErrorMessage"), static_cast<long>(names.size()));
+
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_EQ(roll, layout->Video("pLocalVideo")) << "the fallback happens once";
 }

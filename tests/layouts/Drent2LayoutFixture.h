@@ -40,14 +40,6 @@ public:
     {
         return dynamic_cast<TControlCyphers2*>(FindComponentByName(name));
     }
-    // The children's names in drawing order.
-    std::vector<std::string> ChildNames()
-    {
-        std::vector<std::string> names;
-        for (TGuiComponent* child : GuiComponentList)
-            names.push_back(child->getName());
-        return names;
-    }
 
     int betsOpened = 0;
     int betsClosed = 0;

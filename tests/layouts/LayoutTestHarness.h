@@ -71,6 +71,14 @@ public:
     {
         return dynamic_cast<TVideoControl2*>(this->FindComponentByName(name));
     }
+    // The children's names in drawing order.
+    std::vector<std::string> ChildNames()
+    {
+        std::vector<std::string> names;
+        for (TGuiComponent* child : this->GuiComponentList)
+            names.push_back(child->getName());
+        return names;
+    }
 };
 
 // What the simulated wheel reports; the betting time left in percent, pots in cents, statuses of the

@@ -3,11 +3,14 @@
 
 #include "VuldekLayoutFixture.h"
 
+#include <algorithm>
+
 #include "../components/VideoTestSupport.h"
 #include "SilentListener.h"
 #include "TLangMessages.h"
 #include "TVideoControl2.h"
 
+#include <algorithm>
 #include <set>
 
 using namespace vuldektest;
@@ -74,6 +77,63 @@ TEST_F(VuldekLayoutTest, LoadDrawsTheScreenWithTheLast32NumbersNewestFirst)
         << ToString(Pixel(kHistoryFirstCell.x + 3, kHistoryFirstCell.y + 6));
     // The hot and cold frame around the (absent) video.
     EXPECT_TRUE(Near(Pixel(1100, 940), kHotColdFrame)) << ToString(Pixel(1100, 940));
+}
+
+// Every component at its place, row by row, in drawing order (a later row is drawn over an earlier
+// one), without jackpots and with a stream address, so that the video player is kept.
+TEST_F(VuldekLayoutTest, ComponentsAtTheirPlacesInDrawingOrder)
+{
+    StartApplication("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/wheel");
+    LoadLayout();
+    const SDL_Rect statistics{33, 46, 931, 930};
+    const SDL_Rect hotCold{984, 478, 906, 465};
+    enum Start
+    {
+        HIDDEN,
+        SHOWN,
+        EITHER
+    };
+    const struct
+    {
+        const char* name;
+        SDL_Rect rect;
+        Start start;
+    } rows[] = {
+        {"pMinBet", {986, 40, 401, 40}, SHOWN},
+        {"pMaxBet", {1487, 40, 401, 40}, SHOWN},
+        {"pInfoLabel", {986, 951, 902, 25}, SHOWN},
+        {"pStatisticsPanel", statistics, SHOWN},
+        {"pProgressBar", statistics, SHOWN},
+        {"pWinNumber", {423, 434, 155, 155}, HIDDEN},
+        {"pBetsState", statistics, HIDDEN},
+        {"pStreamVideo", {1143, 487, 587, 444}, SHOWN},
+        {"pilHotColdPanel", hotCold, SHOWN},
+        {"pHotNumbers", {999, 492, 71, 365}, SHOWN},
+        {"pColdNumbers", {1734, 565, 71, 365}, SHOWN},
+        {"pHotAnimation", hotCold, SHOWN},
+        {"pColdAnimation", hotCold, SHOWN},
+        {"pHistoryNumbers", {23, 1080 - 80, 1920 - 46, 80}, SHOWN},
+        {"pJackpotWinPanel", {0, 0, 1920, 1080}, EITHER},
+        {"pilStatusMessage", {0, 0, 1920, 1080}, EITHER},
+        {"plErrorMessage", {0, 382, 1920, 316}, HIDDEN},
+    };
+    const std::vector<std::string> names = layout->ChildNames();
+    size_t last = 0;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const auto found = std::find(names.begin(), names.end(), row.name);
+        ASSERT_NE(names.end(), found);
+        const size_t index = static_cast<size_t>(found - names.begin());
+        EXPECT_GE(index, last) << "out of order";
+        last = index;
+        TGuiComponent* component = layout->FindComponentByName(row.name);
+        EXPECT_TRUE(SameRect(row.rect, RectOf(component)));
+        if (row.start != EITHER)
+        {
+            EXPECT_EQ(row.start == SHOWN, component->isVisible());
+        }
+    }
 }
 
 TEST_F(VuldekLayoutTest, TheVideoAddressOverridePlaysThatStreamWhateverTheWheelsAddress)

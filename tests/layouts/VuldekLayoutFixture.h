@@ -23,10 +23,10 @@ namespace vuldektest
 using namespace layouttest;
 
 // The layout with its state open to the tests.
-class Layout : public TBillboardPanelVULDEK
+class Layout : public NamedChildren<TBillboardPanelVULDEK>
 {
 public:
-    Layout(int w, int h) : TBillboardPanelVULDEK(nullptr, 0, 0, w, h, "pBillboardPanel") {}
+    Layout(int w, int h) : NamedChildren(nullptr, 0, 0, w, h, "pBillboardPanel") {}
 
     int OnBetsOpen() override
     {

@@ -50,6 +50,8 @@ bool Guarded(TRotavista* application, const std::function<void()>& stage, int gu
 
 int main(int, char**)
 {
+    // Whole lines, in order, also when the output goes to a file or a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     RegisterLayouts();
     TRotavista* application = new TRotavista();
     kivra_sdl2::pApp = application;

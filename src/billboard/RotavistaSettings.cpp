@@ -115,6 +115,8 @@ int LoadEnvironmentVariables(TParamMan& params)
     ScrambleCached(params, "DBUser");
     ScrambleCached(params, "DBPass");
     params.LoadParamFromEnvironment("NETWORK_NAME", "NetworkName", true);
+    // The game database on the server: its alias or file; the default alias when not set.
+    params.LoadParamFromEnvironment("DB_NAME", "DBName", true);
     FindNetworkIdentity(params);
     return 0;
 }

@@ -144,7 +144,7 @@ bool TRotavista::ConnectAndRegister()
     if (server.find('/') == std::string::npos)
         SetParam("DBServer", rotavista::WithDefaultPort(server), PARAM_CACHE, std::string(), std::string());
 
-    if (InitDB<TRouletteBaseDBSrv>() != 0)
+    if (InitDB<TRouletteBaseDBSrv>(GetParam("DBName", ALL_DOMAINS)->AsString()) != 0)
         return false;
     TLogManager::Poll();
 

@@ -118,7 +118,12 @@ int TDBApplication::RegisterWithDB(const std::string& ClientType, const std::vec
         },
         -1, 0, false, true, false);
     if (result < 0)
+    {
+        logman::WriteLog(5, 0, "Instance registration of type '%s' failed (%d): %s", ClientType.c_str(), result,
+                         description.empty() ? "the game database gave no answer (see the database lines before)"
+                                             : description.c_str());
         return result;
+    }
     if (registered.ID.empty())
     {
         // Without an identity the parameters, commands and log rows would belong to nobody.

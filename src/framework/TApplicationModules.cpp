@@ -89,7 +89,7 @@ int TApplication::DestroyModules()
             if (result != 0)
                 WriteLog(4, 0, "Module %s closed with non-0 exit code %d!", module->GetName().c_str(), result);
             else
-                WriteLog(4, 0, "Module %s shut down successfully!", module->GetName().c_str());
+                WriteLog(3, 0, "Module %s shut down successfully!", module->GetName().c_str());
         }
         catch (...)
         {

@@ -112,6 +112,8 @@ void MarkGoodReply(TMyData* d, TPollStateData& s, const TGameStateReply* gameRep
     s.GamePollTime = d->ExportedData.GamePollTime;
     s.DelayTime = d->ExportedData.DelayTime;
     s.CylinderPollTime = d->ExportedData.CylinderPollTime;
+    if (!d->ExportedData.ServerCommunicationOK)
+        PrintLine(d, "Normal", "OK!");   // the controller answered
     d->ExportedData.ServerCommunicationOK = true;
     if (gameReply)
         d->ExportedData.GameStatusResponseSize = static_cast<uint32_t>(gameReply->Size());
@@ -238,14 +240,14 @@ int stateInit(TMyData* d)
         return -1;
     if (FirstVisit<TInitStateData>(d))
         d->PollTime = 2000;
-    PrintLine(d, "Normal", "Connecting...", false);
+    // Creating the client connects nothing: "OK!" follows the controller's first answer (MarkGoodReply).
+    PrintLine(d, "Normal", "Connecting...");
     if (!d->pXmlRpcClient && !Connect(d))
     {
         d->ValidResponseTimestamp = TickStamp();
         PrintLine(d, "Error", "FAILED");
         return -1;
     }
-    PrintLine(d, "Normal", "OK!");
     FreeStateData(d);
     SetNextState(d, stateCorvantaPoll);
     d->ValidResponseTimestamp = TickStamp();
@@ -348,13 +350,13 @@ int stateCommunicationError(TMyData* d)
     }
 
     d->ValidResponseTimestamp = TickStamp();
-    PrintLine(d, "Normal", "Connecting...", false);
+    PrintLine(d, "Normal", "Connecting...");
     if (!Connect(d))
     {
         PrintLine(d, "Error", "FAILED");
         return -1;
     }
-    PrintLine(d, "Debug", "OK, Trying to communicate...");
+    PrintLine(d, "Debug", "Trying to communicate...");
 
     int16_t& goodInARow = Scratch<TCommunicationErrorStateData>(d).SequentialValidResponseCounter;
     if (CallGameState(d, XmlRpc::XmlRpcValue()))

@@ -1,10 +1,15 @@
-# kivra_library(NAME DIRS <folders...> DEPS <targets...>)
-# One library per subsystem, its sources globbed from its folders (headers live beside sources).
+# kivra_library(NAME [FLAT] DIRS <folders...> DEPS <targets...>)
+# One library per subsystem, its sources globbed from its folders (headers live beside sources);
+# FLAT leaves subfolders out (they are libraries of their own).
 function(kivra_library name)
-  cmake_parse_arguments(K "" "" "DIRS;DEPS" ${ARGN})
+  cmake_parse_arguments(K "FLAT" "" "DIRS;DEPS" ${ARGN})
   set(sources "")
+  set(glob GLOB_RECURSE)
+  if(K_FLAT)
+    set(glob GLOB)
+  endif()
   foreach(dir ${K_DIRS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
+    file(${glob} found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     list(APPEND sources ${found})
   endforeach()
   if(sources)

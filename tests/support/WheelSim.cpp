@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -78,8 +79,22 @@ TWheelSim::TWheelSim(const std::vector<std::string>& extraArgs)
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addclose(&actions, out[1]);
+    // The test's database login, for a simulator that records its games.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "ISC_USER=", 9) != 0 && std::strncmp(*e, "ISC_PASSWORD=", 13) != 0)
+            environment.push_back(*e);
+    if (const char* user = std::getenv("KIVRA_TEST_FB_USER"))
+        environment.push_back(std::string("ISC_USER=") + user);
+    if (const char* password = std::getenv("KIVRA_TEST_FB_PASSWORD"))
+        environment.push_back(std::string("ISC_PASSWORD=") + password);
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     if (rc != 0)
@@ -245,6 +260,38 @@ void TWheelSim::SetPhase(int phase)
 void TWheelSim::Reset()
 {
     Control("sim.Reset");
+}
+
+bool TWheelSim::Call(const std::string& method, const XmlRpcValue& params, XmlRpcValue& result)
+{
+    cvclientdrv::TSerialConnectClient client("127.0.0.1", mPort);
+    const bool ok = client.execute(method.c_str(), params, result, 5.0);
+    const bool fault = client.isFault();
+    client.close();
+    if (!ok || fault)
+        ADD_FAILURE() << "wheel call " << method << (ok ? " answered a fault" : " got no answer");
+    return ok && !fault;
+}
+
+void TWheelSim::UseManualClock()
+{
+    Control("sim.ManualClock");
+}
+
+void TWheelSim::AdvanceClock(int ms)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(ms);
+    Control("sim.AdvanceClock", params);
+}
+
+void TWheelSim::RecordInto(const std::string& server, const std::string& database, const std::string& wheelId)
+{
+    XmlRpcValue params;
+    params[0] = XmlRpcValue(server);
+    params[1] = XmlRpcValue(database);
+    params[2] = XmlRpcValue(wheelId);
+    Control("sim.Record", params);
 }
 
 std::vector<TSimCall> TWheelSim::Calls(const std::string& method)

@@ -56,6 +56,16 @@ public:
     void SetPhase(int phase);        // -1 resumes the rounds
     void Reset();
 
+    // One call on the wheel port, as a hall's client makes it; false (and a test failure) when it
+    // got no answer or a fault.
+    bool Call(const std::string& method, const XmlRpc::XmlRpcValue& params, XmlRpc::XmlRpcValue& result);
+    // The game's clock stands still from now on; AdvanceClock moves it and the rounds with it.
+    void UseManualClock();
+    void AdvanceClock(int ms);
+    // The games are kept in this game database (server "127.0.0.1/3050", database path or alias)
+    // from a new round on; the simulator logs in as the test's database user.
+    void RecordInto(const std::string& server, const std::string& database, const std::string& wheelId = "WHEEL_1");
+
     std::vector<TSimCall> Calls(const std::string& method = "");
     int CallCount(const std::string& method = "");
     void ClearCalls();

@@ -119,7 +119,7 @@ TEST(WheelSim, SilentAndRefusingControllersFailDifferently)
 
 TEST(WheelSim, RoundsRunThroughTheirPhasesWithWinNumberAndJackpotWin)
 {
-    TWheelSim sim({"--start-ms", "40", "--bets-ms", "80", "--closed-ms", "40", "--spin-ms", "40", "--result-ms",
+    TWheelSim sim({"--start-ms", "40", "--open-ms", "40", "--bets-ms", "80", "--closed-ms", "40", "--spin-ms", "40", "--result-ms",
                    "80", "--finish-ms", "40", "--jackpot-win-every", "2"});
     std::set<int> phases;
     bool numberInResult = false, noNumberWhileBetting = true, sawWin = false, bigHistory = false;
@@ -143,7 +143,7 @@ TEST(WheelSim, RoundsRunThroughTheirPhasesWithWinNumberAndJackpotWin)
             bigHistory = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(phases, (std::set<int>{20, 22, 30, 31, 35, 40}));
+    EXPECT_EQ(phases, (std::set<int>{20, 21, 22, 30, 31, 35, 40}));
     EXPECT_TRUE(numberInResult);
     EXPECT_TRUE(noNumberWhileBetting);
     EXPECT_TRUE(sawWin);

@@ -1,7 +1,10 @@
 #include "TWheelSimulator.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <set>
+#include <vector>
 
 using XmlRpc::XmlRpcValue;
 
@@ -24,16 +27,41 @@ XmlRpcValue Ok()
     return IntArray({0});
 }
 
-// Methods that only take a command and answer 0.
-const std::set<std::string>& CommandMethods()
+// The int parameter at index i, or the fallback when there is none of that type.
+int IntParam(const XmlRpcValue& params, int i, int fallback = 0)
 {
-    static const std::set<std::string> methods = {
-        "GameStart", "PauseSA", "ResumeSA", "RestartGame", "ResetSA", "OpenCylinder", "CloseCylinder",
-        "StopCylinderDoor", "RaiseDrum", "SetNextPhase", "SetAfterGameFinishState", "FinishGame", "ReverseSync",
-        "GenerateStationEvent", "SetBetCreditStatus", "StartBlow", "SetMotorSpeed", "SetMotorSpeedRaw",
-        "RegisterWinValues", "RegisterMultipleWinValues", "SendSMSError", "SendSMSWarning", "SendSMSInfo",
-        "SendSMS", "GameContinue", "IncCounters"};
-    return methods;
+    if (i >= params.size())
+        return fallback;
+    const XmlRpcValue& value = params[i];
+    if (value.getType() == XmlRpcValue::TypeInt)
+        return static_cast<int>(const_cast<XmlRpcValue&>(value));
+    if (value.getType() == XmlRpcValue::TypeBoolean)
+        return static_cast<bool>(const_cast<XmlRpcValue&>(value)) ? 1 : 0;
+    return fallback;
+}
+
+std::string TextParam(const XmlRpcValue& params, int i)
+{
+    if (i >= params.size() || params[i].getType() != XmlRpcValue::TypeString)
+        return std::string();
+    return static_cast<std::string&>(const_cast<XmlRpcValue&>(params[i]));
+}
+
+// The 38 values of one win table (an array parameter) or of the parameters from `first` on.
+std::vector<int64_t> WinTable(const XmlRpcValue& values, int first)
+{
+    std::vector<int64_t> table;
+    for (int n = first; n < values.size(); ++n)
+        table.push_back(static_cast<uint32_t>(IntParam(values, n)));
+    return table;
+}
+
+XmlRpcValue ResultAndCaption(int result, const std::string& caption)
+{
+    XmlRpcValue reply;
+    reply[0] = XmlRpcValue(result);
+    reply[1] = XmlRpcValue(caption);
+    return reply;
 }
 
 // Methods whose last parameter is the controller's access password.
@@ -61,9 +89,33 @@ TWheelSimulator::TWheelSimulator(const TWheelGameOptions& options, std::string a
 {
 }
 
+void TWheelSimulator::RecordInto(std::unique_ptr<TGameRecorder> recorder)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mGame.Advance(NowMs());
+    mGame.SetRecorder(recorder.get());
+    mRecorder = std::move(recorder);
+    mGame.RestartGame();
+}
+
+void TWheelSimulator::UseManualClock()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mManualNowMs = NowMs();
+    mManualClock = true;
+}
+
 int64_t TWheelSimulator::NowMs() const
 {
+    if (mManualClock)
+        return mManualNowMs;
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - mStart).count();
+}
+
+void TWheelSimulator::Tick()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mGame.Advance(NowMs());
 }
 
 TRpcAnswer TWheelSimulator::HandleWheelCall(const TRpcRequest& request)
@@ -132,8 +184,26 @@ TRpcAnswer TWheelSimulator::BuiltIn(const TRpcRequest& request)
         return TRpcAnswer::Reply(mGame.GameState());
     if (m == "GetCylinderState")
         return TRpcAnswer::Reply(mGame.CylinderState());
-    if (CommandMethods().count(m) || m == "SetDateTime" || m == "RunScriptDetach")
+    if (m == "SetDateTime")
+    {
+        std::tm when{};
+        when.tm_mday = IntParam(request.Params, 0);
+        when.tm_mon = IntParam(request.Params, 1) - 1;
+        when.tm_year = IntParam(request.Params, 2) - 1900;
+        when.tm_hour = IntParam(request.Params, 3);
+        when.tm_min = IntParam(request.Params, 4);
+        when.tm_isdst = -1;
+        const std::time_t set = std::mktime(&when);
+        if (set == static_cast<std::time_t>(-1))
+            return TRpcAnswer::Reply(IntArray({-1}));
+        mGame.SetClockOffset(static_cast<int64_t>(set) - static_cast<int64_t>(std::time(nullptr)));
         return TRpcAnswer::Reply(Ok());
+    }
+    if (m == "RunScriptDetach")
+        return TRpcAnswer::Reply(Ok());
+    TRpcAnswer command = Command(request);
+    if (command.kind != TRpcAnswer::FAULT)
+        return command;
     if (m == "RunScript" || m == "RunScriptUbuntu")
     {
         // Scripts are never run here: the answer is an empty success.
@@ -142,45 +212,130 @@ TRpcAnswer TWheelSimulator::BuiltIn(const TRpcRequest& request)
         return TRpcAnswer::Reply(reply);
     }
     if (m == "GetTimestamp")
-        return TRpcAnswer::Reply(IntArray({0, static_cast<int>(std::time(nullptr))}));
+        return TRpcAnswer::Reply(IntArray({0, static_cast<int>(std::time(nullptr) + mGame.ClockOffset())}));
     if (m == "GetDoubleZero")
         return TRpcAnswer::Reply(IntArray({mGame.DoubleZero() ? 1 : 0}));
     if (m == "GetVideoStreamURL")
     {
         XmlRpcValue reply;
-        reply[0] = XmlRpcValue(std::string("rtsp://127.0.0.1:8554/wheel"));
+        reply[0] = XmlRpcValue(mVideoUrl);
         reply[1] = XmlRpcValue(std::string(""));
         return TRpcAnswer::Reply(reply);
     }
     if (m == "GetParam")
     {
+        // An unknown name answers -1.
         XmlRpcValue reply;
-        reply[0] = XmlRpcValue(-1);
+        XmlRpcValue value;
+        reply[0] = mGame.Param(TextParam(request.Params, 0), value) ? value : XmlRpcValue(-1);
         return TRpcAnswer::Reply(reply);
     }
     if (m == "PopLogHistory")
     {
         XmlRpcValue reply;
         reply.setSize(0);
+        int i = 0;
+        for (const std::string& line : mGame.PopLog())
+            reply[i++] = XmlRpcValue(line + "\n");
         return TRpcAnswer::Reply(reply);
     }
     if (m == "GetStakes")
         return TRpcAnswer::Reply(Stakes());
+    if (m.size() > 1 && m[0] == 'j')
+        return Jackpot(request);
+    return TRpcAnswer::Fault("unknown method " + m, 404);
+}
+
+// The controller's commands; a fault for a method that is none of them.
+TRpcAnswer TWheelSimulator::Command(const TRpcRequest& request)
+{
+    const std::string& m = request.Method;
+    const XmlRpcValue& p = request.Params;
+    auto reply = [](int result) { return TRpcAnswer::Reply(IntArray({result})); };
+    if (m == "GameStart")
+        return reply(mGame.StartGame());
+    if (m == "PauseSA")
+        return reply(mGame.Pause());
+    if (m == "ResumeSA")
+        return reply(mGame.Resume());
+    if (m == "GameContinue")
+        return reply(mGame.Continue(IntParam(p, 0)));
+    if (m == "RestartGame")
+        return reply(mGame.RestartGame());
+    if (m == "ResetSA")
+        return reply(mGame.ResetController());
+    if (m == "OpenCylinder")
+        return reply(mGame.OpenCover());
+    if (m == "CloseCylinder")
+        return reply(mGame.CloseCover());
+    if (m == "StopCylinderDoor")
+        return reply(mGame.StopCover());
+    if (m == "RaiseDrum")
+        return reply(mGame.RaiseDrum());
+    if (m == "SetNextPhase")
+        return reply(mGame.SetNextPhase(IntParam(p, 0, -1)));
+    if (m == "SetAfterGameFinishState")
+        return reply(mGame.SetAfterGameFinishState(IntParam(p, 0, 20)));
+    if (m == "FinishGame")
+        return reply(mGame.FinishGame(IntParam(p, 0, -1)));
+    if (m == "ReverseSync")
+        return reply(mGame.ReverseSync(IntParam(p, 0)));
+    if (m == "GenerateStationEvent")
+        return reply(mGame.StationEvent(IntParam(p, 0), IntParam(p, 1)));
+    if (m == "SetBetCreditStatus")
+        return reply(mGame.SetBetCreditStatus(IntParam(p, 0) != 0, IntParam(p, 1) != 0));
+    if (m == "StartBlow")
+        return reply(mGame.Blow(IntParam(p, 0), IntParam(p, 1)));
+    if (m == "SetMotorSpeed")
+        return reply(mGame.SetMotorSpeed(IntParam(p, 0), IntParam(p, 1)));
+    if (m == "SetMotorSpeedRaw")
+        return reply(mGame.SetMotorSpeedRaw(IntParam(p, 0), IntParam(p, 1)));
+    if (m == "RegisterWinValues")
+        return reply(mGame.RegisterWinValues({WinTable(p, 0)}));
+    if (m == "RegisterMultipleWinValues")
+    {
+        std::vector<std::vector<int64_t>> tables;
+        for (int i = 0; i < p.size(); ++i)
+            if (p[i].getType() == XmlRpcValue::TypeArray)
+                tables.push_back(WinTable(p[i], 0));
+        return reply(mGame.RegisterWinValues(tables));
+    }
+    if (m == "SendSMSError" || m == "SendSMSWarning" || m == "SendSMSInfo" || m == "SendSMS")
+    {
+        const std::string kind = m == "SendSMS" ? "SMS" : m.substr(7);
+        return reply(mGame.Message(kind, TextParam(p, 0)));
+    }
+    if (m == "IncCounters")
+        return reply(mGame.IncrementCounter(IntParam(p, 0), IntParam(p, 1)));
+    return TRpcAnswer::Fault("not a command", 404);
+}
+
+// The jackpot methods, answered by the game (and its database when it records).
+TRpcAnswer TWheelSimulator::Jackpot(const TRpcRequest& request)
+{
+    const std::string& m = request.Method;
+    const XmlRpcValue& p = request.Params;
+    const std::string name = TextParam(p, 0);
+    std::string caption;
+    if (m == "jBet")
+    {
+        const int result = mGame.JackpotBet(name, TextParam(p, 1), IntParam(p, 2), caption);
+        return TRpcAnswer::Reply(ResultAndCaption(result, caption));
+    }
     if (m == "jGamble")
     {
-        XmlRpcValue reply;
-        reply[0] = XmlRpcValue(0);
-        reply[1] = XmlRpcValue(std::string("No win"));
-        reply[2] = XmlRpcValue(0);
+        int64_t won = 0;
+        const int result = mGame.JackpotGamble(name, TextParam(p, 1), IntParam(p, 2), IntParam(p, 3), won, caption);
+        XmlRpcValue reply = ResultAndCaption(result, caption);
+        reply[2] = XmlRpcValue(static_cast<int>(won));
         return TRpcAnswer::Reply(reply);
     }
-    if (m == "jBet" || m == "jOnOff" || m == "jReset" || m == "jSetToValue")
-    {
-        XmlRpcValue reply;
-        reply[0] = XmlRpcValue(0);
-        reply[1] = XmlRpcValue(std::string("OK"));
-        return TRpcAnswer::Reply(reply);
-    }
+    if (m == "jOnOff")
+        return TRpcAnswer::Reply(ResultAndCaption(mGame.JackpotOnOff(name, IntParam(p, 1), caption), caption));
+    if (m == "jReset")
+        return TRpcAnswer::Reply(ResultAndCaption(mGame.JackpotReset(name, caption), caption));
+    if (m == "jSetToValue")
+        return TRpcAnswer::Reply(ResultAndCaption(mGame.JackpotSetValue(name, IntParam(p, 1), caption), caption));
     return TRpcAnswer::Fault("unknown method " + m, 404);
 }
 
@@ -275,8 +430,39 @@ int TWheelSimulator::CallCount(const std::string& method) const
     return n;
 }
 
+// The set-up calls, which take the simulator's lock themselves.
+bool TWheelSimulator::HandleSetupCall(const TRpcRequest& request, TRpcAnswer& answer)
+{
+    const std::string& m = request.Method;
+    if (m == "sim.ManualClock")
+    {
+        UseManualClock();
+        answer = TRpcAnswer::Reply(XmlRpcValue(0));
+        return true;
+    }
+    if (m != "sim.Record")
+        return false;
+    const std::string server = TextParam(request.Params, 0);
+    const std::string database = TextParam(request.Params, 1);
+    const std::string wheel = request.Params.size() > 2 ? TextParam(request.Params, 2) : std::string("WHEEL_1");
+    if (!TGameRecorder::OnLoopback(server) || database.empty() || wheel.empty())
+    {
+        answer = ControlFault("sim.Record(127.x.x.x[/port], database[, wheel id]); login from ISC_USER, ISC_PASSWORD");
+        return true;
+    }
+    const char* user = std::getenv("ISC_USER");
+    const char* password = std::getenv("ISC_PASSWORD");
+    RecordInto(std::unique_ptr<TGameRecorder>(
+        new TGameRecorder(server, database, user ? user : "", password ? password : "", wheel)));
+    answer = TRpcAnswer::Reply(XmlRpcValue(0));
+    return true;
+}
+
 TRpcAnswer TWheelSimulator::HandleControlCall(const TRpcRequest& request)
 {
+    TRpcAnswer setup;
+    if (HandleSetupCall(request, setup))
+        return setup;
     std::lock_guard<std::mutex> lock(mMutex);
     XmlRpcValue params = request.Params;
     const int n = params.size();
@@ -337,6 +523,14 @@ TRpcAnswer TWheelSimulator::HandleControlCall(const TRpcRequest& request)
     if (m == "sim.SetPhase")
     {
         mGame.ForcePhase(n > 0 ? number(0) : -1);
+        return TRpcAnswer::Reply(XmlRpcValue(0));
+    }
+    if (m == "sim.AdvanceClock")
+    {
+        if (!mManualClock)
+            return ControlFault("sim.AdvanceClock needs --manual-clock");
+        mManualNowMs += std::max(0, number(0));
+        mGame.Advance(mManualNowMs);
         return TRpcAnswer::Reply(XmlRpcValue(0));
     }
     if (m == "sim.Calls")

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -17,6 +18,16 @@ class TWheelSimulator
 {
 public:
     TWheelSimulator(const TWheelGameOptions& options, std::string accessPassword);
+
+    // From now on the games are kept in this database; the round running is dropped and a new
+    // one, recorded from its start, begins.
+    void RecordInto(std::unique_ptr<TGameRecorder> recorder);
+    // The clock then stands still until the control method "sim.AdvanceClock" moves it on.
+    void UseManualClock();
+    // The camera address the controller gives out.
+    void SetVideoUrl(const std::string& url) { mVideoUrl = url; }
+    // Moves the game on to the clock's time without a call (the hall plays on unwatched).
+    void Tick();
 
     // A call on the wheel port.
     TRpcAnswer HandleWheelCall(const TRpcRequest& request);
@@ -33,9 +44,12 @@ private:
         int Times = 1;        // how often it is used; below 0: every time
     };
 
+    bool HandleSetupCall(const TRpcRequest& request, TRpcAnswer& answer);
     static bool ParseAction(XmlRpc::XmlRpcValue& spec, TAction& out);
     bool TakeScripted(const std::string& method, TRpcAnswer& out);
     TRpcAnswer BuiltIn(const TRpcRequest& request);
+    TRpcAnswer Command(const TRpcRequest& request);
+    TRpcAnswer Jackpot(const TRpcRequest& request);
     bool PasswordAccepted(const TRpcRequest& request) const;
     void Record(const TRpcRequest& request);
     XmlRpc::XmlRpcValue Calls(const std::string& method) const;
@@ -44,9 +58,13 @@ private:
     int64_t NowMs() const;
 
     mutable std::mutex mMutex;
+    std::unique_ptr<TGameRecorder> mRecorder;
     TWheelGame mGame;
     std::string mAccessPassword;
     std::chrono::steady_clock::time_point mStart;
+    bool mManualClock = false;
+    int64_t mManualNowMs = 0;
+    std::string mVideoUrl = "rtsp://127.0.0.1:8554/wheel";
     bool mSilent = false;
     std::map<std::string, std::deque<TAction>> mScripts;
     std::map<std::string, TAction> mDefaults;

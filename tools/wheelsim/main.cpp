@@ -1,11 +1,18 @@
 // wheelsim: a wheel controller for tests and demos, serving "/RPC2" on a loopback address only.
 //
-//   wheelsim [--address 127.0.0.1] [--port 6600] [--control-port 0] [--bets-ms 20000] [--spin-ms 4000]
-//            [--result-ms 5000] [--jackpot-win-every 4] [--seed 1] [--double-zero]
+//   wheelsim [--address 127.0.0.1] [--port 6600] [--control-port 0] [--start-ms 1000] [--open-ms 1000]
+//            [--bets-ms 20000] [--closed-ms 3000] [--spin-ms 4000] [--result-ms 5000] [--finish-ms 2000]
+//            [--jackpot-levels 3] [--jackpot-win-every 4] [--seed 1] [--double-zero] [--manual-clock]
+//            [--video-url URL] [--db-server 127.0.0.1/3050 --db-path ALIAS_OR_FILE [--wheel-id WHEEL_1]]
 //
 // Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c>", on
 // standard output. The access password that the privileged methods must carry is read from the
 // environment variable WHEELSIM_ACCESS_PASSWORD (no check when it is unset or empty).
+// With --db-server and --db-path every game and the jackpots are kept in that game database under
+// the wheel's identifier, as the hall's controller keeps them; the login is taken from ISC_USER and
+// ISC_PASSWORD in the environment, and the levels played from the database's JACKPOT_ENABLE.
+// --manual-clock stops the clock: only the control method "sim.AdvanceClock" moves it on. The control
+// methods "sim.ManualClock" and "sim.Record" (server, database, wheel id) do the same at run time.
 // SIGINT, SIGTERM or the control method "sim.Quit" end it. "sim.Misbehave" makes it a hostile
 // controller (TMisbehaviour.h).
 
@@ -17,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -32,9 +40,18 @@ void OnSignal(int)
 void Usage()
 {
     std::fprintf(stderr,
-                 "usage: wheelsim [--address 127.x.x.x] [--port N] [--control-port N] [--start-ms N] [--bets-ms N]\n"
-                 "                [--closed-ms N] [--spin-ms N] [--result-ms N] [--finish-ms N]\n"
-                 "                [--jackpot-win-every N] [--seed N] [--double-zero]\n");
+                 "usage: wheelsim [--address 127.x.x.x] [--port N] [--control-port N] [--start-ms N] [--open-ms N]\n"
+                 "                [--bets-ms N] [--closed-ms N] [--spin-ms N] [--result-ms N] [--finish-ms N]\n"
+                 "                [--jackpot-levels 0-3] [--jackpot-win-every N] [--seed N] [--double-zero]\n"
+                 "                [--manual-clock] [--video-url URL]\n"
+                 "                [--db-server 127.x.x.x[/port] --db-path ALIAS_OR_FILE [--wheel-id ID]]\n"
+                 "  the database login comes from ISC_USER and ISC_PASSWORD\n");
+}
+
+std::string Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
 bool ReadInt(int argc, char** argv, int& i, int& out)
@@ -57,6 +74,8 @@ int main(int argc, char** argv)
     int controlPort = 0;
     TWheelGameOptions options;
     int seed = 1;
+    bool manualClock = false;
+    std::string videoUrl, dbServer, dbPath, wheelId = "WHEEL_1";
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -69,6 +88,8 @@ int main(int argc, char** argv)
             ok = ReadInt(argc, argv, i, controlPort);
         else if (arg == "--start-ms")
             ok = ReadInt(argc, argv, i, options.StartMs);
+        else if (arg == "--open-ms")
+            ok = ReadInt(argc, argv, i, options.OpenMs);
         else if (arg == "--bets-ms")
             ok = ReadInt(argc, argv, i, options.BetsMs);
         else if (arg == "--closed-ms")
@@ -83,8 +104,20 @@ int main(int argc, char** argv)
             ok = ReadInt(argc, argv, i, options.JackpotWinEvery);
         else if (arg == "--seed")
             ok = ReadInt(argc, argv, i, seed);
+        else if (arg == "--jackpot-levels")
+            ok = ReadInt(argc, argv, i, options.JackpotLevels) && options.JackpotLevels <= TWheelGame::kMaxPlayed;
         else if (arg == "--double-zero")
             options.DoubleZero = true;
+        else if (arg == "--manual-clock")
+            manualClock = true;
+        else if (arg == "--video-url" && i + 1 < argc)
+            videoUrl = argv[++i];
+        else if (arg == "--db-server" && i + 1 < argc)
+            dbServer = argv[++i];
+        else if (arg == "--db-path" && i + 1 < argc)
+            dbPath = argv[++i];
+        else if (arg == "--wheel-id" && i + 1 < argc)
+            wheelId = argv[++i];
         else
             ok = false;
         if (!ok)
@@ -94,13 +127,25 @@ int main(int argc, char** argv)
         }
     }
     options.Seed = static_cast<unsigned>(seed);
+    if (dbServer.empty() != dbPath.empty() || (!dbServer.empty() && !TGameRecorder::OnLoopback(dbServer)) || wheelId.empty())
+    {
+        std::fprintf(stderr, "wheelsim: a game database needs both --db-server (on 127.x.x.x) and --db-path\n");
+        Usage();
+        return 2;
+    }
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
 
-    const char* password = std::getenv("WHEELSIM_ACCESS_PASSWORD");
-    TWheelSimulator simulator(options, password ? password : "");
+    TWheelSimulator simulator(options, Environment("WHEELSIM_ACCESS_PASSWORD"));
+    if (!dbServer.empty())
+        simulator.RecordInto(std::unique_ptr<TGameRecorder>(new TGameRecorder(
+            dbServer, dbPath, Environment("ISC_USER"), Environment("ISC_PASSWORD"), wheelId)));
+    if (manualClock)
+        simulator.UseManualClock();
+    if (!videoUrl.empty())
+        simulator.SetVideoUrl(videoUrl);
     TMisbehaviour misbehaviour;
     TRpcHttpServer wheel(address, [&](const TRpcRequest& r) {
         TRpcAnswer answer = simulator.HandleWheelCall(r);
@@ -124,8 +169,13 @@ int main(int argc, char** argv)
     std::atomic<bool> neverRefuse{false};
     std::thread controlThread([&] { control.Run(stop, neverRefuse); });
     std::thread watcher([&] {
-        while (!gStop && !simulator.Quit)
+        // The hall plays on whether anybody asks or not: the games move on with the clock.
+        for (int i = 0; !gStop && !simulator.Quit; ++i)
+        {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (i % 5 == 0)
+                simulator.Tick();
+        }
         // Let the answer to "sim.Quit" go out before the servers close.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         stop = true;

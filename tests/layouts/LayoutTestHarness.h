@@ -124,7 +124,7 @@ inline ::testing::AssertionResult SameRect(const SDL_Rect& expected, const SDL_R
 }
 
 // The error screen of the generated artwork.
-const SDL_Color kErrorPicture{128, 0, 0, 255};
+const SDL_Color kErrorPicture{24, 24, 32, 255};
 // Decoded places.
 const int kShowsBackground = -1;
 const int kShowsOther = -2;

@@ -16,6 +16,10 @@ namespace
 const SDL_Color kWhite{255, 255, 255, 255};
 const SDL_Color kGold{255, 204, 51, 255};
 const SDL_Color kSilver{205, 208, 215, 255};
+// The error screens: dark, so that the layouts' red and white error texts read well on them.
+const SDL_Color kErrorBackground{24, 24, 32, 255};
+// QUORVEL's roll clip runs at 25 pictures a second; its number stops reach picture 370.
+const int kRollSeconds = 15;
 
 // Bitmap fonts are named by their description; the page is written beside it.
 Entry TrueTypeBitmapFont(const std::string& path, const std::string& ttf, int pixelSize,
@@ -58,7 +62,7 @@ std::vector<Entry> Drent2Layout()
                                                     SDL_Color{0, 0, 0, 255})},
         {"BILLBOARD/status/no-bets.jpg", Picture(793, 251, SDL_Color{255, 128, 0, 255}, "NO MORE BETS",
                                                  SDL_Color{0, 0, 0, 255})},
-        {"BILLBOARD/status/StatusError.png", Picture(1280, 720, SDL_Color{128, 0, 0, 255})},
+        {"BILLBOARD/status/StatusError.png", Picture(1280, 720, kErrorBackground)},
     };
     AddNumberPictures(entries, "BILLBOARD/history/", ".jpg", 200, 88);
     AddNumberPictures(entries, "BILLBOARD/history/square/", ".gif", 47, 45);
@@ -107,7 +111,7 @@ std::vector<Entry> VuldekLayout()
     const SDL_Color black{10, 10, 10, 255};
     std::vector<Entry> entries = {
         {"BILLBOARD/Billboard.png", Picture(192, 108, SDL_Color{30, 30, 60, 255})},
-        {"BILLBOARD/ErrorBG.png", Picture(192, 108, SDL_Color{128, 0, 0, 255})},
+        {"BILLBOARD/ErrorBG.png", Picture(192, 108, kErrorBackground)},
         {"BILLBOARD/TextImages/11/Statistics/BetsOpen.png", Picture(93, 93, SDL_Color{255, 255, 0, 255})},
         {"BILLBOARD/TextImages/11/Statistics/BetsClosed.png", Picture(93, 93, SDL_Color{255, 128, 0, 255})},
         {"BILLBOARD/TextImages/11/HotCold/HotColdBG.png", Picture(90, 46, SDL_Color{0, 0, 90, 255})},
@@ -170,7 +174,7 @@ std::vector<Entry> QuorvelLayout()
         {"BILLBOARD/lucky_number/luckyNumber_frameT.png", Picture(101, 101, SDL_Color{255, 255, 255, 255})},
         {"BILLBOARD/cyphers/Euro.png", Picture(137, 183, SDL_Color{0, 0, 160, 255}, "E", kGold)},
         {"BILLBOARD/cyphers/trak_quorvel_720_crop.png", DigitStrip(80, 120, clear, kGold)},
-        {"BILLBOARD/status/0/roll.avi", SolidClip(160, 41, "0x3060A0", 4)},
+        {"BILLBOARD/status/0/roll.avi", SolidClip(160, 41, "0x3060A0", kRollSeconds)},
     };
     AddNumberPictures(entries, "BILLBOARD/hot/", ".gif", 55, 55, "37");
     AddNumberPictures(entries, "BILLBOARD/cold/", ".gif", 55, 55, "37");
@@ -246,7 +250,8 @@ std::vector<Entry> Billboard()
         TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBold34px_StatisticsOuter.fnt", kSansBold, 34, TextCharacters()),
         TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBlackCN34px_JackpotMinBet.fnt", kSansBold, 34,
                            TextCharacters()),
-        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBoldCN40px_HistorySmall.fnt", kSansBold, 40, TextCharacters()),
+        // Two digits fit the 48-pixel cells of the history bar ("28", not "2824").
+        TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBoldCN40px_HistorySmall.fnt", kSansBold, 30, TextCharacters()),
         TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBoldCN100px_WinNumber.fnt", kSansBold, 100,
                            AmountCharacters()),
         TrueTypeBitmapFont("BILLBOARD/Fonts/HelveticaBoldCN140px_ErrorBig.fnt", kSansBold, 140, TextCharacters()),

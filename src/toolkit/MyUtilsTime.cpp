@@ -45,6 +45,8 @@ public:
         mInstalled.store(mSource != nullptr, std::memory_order_release);
     }
 
+    bool Replaced() const { return mInstalled.load(std::memory_order_acquire); }
+
 private:
     Result (*mFallback)();
     mutable std::mutex mMutex;
@@ -78,6 +80,8 @@ namespace MyUtils
 Uint32 GetTicks() { return Ticks().Read(); }
 
 void SetTickSource(TickSource source) { Ticks().Replace(std::move(source)); }
+
+bool TickSourceReplaced() { return Ticks().Replaced(); }
 
 std::time_t GetCalendarTime() { return CalendarTime().Read(); }
 

@@ -20,6 +20,9 @@ using CalendarTimeSource = std::function<std::time_t()>;
 Uint32 GetTicks();
 // Replaces the tick counter for the whole process; an empty source restores SDL_GetTicks().
 void SetTickSource(TickSource source);
+// Whether a replacement source is installed. Its ticks move without notice, so a thread that blocks
+// until a tick comes looks at the clock every millisecond instead.
+bool TickSourceReplaced();
 
 // Seconds of the calendar (time() unless a source was installed).
 std::time_t GetCalendarTime();

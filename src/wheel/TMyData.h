@@ -12,6 +12,7 @@
 #include <XmlRpc.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -84,13 +85,16 @@ struct TMyData
     // A refused reply is logged once until the next valid reply.
     bool RefusalLogged = false;
 
+    // Each thread blocks on its condition until its next tick is due or it is asked to quit.
     std::thread SAThread;
     bool QuitThread = false;
     std::mutex QuitThreadMutex;
+    std::condition_variable QuitThreadCondition;
 
     std::thread GuardThread;
     bool QuitGuardThread = false;
     std::unique_ptr<std::mutex> pQuitGuardThreadMutex;   // only with a guard thread
+    std::condition_variable QuitGuardThreadCondition;
 
     std::deque<TRpcCommand*> RpcCommandQueue;
     std::mutex RpcCommandQueueMutex;
@@ -113,7 +117,7 @@ struct TMyData
     std::unique_ptr<TGuardedRpcClient> pXmlRpcClient;
 
     // Passes of the worker's loop, counted for tests that move a fake clock and wait for the
-    // worker to have looked at it.
+    // worker to have looked at it (with a fake clock the worker looks every millisecond).
     std::atomic<uint32_t> LoopPasses{0};
 };
 

@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -26,10 +27,7 @@ void NameThread(const char* name)
     pthread_setname_np(pthread_self(), name);
 }
 
-void SleepMs(int ms)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
+const uint32_t kGuardTickMs = 50;
 
 // The worker runs the state machine until it is asked to quit.
 void RunWorker(TMyData* d)
@@ -50,10 +48,30 @@ bool QuitAsked(std::mutex& mutex, const bool& flag)
     return flag;
 }
 
-void AskToQuit(std::mutex& mutex, bool& flag)
+void AskToQuit(std::mutex& mutex, std::condition_variable& condition, bool& flag)
 {
-    std::lock_guard<std::mutex> lock(mutex);
-    flag = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        flag = true;
+    }
+    condition.notify_all();
+}
+
+// Blocks for `ms` milliseconds or until the quit flag is set; true when it is.
+bool WaitOrQuit(std::mutex& mutex, std::condition_variable& condition, const bool& flag, uint32_t ms)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    return condition.wait_for(lock, std::chrono::milliseconds(ms), [&] { return flag; });
+}
+
+// Milliseconds until MyUtils::IsTime(last, interval, ...) holds (more than `interval` after `last`).
+// A replacement tick source (a test's fake clock) moves without notice: then the clock is looked at
+// again after a millisecond.
+uint32_t MsUntilDue(uint32_t last, uint32_t interval)
+{
+    const uint32_t elapsed = MyUtils::GetTicks() - last;
+    const uint32_t due = elapsed > interval ? 0 : interval + 1 - elapsed;
+    return MyUtils::TickSourceReplaced() ? std::min<uint32_t>(due, 1) : due;
 }
 } // namespace
 
@@ -127,12 +145,12 @@ void Destroy(ThInst hInst)
     if (d->GuardThread.joinable())
     {
         PrintLine(d, "Normal", "Waiting for guard thread to finish");
-        AskToQuit(*d->pQuitGuardThreadMutex, d->QuitGuardThread);
+        AskToQuit(*d->pQuitGuardThreadMutex, d->QuitGuardThreadCondition, d->QuitGuardThread);
         d->GuardThread.join();
         PrintLine(d, "Normal", "Guard thread terminated");
     }
     PrintLine(d, "Normal", "Waiting for main thread to finish");
-    AskToQuit(d->QuitThreadMutex, d->QuitThread);
+    AskToQuit(d->QuitThreadMutex, d->QuitThreadCondition, d->QuitThread);
     if (d->SAThread.joinable())
         d->SAThread.join();
     PrintLine(d, "Normal", "Main thread terminated");
@@ -165,6 +183,8 @@ int SetPreviousState(TMyData* d)
     return 0;
 }
 
+// The worker runs the current state once its PollTime has passed since the state's last run, then
+// checks the watchdog; between runs it blocks until the next run is due or a quit is asked.
 int MainInThreadCvCli(ThInst hInst)
 {
     TMyData* d = Data(hInst);
@@ -193,7 +213,8 @@ int MainInThreadCvCli(ThInst hInst)
             // A state that throws is run again on a later tick.
         }
         ++d->LoopPasses;
-        SleepMs(1);
+        WaitOrQuit(d->QuitThreadMutex, d->QuitThreadCondition, d->QuitThread,
+                   MsUntilDue(last, static_cast<uint32_t>(d->PollTime)));
     }
     return 0;
 }
@@ -203,8 +224,9 @@ int MainGuardThread(ThInst hInst)
     TMyData* d = Data(hInst);
     if (!d || !d->pQuitGuardThreadMutex)
         return -1;
-    while (!QuitAsked(*d->pQuitGuardThreadMutex, d->QuitGuardThread))
-        SleepMs(50);
+    while (!WaitOrQuit(*d->pQuitGuardThreadMutex, d->QuitGuardThreadCondition, d->QuitGuardThread, kGuardTickMs))
+    {
+    }
     return 0;
 }
 

@@ -117,6 +117,31 @@ TEST(WheelSim, SilentAndRefusingControllersFailDifferently)
     EXPECT_TRUE(back);
 }
 
+// A misbehaviour applies to the method it was set for (or to all), until it is mended or reset.
+TEST(WheelSim, MisbehavioursAreScopedToTheirMethodUntilMended)
+{
+    TWheelSim sim;
+    sim.Misbehave("fault", "GetGameState");
+    EXPECT_TRUE(Call(sim, "GetGameState").Fault);
+    EXPECT_FALSE(Call(sim, "GetCylinderState").Fault);
+
+    sim.Misbehave("short-array");
+    TCallResult shortReply = Call(sim, "GetCylinderState");
+    ASSERT_TRUE(shortReply.Ok);
+    EXPECT_EQ(shortReply.Value.size(), 1);
+    EXPECT_TRUE(Call(sim, "GetGameState").Fault);   // its own mode goes first
+
+    sim.Misbehave("none", "GetGameState");
+    EXPECT_EQ(Call(sim, "GetGameState").Value.size(), 1);
+    sim.Misbehave("none");
+    EXPECT_EQ(Call(sim, "GetGameState").Value.size(), LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
+
+    sim.Misbehave("close");
+    EXPECT_FALSE(Call(sim, "GetGameState").Ok);
+    sim.Reset();
+    EXPECT_TRUE(Call(sim, "GetGameState").Ok);
+}
+
 TEST(WheelSim, RoundsRunThroughTheirPhasesWithWinNumberAndJackpotWin)
 {
     TWheelSim sim({"--start-ms", "40", "--open-ms", "40", "--bets-ms", "80", "--closed-ms", "40", "--spin-ms", "40", "--result-ms",

@@ -59,6 +59,26 @@ TEST(cvclient_Init, NullHandleIsAcceptedEverywhere)
         EXPECT_EQ(state(nullptr), -1);
 }
 
+// On the real clock the worker sleeps until its state is due instead of looking every millisecond,
+// and a quit wakes it at once. (Real time: idling is what is measured.)
+TEST(cvclient_Worker, BlocksUntilItsStateIsDueAndWakesToQuit)
+{
+    TWheelSim sim;
+    ASSERT_TRUE(sim.Running());
+    ThInst h = Init(sim.Address(), sim.Port(), false);
+    ASSERT_NE(h, nullptr);
+    TMyData* d = Data(h);
+    // The first state runs 100 ms after the start and then waits 2000 ms for its next run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const uint32_t passes = d->LoopPasses;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_LE(d->LoopPasses - passes, 2u) << "the worker woke while nothing was due";
+
+    const auto start = std::chrono::steady_clock::now();
+    Destroy(h);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+}
+
 TEST_F(WheelClientTest, Phase72UntilTheFirstReplyAbout2100TicksAfterStart)
 {
     Sim.ReplyAlways("GetGameState", StateReply(25));

@@ -150,8 +150,7 @@ TEST_F(VuldekLayoutTest, TheVideoAddressOverridePlaysThatStreamWhateverTheWheels
     EXPECT_EQ(587, video->getWidth());
     EXPECT_EQ(444, video->getHeight());
 
-    // The generated frame picture has no window: take it away to see the stream under it.
-    layout->Find<TImageList>("pilHotColdPanel")->Hide();
+    // The stream shows through the window of the hot and cold frame.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     bool blue = false;
     while (!blue && std::chrono::steady_clock::now() < deadline)
@@ -165,8 +164,8 @@ TEST_F(VuldekLayoutTest, TheVideoAddressOverridePlaysThatStreamWhateverTheWheels
     EXPECT_TRUE(blue) << ToString(Pixel(1143 + 293, 487 + 222));
 }
 
-// The player keeps trying a camera that does not answer and shows nothing meanwhile: the frame's
-// picture stays visible where the video would be.
+// The player keeps trying a camera that does not answer and shows nothing meanwhile: the screen's
+// background shows through the frame's window where the video would be.
 TEST_F(VuldekLayoutTest, AStreamThatDoesNotOpenShowsNoVideo)
 {
     StartApplication("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/wheel");
@@ -176,7 +175,7 @@ TEST_F(VuldekLayoutTest, AStreamThatDoesNotOpenShowsNoVideo)
     EXPECT_TRUE(videotest::WaitFor([&] { return video->StreamOpenFailed(); }));
     Draw();
     EXPECT_FALSE(video->HasLivePicture());
-    EXPECT_TRUE(Near(Pixel(1143 + 293, 487 + 222), kHotColdFrame)) << ToString(Pixel(1143 + 293, 487 + 222));
+    EXPECT_TRUE(Near(Pixel(1143 + 293, 487 + 222), kBackground)) << ToString(Pixel(1143 + 293, 487 + 222));
 }
 
 TEST_F(VuldekLayoutTest, BetLimitsFollowTheCurrencySignSetting)

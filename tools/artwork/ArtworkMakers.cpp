@@ -263,6 +263,18 @@ Maker Picture(int w, int h, SDL_Color background, const std::string& text, SDL_C
     };
 }
 
+Maker Frame(int w, int h, SDL_Color color, SDL_Rect window)
+{
+    return [=](const std::string& fullPath) {
+        Surface surface = NewSurface(w, h);
+        if (!surface)
+            return Fail("cannot create a surface for", fullPath);
+        SDL_FillRect(surface.get(), nullptr, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
+        SDL_FillRect(surface.get(), &window, SDL_MapRGBA(surface->format, 0, 0, 0, 0));
+        return SaveSurface(surface.get(), fullPath);
+    };
+}
+
 Maker Disc(int w, int h, int radius, SDL_Color color)
 {
     return [=](const std::string& fullPath) {

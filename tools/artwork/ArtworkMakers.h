@@ -39,6 +39,9 @@ Maker CopyOf(const std::string& source);
 Maker Picture(int w, int h, SDL_Color background, const std::string& text = "",
               SDL_Color textColor = SDL_Color{255, 255, 255, 255});
 
+// A picture of w × h in one colour with a transparent window, through which what lies under it shows.
+Maker Frame(int w, int h, SDL_Color color, SDL_Rect window);
+
 // A picture of w × h, transparent but for a filled circle of the colour and radius at its centre.
 Maker Disc(int w, int h, int radius, SDL_Color color);
 

@@ -16,6 +16,9 @@ namespace
 const SDL_Color kWhite{255, 255, 255, 255};
 const SDL_Color kGold{255, 204, 51, 255};
 const SDL_Color kSilver{205, 208, 215, 255};
+// The window of VULDEK's hot and cold frame (90 × 46, shown 906 × 465 at (984, 478)) over the camera
+// picture at (1143, 487), 587 × 444; the number columns stay on the frame.
+const SDL_Rect kCameraWindow{16, 1, 57, 44};
 // The error screens: dark, so that the layouts' red and white error texts read well on them.
 const SDL_Color kErrorBackground{24, 24, 32, 255};
 // QUORVEL's roll clip runs at 25 pictures a second; its number stops reach picture 370.
@@ -114,11 +117,11 @@ std::vector<Entry> VuldekLayout()
         {"BILLBOARD/ErrorBG.png", Picture(192, 108, kErrorBackground)},
         {"BILLBOARD/TextImages/11/Statistics/BetsOpen.png", Picture(93, 93, SDL_Color{255, 255, 0, 255})},
         {"BILLBOARD/TextImages/11/Statistics/BetsClosed.png", Picture(93, 93, SDL_Color{255, 128, 0, 255})},
-        {"BILLBOARD/TextImages/11/HotCold/HotColdBG.png", Picture(90, 46, SDL_Color{0, 0, 90, 255})},
+        {"BILLBOARD/TextImages/11/HotCold/HotColdBG.png", Frame(90, 46, SDL_Color{0, 0, 90, 255}, kCameraWindow)},
         // The text pictures of a second language (12), told apart from the English ones by colour.
         {"BILLBOARD/TextImages/12/Statistics/BetsOpen.png", Picture(93, 93, SDL_Color{200, 255, 200, 255})},
         {"BILLBOARD/TextImages/12/Statistics/BetsClosed.png", Picture(93, 93, SDL_Color{200, 128, 200, 255})},
-        {"BILLBOARD/TextImages/12/HotCold/HotColdBG.png", Picture(90, 46, SDL_Color{0, 90, 0, 255})},
+        {"BILLBOARD/TextImages/12/HotCold/HotColdBG.png", Frame(90, 46, SDL_Color{0, 90, 0, 255}, kCameraWindow)},
         {"BILLBOARD/WinNumber/WinBlack.png", Picture(155, 155, black)},
         {"BILLBOARD/WinNumber/WinRed.png", Picture(155, 155, SDL_Color{200, 0, 0, 255})},
         {"BILLBOARD/WinNumber/WinGreen.png", Picture(155, 155, SDL_Color{0, 160, 0, 255})},

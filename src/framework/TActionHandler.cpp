@@ -1,5 +1,6 @@
 #include "TActionHandler.h"
 
+#include "FatalSignalPath.h"
 #include "TLogManager.h"
 
 #include <SDL2/SDL_error.h>
@@ -38,6 +39,7 @@ struct AsyncAHData
 
 int RunAsyncAction(void* raw)
 {
+    EnsureAlternateSignalStack();
     std::unique_ptr<AsyncAHData> run(static_cast<AsyncAHData*>(raw));
     try
     {

@@ -1,5 +1,6 @@
 #include "TTimedTaskHandler.h"
 
+#include "FatalSignalPath.h"
 #include "MyUtils.h"
 #include "TLogManager.h"
 
@@ -278,6 +279,7 @@ bool TAsyncTimedTaskHandler::RunsOver(uint64_t runs) const
 
 int TAsyncTimedTaskHandler::Worker(void* self)
 {
+    EnsureAlternateSignalStack();
     auto* task = static_cast<TAsyncTimedTaskHandler*>(self);
     uint64_t runs = 0;
     for (;;)

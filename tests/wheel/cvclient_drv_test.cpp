@@ -281,6 +281,36 @@ TEST_F(WheelClientTest, HeldBackRepliesShowOnceTheyAreOldEnough)
     EXPECT_GT(checked, 5);
 }
 
+// Replies held back under a delay are dropped once the delay is 0: none of them shows (or raises a
+// door action) when a delay is set again later.
+TEST_F(WheelClientTest, HeldBackRepliesAreDroppedWhenTheDelayReturnsToZero)
+{
+    StartLive(20);
+    SetDelay(H, 5000);
+    Sim.ClearDefault("GetGameState");
+    Sim.ReplyAlways("GetGameState", StateReply(25));
+    int seen = Sim.CallCount("GetGameState");
+    ASSERT_TRUE(AdvanceUntil([&] { return Sim.CallCount("GetGameState") >= seen + 3; }, 2000));
+    EXPECT_EQ(GamePhase(H), 20);   // all held back
+
+    SetDelay(H, 0);
+    Sim.ClearDefault("GetGameState");
+    Sim.ReplyAlways("GetGameState", StateReply(26));
+    ASSERT_TRUE(AdvanceUntil([&] { return GamePhase(H) == 26; }, 1000));
+
+    SetDelay(H, 100);
+    Sim.ClearDefault("GetGameState");
+    Sim.ReplyAlways("GetGameState", StateReply(27));
+    seen = Sim.CallCount("GetGameState");
+    ASSERT_TRUE(AdvanceUntil(
+        [&] {
+            EXPECT_NE(GamePhase(H), 25) << "a reply held back before the delay was 0 was applied";
+            return Sim.CallCount("GetGameState") >= seen + 3;
+        },
+        2000));
+    EXPECT_EQ(GamePhase(H), 27);
+}
+
 TEST_F(WheelClientTest, CylinderPollStoresTheElementsAndRefusesAWrongShape)
 {
     Sim.ReplyAlways("GetGameState", StateReply(22));

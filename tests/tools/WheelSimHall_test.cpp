@@ -230,6 +230,18 @@ TEST_F(WheelSimHall, AJackpotStruckIsTheDatabasesWinAndStartsAgain)
     EXPECT_EQ("ACTIVE", static_cast<std::string&>(state[statusIdx[level - 1]]));
     EXPECT_EQ(1, probe.Count("SELECT COUNT(*) FROM JACKPOT_PHASE_DATA WHERE STATUS = 'COMPLETED' AND JACKPOT_ID = '" +
                              name + "_1'"));
+
+    // A level won by a command (or left won by an earlier run) starts again with the next round too.
+    XmlRpcValue gamble;
+    gamble[0] = XmlRpcValue(std::string("LEVEL3"));
+    gamble[1] = XmlRpcValue(std::string("TABLE"));
+    gamble[2] = XmlRpcValue(1);
+    gamble[3] = XmlRpcValue(0);
+    ASSERT_TRUE(sim.Call("jGamble", gamble, reply));
+    EXPECT_EQ(1, static_cast<int>(reply[0]));
+    EXPECT_EQ("WIN", Jackpot("LEVEL3").status);
+    sim.AdvanceClock(kRoundMs);
+    EXPECT_EQ("ACTIVE", Jackpot("LEVEL3").status);
 }
 
 // A game database that cannot be reached is reported as the controller's database error (52), and

@@ -199,14 +199,20 @@ void TWheelGame::OnWinNumber()
     }
 }
 
-// A level struck in the round that ends starts again.
+// Every level left won starts again with the next round: struck in the round that ends, by a
+// command, or before this controller started (the database keeps a won level until it is reset).
 void TWheelGame::AfterWin()
 {
-    if (mWinningLevel < 0)
-        return;
-    std::string caption;
-    JackpotReset(TGameRecorder::LevelName(mWinningLevel), caption);
     mWinningLevel = -1;
+    for (int k = 0; k < kMaxPlayed; ++k)
+    {
+        TJackpotLevel level = mLevels[k];
+        if (mRecorder && !mRecorder->ReadLevel(k, level))
+            continue;
+        std::string caption;
+        if (level.Status == "WIN")
+            JackpotReset(TGameRecorder::LevelName(k), caption);
+    }
 }
 
 void TWheelGame::Advance(int64_t nowMs)

@@ -70,19 +70,26 @@ TEST_F(WheelClientTest, CommandsAreFreedExactlyOnceUnderConcurrentCallersTimeout
     const auto minimumEnd = start + std::chrono::seconds(4);
     const auto deadline = start + std::chrono::seconds(60);
     // Every 20th step is a quiet spell in which no time passes, so commands in flight can be answered
-    // however slowly the simulator replies; the spell grows while no answer has come back, and once
-    // the minimum is over without an answer the clock stands still until one comes.
+    // however slowly the simulator replies; the spell grows while no answer has come back. Once the
+    // minimum is over without an answer the clock creeps a millisecond at a time: slowly enough for
+    // any command in flight to be answered before its time is up, and still moving, so the worker
+    // goes on sending the queued commands.
     uint32_t jump = 7;
     int quietMs = 20;
     for (int step = 1; std::chrono::steady_clock::now() < minimumEnd ||
                        ((answered == 0 || timedOut == 0) && std::chrono::steady_clock::now() < deadline);
          ++step)
     {
-        const bool waitingForAnswer = answered == 0 && std::chrono::steady_clock::now() >= minimumEnd;
-        if (step % 20 == 0 || waitingForAnswer)
+        if (answered == 0 && std::chrono::steady_clock::now() >= minimumEnd)
+        {
+            Clock.Advance(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            continue;
+        }
+        if (step % 20 == 0)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
-            if (answered == 0 && std::chrono::steady_clock::now() >= minimumEnd)
+            if (answered == 0)
                 quietMs = std::min(quietMs * 2, 2000);
             continue;
         }

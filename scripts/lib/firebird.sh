@@ -52,19 +52,35 @@ fb_db_dir() {
   chmod 0770 "$1"
 }
 
-# fb_register_alias ALIAS PATH: adds or replaces ALIAS in databases.conf. The server sees a change
+# fb_write_alias ALIAS PATH: adds or replaces ALIAS in databases.conf (an empty PATH removes it),
+# without any lock: the caller holds the alias lock (see fb_register_alias). The server sees a change
 # only when the file's modification time moves on by a whole second, so the change waits for the
-# next second; the lock is the one the tests take while they point the game database's alias at
-# their own databases.
-fb_register_alias() {
+# next second.
+fb_write_alias() {
   local conf="$FB_CONF_DIR/databases.conf"
+  while [ "$(date +%s)" -le "$(stat -c %Y "$conf")" ]; do sleep 0.1; done
+  if [ -z "$2" ]; then
+    sed -i "/^$1 *=/d" "$conf"
+  elif grep -q "^$1 *=" "$conf"; then
+    sed -i "s|^$1 *=.*|$1 = $2|" "$conf"
+  else
+    printf '%s = %s\n' "$1" "$2" >> "$conf"
+  fi
+}
+
+# fb_alias_target ALIAS: the path ALIAS points at in databases.conf, empty when it has no entry.
+fb_alias_target() {
+  sed -n "s|^$1 *= *||p" "$FB_CONF_DIR/databases.conf" | tail -n 1
+}
+
+# The lock every user of the game database's alias takes while it changes or relies on the entry:
+# the tests hold it while they point the alias at their own databases.
+FB_ALIAS_LOCK=/tmp/kivra-gamedb-alias.lock
+
+# fb_register_alias ALIAS PATH: adds or replaces ALIAS in databases.conf under the alias lock.
+fb_register_alias() {
   (
     flock 9
-    while [ "$(date +%s)" -le "$(stat -c %Y "$conf")" ]; do sleep 0.1; done
-    if grep -q "^$1 *=" "$conf"; then
-      sed -i "s|^$1 *=.*|$1 = $2|" "$conf"
-    else
-      printf '%s = %s\n' "$1" "$2" >> "$conf"
-    fi
-  ) 9>/tmp/kivra-gamedb-alias.lock
+    fb_write_alias "$1" "$2"
+  ) 9>"$FB_ALIAS_LOCK"
 }

@@ -5,6 +5,7 @@
 #include "ScreenBounds.h"
 #include "TApplication.h"
 #include "TBitmapFont.h"
+#include "TFrameRecorder.h"
 #include "TGuiComponent.h"
 
 #include <SDL_image.h>
@@ -26,6 +27,9 @@ std::vector<SDL_Rect> TAppGuiModule::Displays;
 namespace
 {
 const int kDefaultTargetFPS = 60;
+// An unchanged picture is still shown again this often, so that whatever else covered or damaged
+// the window does not stay for longer.
+const uint32_t kMaxUnchangedMs = 1000;
 
 uint32_t RealSleep(uint32_t ms)
 {
@@ -212,6 +216,18 @@ int32_t TAppGuiModule::draw()
     const bool running = state == TApplication::APP_RUNNING;
 
     const uint32_t start = MyUtils::GetTicks();
+    // The frame's drawing is kept back until it is known whether it differs from the picture on the
+    // screen: an unchanged frame is neither drawn nor shown again.
+    TFrameRecorder& recorder = TFrameRecorder::Instance();
+    if (static_cast<uint32_t>(start - mLastShownTicks) >= kMaxUnchangedMs || ScreenRotate != mShownRotated)
+        recorder.RedrawNext();
+    // A new window size is read before the frame (it changes only how the frame is shown).
+    if (mbRefreshSize)
+    {
+        ApplyRefreshedSize();
+        recorder.RedrawNext();
+    }
+    recorder.Begin(mpGUIRenderer, mpBackBuffer);
     SDL_RenderClear(mpGUIRenderer);
 
     if (running && app)
@@ -220,9 +236,6 @@ int32_t TAppGuiModule::draw()
         app->ExecuteActions(ACTION_DRAW);
         app->ProcessTasks(TASK_DRAW);
     }
-
-    if (mbRefreshSize)
-        ApplyRefreshedSize();
 
     if (running)
     {
@@ -243,10 +256,9 @@ int32_t TAppGuiModule::draw()
         pLoader->draw();
     }
 
-    SDL_SetRenderTarget(mpGUIRenderer, nullptr);
-    SDL_RenderClear(mpGUIRenderer);
-    SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, ScreenRotate ? 180.0 : 0.0,
-                     nullptr, SDL_FLIP_NONE);
+    const bool changed = recorder.Finish();
+    if (changed)
+        CopyToWindow();
 
     const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
     const uint32_t frameDuration = 1000u / static_cast<uint32_t>(targetFPS);
@@ -260,12 +272,41 @@ int32_t TAppGuiModule::draw()
     PaceFrame(frameDuration);
     const uint32_t beforePresent = MyUtils::GetTicks();
 
-    SDL_RenderPresent(mpGUIRenderer);
-    SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
-    SDL_RenderClear(mpGUIRenderer);
+    if (changed)
+    {
+        SDL_RenderPresent(mpGUIRenderer);
+        SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
+        mLastShownTicks = beforePresent;
+        mShownRotated = ScreenRotate;
+        ++mFramesShown;
+    }
 
     UpdateFrameRate(MyUtils::GetTicks(), beforePresent);
     return 0;
+}
+
+void TAppGuiModule::CopyToWindow()
+{
+    SDL_SetRenderTarget(mpGUIRenderer, nullptr);
+    if (!CopyCoversWindow())
+        SDL_RenderClear(mpGUIRenderer);
+    SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, ScreenRotate ? 180.0 : 0.0,
+                     nullptr, SDL_FLIP_NONE);
+}
+
+bool TAppGuiModule::CopyCoversWindow() const
+{
+    // An opaque copy of the whole back buffer over the whole window leaves nothing of a clear to see.
+    int w = 0, h = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    if (SDL_GetRendererOutputSize(mpGUIRenderer, &w, &h) != 0 || SDL_GetTextureBlendMode(mpBackBuffer, &mode) != 0)
+        return false;
+    int bufferW = 0, bufferH = 0;
+    SDL_QueryTexture(mpBackBuffer, nullptr, nullptr, &bufferW, &bufferH);
+    const SDL_Rect whole{0, 0, w, h};
+    const SDL_Rect buffer{0, 0, bufferW, bufferH};
+    return mode == SDL_BLENDMODE_NONE && SDL_RectEquals(&WindowCurrentSize, &whole) &&
+           SDL_RectEquals(&WindowNativeSize, &buffer);
 }
 
 void TAppGuiModule::ApplyRefreshedSize()

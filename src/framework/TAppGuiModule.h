@@ -2,7 +2,9 @@
 // The GUI module: owns the window, the renderer and an off-screen back buffer of the designed size,
 // keeps the top-level components, draws one frame per call of draw on the draw thread (stretched
 // over the window, turned by 180 degrees on request, paced to the target frame rate) and runs the
-// components' logic on the main thread.
+// components' logic on the main thread. A frame whose picture equals the one on the screen is
+// neither drawn nor shown again, and of a frame that changes only in places only those places are
+// drawn again into the back buffer (see TFrameRecorder).
 //
 // A program derives its screen module from this class, creates the window in its Load with
 // CreateWindow, calls this Load to move the window onto the chosen display, and adds its components.
@@ -118,8 +120,11 @@ public:
                               size_t KeyBufferSize = 80, size_t TextBufferSize = 1024);
 
     // --- Frame and logic ---
-    // One frame: 0 drawn, 1 the application terminates, 2 no renderer.
+    // One frame: 0 drawn, 1 the application terminates, 2 no renderer. A frame that would show the
+    // same picture as the one on the screen is neither drawn nor shown again (at most for a second).
     virtual int32_t draw();
+    // Frames actually drawn and shown since the window was made.
+    uint64_t FramesShown() const { return mFramesShown; }
     // mainLogic of every top-level component, visible or not.
     virtual void mainLogic();
     virtual void BeforeDrawComponents();
@@ -147,11 +152,14 @@ public:
 protected:
     // Frees what needs the renderer and the renderer itself; safe to call more than once.
     void ReleaseGraphics();
-    // Step 4 of a frame: the window's size has changed.
+    // Before a frame: the window's size has changed.
     void ApplyRefreshedSize();
     // Sleeps the rest of the frame unless vertical sync paces it.
     void PaceFrame(uint32_t frameDuration);
     void UpdateFrameRate(uint32_t presentedAt, uint32_t beforePresent);
+    // After a frame drawn into the back buffer: the back buffer stretched over the window.
+    void CopyToWindow();
+    bool CopyCoversWindow() const;
     // Milliseconds actually slept; tests replace the sleep through SetFrameSleep.
     static uint32_t SleepMs(uint32_t ms);
 
@@ -175,6 +183,9 @@ protected:
     bool mDrawEnabled = true;
     bool mVsync = true;
     TGuiComponent* mLoadingScreen = nullptr;
+    uint64_t mFramesShown = 0;
+    uint32_t mLastShownTicks = 0;
+    bool mShownRotated = false;
 
     static SDL_PixelFormat mGlobalPixelFormat;
     static SDL_Renderer* mpGUIRendererStatic;

@@ -357,3 +357,74 @@ TEST_F(GuiModule, CachedImagesGoBeforeTheRenderer)
     testing::internal::GetCapturedStdout();
     MyUtils::SetImageDir("");
 }
+
+TEST_F(GuiModule, AFrameIsShownOnlyWhenItsPictureChanges)
+{
+    Open(100, 50);
+    AddHalves(100, 50);
+    Probe* top = new Probe(40, 10, 20, 20, "top");
+    SDL_Texture* topTexture = Solid(kBlack, 4, 4);
+    top->SetTargetTexture(topTexture);
+    gui->AddComponent(top);
+
+    FrameAt({});
+    EXPECT_EQ(1u, gui->FramesShown());
+    // Nothing changed: the components are still walked every frame, but nothing is drawn or shown.
+    FrameAt({});
+    FrameAt({});
+    EXPECT_EQ(1u, gui->FramesShown());
+    EXPECT_EQ(3, top->draws);
+    EXPECT_EQ(3, top->drawLogics);
+
+    // Each kind of change a frame can hold is shown at the next frame, with the picture it draws.
+    struct Change
+    {
+        const char* what;
+        std::function<void()> make;
+        SDL_Point at;
+        SDL_Color expected;
+    };
+    SDL_Texture* blue = Solid(kBlue, 4, 4);
+    const std::vector<Change> changes = {
+        {"a component moved", [&] { top->setX(10); }, {15, 20}, kBlack},
+        {"its texture's pixels uploaded anew",
+         [&] {
+             std::vector<Uint32> white(16, 0xFFFFFFFF);
+             SDL_UpdateTexture(topTexture, nullptr, white.data(), 16);
+         },
+         {15, 20}, SDL_Color{255, 255, 255, 255}},
+        {"another texture", [&] { top->SetTargetTexture(blue); }, {15, 20}, kBlue},
+        {"hidden", [&] { top->Hide(); }, {15, 20}, kRed},
+        {"the picture turned", [&] { gui->RotateScreen(true); }, {90, 25}, kRed},
+    };
+    uint64_t shown = gui->FramesShown();
+    for (const Change& change : changes)
+    {
+        change.make();
+        const std::vector<SDL_Color> seen = FrameAt({change.at});
+        EXPECT_EQ(++shown, gui->FramesShown()) << change.what;
+        EXPECT_EQ(change.expected, seen[0]) << change.what << ": " << ToString(seen[0]);
+        FrameAt({});
+        EXPECT_EQ(shown, gui->FramesShown()) << change.what << ", then nothing";
+    }
+
+    // An unchanged picture is shown again after a second at the latest.
+    clock.Advance(1000);
+    FrameAt({});
+    EXPECT_EQ(shown + 1, gui->FramesShown());
+}
+
+TEST_F(GuiModule, WhatIsReadBackDuringAFrameIsWhatIsDrawnSoFar)
+{
+    Open(100, 50);
+    AddHalves(100, 50);
+    SDL_Color seen{0, 0, 0, 0};
+    gui->afterComponents = [&] { seen = ReadPixel(gui->GetRenderer(), 10, 25); };
+    FrameAt({});
+    EXPECT_EQ(kRed, seen) << ToString(seen);
+    // Reading changes nothing: the same picture again is not shown again.
+    seen = kBlack;
+    FrameAt({});
+    EXPECT_EQ(kRed, seen) << ToString(seen);
+    EXPECT_EQ(1u, gui->FramesShown());
+}

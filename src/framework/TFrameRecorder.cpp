@@ -1,0 +1,378 @@
+#include "TFrameRecorder.h"
+#include "TFrameRecorderSdl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace kivra_sdl2
+{
+
+namespace
+{
+
+// A texture's modulation and modes, to put back after the kept calls ran with theirs.
+struct TextureState
+{
+    SDL_Texture* texture;
+    Uint8 r, g, b, a;
+    SDL_BlendMode blend;
+    SDL_ScaleMode scale;
+};
+
+TextureState StateOf(SDL_Texture* texture)
+{
+    TextureState state{texture, 255, 255, 255, 255, SDL_BLENDMODE_NONE, SDL_ScaleModeNearest};
+    SDL_GetTextureColorMod(texture, &state.r, &state.g, &state.b);
+    SDL_GetTextureAlphaMod(texture, &state.a);
+    SDL_GetTextureBlendMode(texture, &state.blend);
+    SDL_GetTextureScaleMode(texture, &state.scale);
+    return state;
+}
+
+void Apply(const TextureState& state)
+{
+    SDL_SetTextureColorMod(state.texture, state.r, state.g, state.b);
+    SDL_SetTextureAlphaMod(state.texture, state.a);
+    SDL_SetTextureBlendMode(state.texture, state.blend);
+    SDL_SetTextureScaleMode(state.texture, state.scale);
+}
+
+bool SameRect(bool hasA, const SDL_Rect& a, bool hasB, const SDL_Rect& b)
+{
+    return hasA == hasB && (!hasA || (a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h));
+}
+
+// Pixels a turned copy may touch beyond its exact outline (rounding of the turned corners).
+const int kTurnMargin = 2;
+
+// The pixels a copy can touch: its destination, or the box around it turned about its centre.
+// False when the copy covers the whole target (no destination) or is not a copy.
+bool CopyBounds(const TFrameRecorder::DrawCall& call, SDL_Rect* bounds)
+{
+    if (call.kind == TFrameRecorder::DrawCall::CLEAR || !call.hasDestination)
+        return false;
+    const SDL_Rect& d = call.destination;
+    if (call.kind == TFrameRecorder::DrawCall::COPY || std::fmod(call.angle, 360.0) == 0.0)
+    {
+        *bounds = d;
+        return true;
+    }
+    const double cx = d.x + (call.hasCenter ? call.center.x : d.w / 2.0);
+    const double cy = d.y + (call.hasCenter ? call.center.y : d.h / 2.0);
+    const double radians = call.angle * M_PI / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians);
+    double left = cx, right = cx, top = cy, bottom = cy;
+    for (const SDL_Point corner : {SDL_Point{d.x, d.y}, SDL_Point{d.x + d.w, d.y}, SDL_Point{d.x, d.y + d.h},
+                                   SDL_Point{d.x + d.w, d.y + d.h}})
+    {
+        const double x = cx + (corner.x - cx) * c - (corner.y - cy) * s;
+        const double y = cy + (corner.x - cx) * s + (corner.y - cy) * c;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    bounds->x = static_cast<int>(std::floor(left)) - kTurnMargin;
+    bounds->y = static_cast<int>(std::floor(top)) - kTurnMargin;
+    bounds->w = static_cast<int>(std::ceil(right)) + kTurnMargin - bounds->x;
+    bounds->h = static_cast<int>(std::ceil(bottom)) + kTurnMargin - bounds->y;
+    return true;
+}
+
+void Unite(SDL_Rect* area, bool* empty, const SDL_Rect& more)
+{
+    if (more.w <= 0 || more.h <= 0)
+        return;
+    if (*empty)
+        *area = more;
+    else
+        SDL_UnionRect(area, &more, area);
+    *empty = false;
+}
+
+} // namespace
+
+bool TFrameRecorder::DrawCall::operator==(const DrawCall& other) const
+{
+    return std::tie(kind, texture, version, angle, flip, r, g, b, a, blend, scale) ==
+               std::tie(other.kind, other.texture, other.version, other.angle, other.flip, other.r, other.g,
+                        other.b, other.a, other.blend, other.scale) &&
+           SameRect(hasSource, source, other.hasSource, other.source) &&
+           SameRect(hasDestination, destination, other.hasDestination, other.destination) &&
+           hasCenter == other.hasCenter && (!hasCenter || (center.x == other.center.x && center.y == other.center.y));
+}
+
+TFrameRecorder& TFrameRecorder::Instance()
+{
+    static TFrameRecorder recorder;
+    return recorder;
+}
+
+void TFrameRecorder::Begin(SDL_Renderer* renderer, SDL_Texture* target)
+{
+    if (renderer != mRenderer || target != mTarget)
+        mRedrawNext = true;
+    mRenderer = renderer;
+    mTarget = target;
+    mThread = std::this_thread::get_id();
+    mCalls.clear();
+    mRun = 0;
+    mDrawn = false;
+    mRecording = true;
+}
+
+bool TFrameRecorder::Finish()
+{
+    if (!mRecording)
+        return false;
+    mRecording = false;
+    bool changed = true;
+    SDL_Rect damage{0, 0, 0, 0};
+    if (mDrawn || mRedrawNext || !Damage(&damage))
+        RunKept(nullptr);
+    else if (damage.w > 0 && damage.h > 0)
+        RunKept(&damage);
+    else
+        changed = false;
+    mPrevious.swap(mCalls);
+    mCalls.clear();
+    mRun = 0;
+    mDrawn = false;
+    mRedrawNext = false;
+    return changed;
+}
+
+void TFrameRecorder::RedrawNext()
+{
+    mRedrawNext = true;
+}
+
+bool TFrameRecorder::RecordingHere() const
+{
+    return mRecording && mThread == std::this_thread::get_id();
+}
+
+bool TFrameRecorder::Keeps(SDL_Renderer* renderer) const
+{
+    return RecordingHere() && renderer == mRenderer && SDL_GetRenderTarget(renderer) == mTarget;
+}
+
+void TFrameRecorder::Keep(const DrawCall& call)
+{
+    mCalls.push_back(call);
+}
+
+TFrameRecorder::DrawCall TFrameRecorder::CopyCall(DrawCall::Kind kind, SDL_Texture* texture, const SDL_Rect* source,
+                                                  const SDL_Rect* destination)
+{
+    DrawCall call;
+    call.kind = kind;
+    call.texture = texture;
+    call.version = Version(texture);
+    call.hasSource = source != nullptr;
+    call.hasDestination = destination != nullptr;
+    if (source)
+        call.source = *source;
+    if (destination)
+        call.destination = *destination;
+    const TextureState state = StateOf(texture);
+    call.r = state.r;
+    call.g = state.g;
+    call.b = state.b;
+    call.a = state.a;
+    call.blend = state.blend;
+    call.scale = state.scale;
+    return call;
+}
+
+TFrameRecorder::DrawCall TFrameRecorder::ClearCall(SDL_Renderer* renderer)
+{
+    DrawCall call;
+    call.kind = DrawCall::CLEAR;
+    SDL_GetRenderDrawColor(renderer, &call.r, &call.g, &call.b, &call.a);
+    return call;
+}
+
+void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
+{
+    if (renderer != mRenderer || !renderer)
+        return;
+    SDL_Texture* target = SDL_GetRenderTarget(renderer);
+    const bool changesTarget =
+        effect == Effect::CHANGES_STATE || (effect == Effect::DRAWS && target == mTarget);
+    if (RecordingHere())
+    {
+        // The call comes after the kept calls; a frame it changes holds something the kept calls
+        // do not describe.
+        RunKept(nullptr);
+        mDrawn = mDrawn || changesTarget;
+    }
+    else if (!mRecording && changesTarget)
+    {
+        mRedrawNext = true;
+    }
+    if (effect == Effect::DRAWS && target && target != mTarget)
+        Bump(target);
+}
+
+bool TFrameRecorder::Damage(SDL_Rect* damage) const
+{
+    if (mCalls.size() != mPrevious.size())
+        return false;
+    bool empty = true;
+    for (size_t i = 0; i < mCalls.size(); ++i)
+    {
+        if (mCalls[i] == mPrevious[i])
+            continue;
+        SDL_Rect now, before;
+        if (!CopyBounds(mCalls[i], &now) || !CopyBounds(mPrevious[i], &before))
+            return false;
+        Unite(damage, &empty, now);
+        Unite(damage, &empty, before);
+    }
+    int w = 0, h = 0;
+    if (mTarget)
+        SDL_QueryTexture(mTarget, nullptr, nullptr, &w, &h);
+    else
+        SDL_GetRendererOutputSize(mRenderer, &w, &h);
+    const SDL_Rect whole{0, 0, w, h};
+    if (empty || !SDL_IntersectRect(damage, &whole, damage))
+        *damage = SDL_Rect{0, 0, 0, 0};
+    return true;
+}
+
+bool TFrameRecorder::UsesTexture(SDL_Texture* texture) const
+{
+    return std::any_of(mCalls.begin() + static_cast<std::ptrdiff_t>(mRun), mCalls.end(),
+                       [texture](const DrawCall& call) { return call.texture == texture; });
+}
+
+void TFrameRecorder::BeforeTextureChange(SDL_Texture* texture)
+{
+    if (!texture)
+        return;
+    if (RecordingHere() && UsesTexture(texture))
+    {
+        RunKept(nullptr);
+        mDrawn = true;
+    }
+    if (texture == mTarget && !mRecording)
+        mRedrawNext = true;
+    Bump(texture);
+}
+
+void TFrameRecorder::BeforeTargetChange(SDL_Texture* texture)
+{
+    if (texture != mTarget)
+        BeforeTextureChange(texture);
+}
+
+void TFrameRecorder::TextureDestroyed(SDL_Texture* texture)
+{
+    if (!texture)
+        return;
+    BeforeTextureChange(texture);
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    mVersions.erase(texture);
+    if (texture == mTarget)
+    {
+        mTarget = nullptr;
+        mRenderer = nullptr;
+        mPrevious.clear();
+        mRedrawNext = true;
+    }
+}
+
+void TFrameRecorder::RendererDestroyed(SDL_Renderer* renderer)
+{
+    if (renderer != mRenderer || !renderer)
+        return;
+    mRecording = false;
+    mRenderer = nullptr;
+    mTarget = nullptr;
+    mCalls.clear();
+    mPrevious.clear();
+    mRun = 0;
+    mRedrawNext = true;
+}
+
+uint64_t TFrameRecorder::Version(SDL_Texture* texture)
+{
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    auto found = mVersions.find(texture);
+    if (found == mVersions.end())
+        found = mVersions.emplace(texture, mNextVersion++).first;
+    return found->second;
+}
+
+void TFrameRecorder::Bump(SDL_Texture* texture)
+{
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    mVersions[texture] = mNextVersion++;
+}
+
+void TFrameRecorder::RunKept(const SDL_Rect* area)
+{
+    if (mRun >= mCalls.size())
+        return;
+    SDL_Texture* const current = SDL_GetRenderTarget(mRenderer);
+    if (current != mTarget)
+        __real_SDL_SetRenderTarget(mRenderer, mTarget);
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_GetRenderDrawColor(mRenderer, &r, &g, &b, &a);
+    SDL_BlendMode drawBlend = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(mRenderer, &drawBlend);
+    const bool clipped = SDL_RenderIsClipEnabled(mRenderer);
+    SDL_Rect clip{0, 0, 0, 0};
+    SDL_RenderGetClipRect(mRenderer, &clip);
+    if (area)
+        __real_SDL_RenderSetClipRect(mRenderer, area);
+    std::vector<TextureState> states;
+    for (size_t i = mRun; i < mCalls.size(); ++i)
+    {
+        SDL_Texture* texture = mCalls[i].texture;
+        if (texture && std::none_of(states.begin(), states.end(),
+                                    [texture](const TextureState& state) { return state.texture == texture; }))
+            states.push_back(StateOf(texture));
+    }
+
+    for (; mRun < mCalls.size(); ++mRun)
+    {
+        const DrawCall& call = mCalls[mRun];
+        if (call.kind == DrawCall::CLEAR)
+        {
+            SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, call.a);
+            if (area)
+            {
+                // A clear ignores the clip rectangle: the area is filled with the colour instead.
+                SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
+                __real_SDL_RenderFillRect(mRenderer, area);
+                SDL_SetRenderDrawBlendMode(mRenderer, drawBlend);
+            }
+            else
+            {
+                __real_SDL_RenderClear(mRenderer);
+            }
+            continue;
+        }
+        Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, call.blend, call.scale});
+        const SDL_Rect* source = call.hasSource ? &call.source : nullptr;
+        const SDL_Rect* destination = call.hasDestination ? &call.destination : nullptr;
+        if (call.kind == DrawCall::COPY)
+            __real_SDL_RenderCopy(mRenderer, call.texture, source, destination);
+        else
+            __real_SDL_RenderCopyEx(mRenderer, call.texture, source, destination, call.angle,
+                                    call.hasCenter ? &call.center : nullptr, call.flip);
+    }
+
+    for (const TextureState& state : states)
+        Apply(state);
+    SDL_SetRenderDrawColor(mRenderer, r, g, b, a);
+    if (area)
+        __real_SDL_RenderSetClipRect(mRenderer, clipped ? &clip : nullptr);
+    if (current != mTarget)
+        __real_SDL_SetRenderTarget(mRenderer, current);
+}
+
+} // namespace kivra_sdl2

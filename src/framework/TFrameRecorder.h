@@ -1,0 +1,133 @@
+#pragma once
+// Holds back the drawing of a frame until it is known whether the frame differs from the one before.
+//
+// While a recording runs, the draw calls that go to the recorded target (the GUI module's back
+// buffer) on the recording thread are kept instead of executed; every other call runs at once. A kept
+// call carries everything its pixels depend on: its rectangles and angle, the texture's colour and
+// alpha modulation, blend and scale mode, the renderer's draw colour, and the texture's content
+// version. Uploads, locks, destruction and drawing into a texture move its version on, so a texture
+// whose pixels changed never compares equal to what it was.
+//
+// Finish compares the frame's calls with the previous frame's: when they differ it runs the kept
+// calls (the frame is drawn and must be shown), otherwise it drops them, and the back buffer still
+// holds exactly the picture these calls would draw. When only some copies differ (a new video
+// picture, a moved or changed element), all kept calls run clipped to where those copies were and
+// are: the pixels outside are the ones the same calls drew before.
+//
+// A call that would see or change what kept calls draw (reading pixels, changing the viewport, clip
+// rectangle or scale, another draw call the recorder does not keep, a change of a texture a kept
+// call uses, or a switch of the render target to one) first runs the kept calls in order: the frame
+// is then drawn whatever Finish finds.
+//
+// The recorder sees the program's SDL calls through the linker's --wrap of those functions (see
+// src/CMakeLists.txt); calls from other libraries go straight to SDL.
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace kivra_sdl2
+{
+
+class TFrameRecorder
+{
+public:
+    static TFrameRecorder& Instance();
+
+    // Starts keeping the draw calls of this thread that go to `target` (null: the window) on `renderer`.
+    void Begin(SDL_Renderer* renderer, SDL_Texture* target);
+    // Ends the recording; runs the kept calls and returns true when the frame differs from the
+    // previous one (or was drawn already, or a redraw was asked for), else drops them and returns false.
+    bool Finish();
+    // The next Finish draws its frame whatever it holds (the picture around the frame changed).
+    void RedrawNext();
+
+    // --- For the wrapped SDL calls ---
+    struct DrawCall;
+    // True when the call is kept: a recording runs on this thread for this renderer and its target.
+    bool Keeps(SDL_Renderer* renderer) const;
+    void Keep(const DrawCall& call);
+    // What a call the recorder does not keep does.
+    enum class Effect
+    {
+        READS,         // reads pixels back
+        CHANGES_STATE, // changes how later calls draw (viewport, clip rectangle, scale)
+        DRAWS,         // draws into the render target
+    };
+    // Before such a call: on the recording thread the kept calls run first; drawing into a texture
+    // moves its version on; a change of the recorded target outside a frame redraws the next one.
+    void BeforeOtherCall(SDL_Renderer* renderer, Effect effect);
+    // Before the texture's pixels change (upload, lock, destruction).
+    void BeforeTextureChange(SDL_Texture* texture);
+    // Before the texture becomes the render target: drawing into it may follow (the recorded target
+    // itself excepted).
+    void BeforeTargetChange(SDL_Texture* texture);
+    void TextureDestroyed(SDL_Texture* texture);
+    void RendererDestroyed(SDL_Renderer* renderer);
+    uint64_t Version(SDL_Texture* texture);
+
+    struct DrawCall
+    {
+        enum Kind : uint8_t
+        {
+            CLEAR,
+            COPY,
+            COPY_EX,
+        };
+        Kind kind = CLEAR;
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+        bool hasSource = false, hasDestination = false, hasCenter = false;
+        SDL_Rect source{0, 0, 0, 0};
+        SDL_Rect destination{0, 0, 0, 0};
+        double angle = 0.0;
+        SDL_Point center{0, 0};
+        SDL_RendererFlip flip = SDL_FLIP_NONE;
+        // The texture's modulation and modes (copies) or the renderer's draw colour (clears).
+        Uint8 r = 0, g = 0, b = 0, a = 0;
+        SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+        SDL_ScaleMode scale = SDL_ScaleModeNearest;
+
+        bool operator==(const DrawCall& other) const;
+        bool operator!=(const DrawCall& other) const { return !(*this == other); }
+    };
+
+    // A copy call as it would draw now, with the texture's present state.
+    DrawCall CopyCall(DrawCall::Kind kind, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* destination);
+    DrawCall ClearCall(SDL_Renderer* renderer);
+
+private:
+    TFrameRecorder() = default;
+    bool RecordingHere() const;
+    bool UsesTexture(SDL_Texture* texture) const;
+    // Runs the kept calls not yet run into the recorded target (only inside `area` when given),
+    // leaving target and states as they were.
+    void RunKept(const SDL_Rect* area);
+    // Where the frame differs from the previous one, when both hold the same calls in the same order
+    // and the differing ones are copies with a destination: the union of their old and new places,
+    // within the target (empty: nothing visible changed). False when the whole frame must be drawn.
+    bool Damage(SDL_Rect* damage) const;
+    void Bump(SDL_Texture* texture);
+
+    SDL_Renderer* mRenderer = nullptr;
+    SDL_Texture* mTarget = nullptr;
+    std::thread::id mThread;
+    std::atomic<bool> mRecording{false};
+    bool mDrawn = false;
+    bool mRedrawNext = true;
+    std::vector<DrawCall> mCalls;
+    size_t mRun = 0; // kept calls already run
+    std::vector<DrawCall> mPrevious;
+
+    // Texture content versions; textures are destroyed on other threads too.
+    std::mutex mVersionsLock;
+    std::unordered_map<SDL_Texture*, uint64_t> mVersions;
+    uint64_t mNextVersion = 1;
+};
+
+} // namespace kivra_sdl2

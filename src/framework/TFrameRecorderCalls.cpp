@@ -1,0 +1,211 @@
+// The program's SDL render calls as the frame recorder sees them: the linker sends every call of
+// these functions from the program's own code here (--wrap, see src/CMakeLists.txt); each reaches
+// SDL as __real_<name>, now or, when the recorder keeps it, when the frame is drawn.
+
+#include "TFrameRecorder.h"
+#include "TFrameRecorderSdl.h"
+
+using kivra_sdl2::TFrameRecorder;
+
+namespace
+{
+TFrameRecorder& Recorder()
+{
+    return TFrameRecorder::Instance();
+}
+} // namespace
+
+extern "C" {
+
+// --- Kept while a frame is recorded ---
+
+int __wrap_SDL_RenderClear(SDL_Renderer* renderer)
+{
+    if (Recorder().Keeps(renderer))
+    {
+        Recorder().Keep(Recorder().ClearCall(renderer));
+        return 0;
+    }
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderClear(renderer);
+}
+
+int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                          const SDL_Rect* destination)
+{
+    if (texture && Recorder().Keeps(renderer))
+    {
+        Recorder().Keep(Recorder().CopyCall(TFrameRecorder::DrawCall::COPY, texture, source, destination));
+        return 0;
+    }
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderCopy(renderer, texture, source, destination);
+}
+
+int __wrap_SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                            const SDL_Rect* destination, double angle, const SDL_Point* center, SDL_RendererFlip flip)
+{
+    if (texture && Recorder().Keeps(renderer))
+    {
+        TFrameRecorder::DrawCall call =
+            Recorder().CopyCall(TFrameRecorder::DrawCall::COPY_EX, texture, source, destination);
+        call.angle = angle;
+        call.hasCenter = center != nullptr;
+        if (center)
+            call.center = *center;
+        call.flip = flip;
+        Recorder().Keep(call);
+        return 0;
+    }
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderCopyEx(renderer, texture, source, destination, angle, center, flip);
+}
+
+// --- Run at once, after the kept calls they could see or cover ---
+
+int __wrap_SDL_RenderCopyF(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                           const SDL_FRect* destination)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderCopyF(renderer, texture, source, destination);
+}
+
+int __wrap_SDL_RenderCopyExF(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                             const SDL_FRect* destination, double angle, const SDL_FPoint* center,
+                             SDL_RendererFlip flip)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderCopyExF(renderer, texture, source, destination, angle, center, flip);
+}
+
+int __wrap_SDL_RenderFillRect(SDL_Renderer* renderer, const SDL_Rect* rect)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderFillRect(renderer, rect);
+}
+
+int __wrap_SDL_RenderFillRects(SDL_Renderer* renderer, const SDL_Rect* rects, int count)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderFillRects(renderer, rects, count);
+}
+
+int __wrap_SDL_RenderDrawRect(SDL_Renderer* renderer, const SDL_Rect* rect)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderDrawRect(renderer, rect);
+}
+
+int __wrap_SDL_RenderDrawRects(SDL_Renderer* renderer, const SDL_Rect* rects, int count)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderDrawRects(renderer, rects, count);
+}
+
+int __wrap_SDL_RenderDrawLine(SDL_Renderer* renderer, int x1, int y1, int x2, int y2)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderDrawLine(renderer, x1, y1, x2, y2);
+}
+
+int __wrap_SDL_RenderDrawLines(SDL_Renderer* renderer, const SDL_Point* points, int count)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderDrawLines(renderer, points, count);
+}
+
+int __wrap_SDL_RenderDrawPoint(SDL_Renderer* renderer, int x, int y)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderDrawPoint(renderer, x, y);
+}
+
+int __wrap_SDL_RenderDrawPoints(SDL_Renderer* renderer, const SDL_Point* points, int count)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderDrawPoints(renderer, points, count);
+}
+
+int __wrap_SDL_RenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices,
+                              int numVertices, const int* indices, int numIndices)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    return __real_SDL_RenderGeometry(renderer, texture, vertices, numVertices, indices, numIndices);
+}
+
+int __wrap_SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::READS);
+    return __real_SDL_RenderReadPixels(renderer, rect, format, pixels, pitch);
+}
+
+int __wrap_SDL_RenderSetViewport(SDL_Renderer* renderer, const SDL_Rect* rect)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::CHANGES_STATE);
+    return __real_SDL_RenderSetViewport(renderer, rect);
+}
+
+int __wrap_SDL_RenderSetClipRect(SDL_Renderer* renderer, const SDL_Rect* rect)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::CHANGES_STATE);
+    return __real_SDL_RenderSetClipRect(renderer, rect);
+}
+
+int __wrap_SDL_RenderSetScale(SDL_Renderer* renderer, float scaleX, float scaleY)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::CHANGES_STATE);
+    return __real_SDL_RenderSetScale(renderer, scaleX, scaleY);
+}
+
+int __wrap_SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h)
+{
+    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::CHANGES_STATE);
+    return __real_SDL_RenderSetLogicalSize(renderer, w, h);
+}
+
+// --- Changes of a texture's pixels ---
+
+int __wrap_SDL_SetRenderTarget(SDL_Renderer* renderer, SDL_Texture* texture)
+{
+    Recorder().BeforeTargetChange(texture);
+    return __real_SDL_SetRenderTarget(renderer, texture);
+}
+
+int __wrap_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
+{
+    Recorder().BeforeTextureChange(texture);
+    return __real_SDL_UpdateTexture(texture, rect, pixels, pitch);
+}
+
+int __wrap_SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, const Uint8* y, int yPitch,
+                                const Uint8* u, int uPitch, const Uint8* v, int vPitch)
+{
+    Recorder().BeforeTextureChange(texture);
+    return __real_SDL_UpdateYUVTexture(texture, rect, y, yPitch, u, uPitch, v, vPitch);
+}
+
+int __wrap_SDL_LockTexture(SDL_Texture* texture, const SDL_Rect* rect, void** pixels, int* pitch)
+{
+    Recorder().BeforeTextureChange(texture);
+    return __real_SDL_LockTexture(texture, rect, pixels, pitch);
+}
+
+void __wrap_SDL_UnlockTexture(SDL_Texture* texture)
+{
+    Recorder().BeforeTextureChange(texture);
+    __real_SDL_UnlockTexture(texture);
+}
+
+void __wrap_SDL_DestroyTexture(SDL_Texture* texture)
+{
+    Recorder().TextureDestroyed(texture);
+    __real_SDL_DestroyTexture(texture);
+}
+
+void __wrap_SDL_DestroyRenderer(SDL_Renderer* renderer)
+{
+    Recorder().RendererDestroyed(renderer);
+    __real_SDL_DestroyRenderer(renderer);
+}
+
+} // extern "C"

@@ -1,0 +1,270 @@
+#include "TFrameRecorder.h"
+
+#include "SdlTestWindow.h"
+#include "TFrameRecorderSdl.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+using kivra_sdl2::TFrameRecorder;
+
+namespace
+{
+const int kW = 64, kH = 48;
+
+class FrameRecorder : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(session.ok());
+        ASSERT_NE(nullptr, window.renderer());
+        renderer = window.renderer();
+        target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+        ASSERT_NE(nullptr, target);
+        SDL_SetRenderTarget(renderer, target);
+    }
+    void TearDown() override
+    {
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_DestroyTexture(target);
+    }
+
+    // Every pixel of the target.
+    std::vector<Uint32> Pixels()
+    {
+        std::vector<Uint32> pixels(kW * kH);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), kW * 4);
+        return pixels;
+    }
+    // Every pixel of the scene drawn straight into a texture of the target's size.
+    std::vector<Uint32> DrawnStraight(const std::function<void()>& scene)
+    {
+        SDL_Texture* other = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+        SDL_SetRenderTarget(renderer, other);
+        scene();
+        const std::vector<Uint32> pixels = Pixels();
+        SDL_SetRenderTarget(renderer, target);
+        SDL_DestroyTexture(other);
+        return pixels;
+    }
+    // Draws the scene into the target as a recorded frame; whether the recorder drew it.
+    bool RecordedFrame(const std::function<void()>& scene)
+    {
+        TFrameRecorder::Instance().Begin(renderer, target);
+        scene();
+        return TFrameRecorder::Instance().Finish();
+    }
+
+    SdlTestSession session;
+    TestWindow window{kW, kH};
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;
+};
+} // namespace
+
+TEST_F(FrameRecorder, ADrawnFrameHasTheSamePixelsAsDrawingStraightAway)
+{
+    SDL_Texture* red = MakeSolidTexture(renderer, 8, 8, SDL_Color{255, 0, 0, 255});
+    SDL_Texture* seeThrough = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 200, 100, 120});
+    // Modulation and modes change between the copies of one texture, as components do each frame.
+    auto scene = [&] {
+        SDL_SetRenderDrawColor(renderer, 10, 20, 30, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetTextureAlphaMod(red, 255);
+        const SDL_Rect whole{4, 4, 30, 20};
+        SDL_RenderCopy(renderer, red, nullptr, &whole);
+        SDL_SetTextureAlphaMod(red, 100);
+        SDL_SetTextureColorMod(red, 255, 128, 255);
+        const SDL_Rect turned{20, 10, 30, 30};
+        SDL_RenderCopyEx(renderer, red, nullptr, &turned, 30.0, nullptr, SDL_FLIP_HORIZONTAL);
+        SDL_SetTextureColorMod(red, 255, 255, 255);
+        SDL_SetTextureBlendMode(seeThrough, SDL_BLENDMODE_ADD);
+        const SDL_Rect part{2, 2, 4, 4};
+        const SDL_Rect stretched{0, 30, 64, 18};
+        SDL_RenderCopy(renderer, seeThrough, &part, &stretched);
+        SDL_SetTextureBlendMode(seeThrough, SDL_BLENDMODE_BLEND);
+        const SDL_Point corner{0, 0};
+        SDL_RenderCopyEx(renderer, seeThrough, nullptr, &stretched, 10.0, &corner, SDL_FLIP_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    };
+    scene();
+    const std::vector<Uint32> straight = Pixels();
+
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    SDL_RenderClear(renderer);
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+    EXPECT_EQ(straight, Pixels());
+
+    // The same frame again is not drawn, and the target still holds it.
+    EXPECT_FALSE(RecordedFrame(scene));
+    EXPECT_EQ(straight, Pixels());
+    // The modulation it ended with is the one it set last.
+    Uint8 alpha = 0;
+    SDL_GetTextureAlphaMod(red, &alpha);
+    EXPECT_EQ(100, alpha);
+    SDL_DestroyTexture(red);
+    SDL_DestroyTexture(seeThrough);
+}
+
+TEST_F(FrameRecorder, ACallThatSeesOrChangesKeptDrawingComesAfterIt)
+{
+    // Pixels as RGBA32 words on a little-endian machine: A B G R from the top byte down.
+    const std::vector<Uint32> red(16, 0xFF0000FF), blue(16, 0xFFFF0000);
+    SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 4, 4);
+    SDL_Texture* other = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 4, 4);
+    auto frame = [&](const std::function<void()>& after) {
+        return RecordedFrame([&] {
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, picture, nullptr, nullptr);
+            after();
+        });
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> after;
+        Uint32 expected; // the frame's pixel at the end
+    };
+    const std::vector<Case> cases = {
+        // The copy shows the picture as it was when the copy was made.
+        {"an upload of the copied texture", [&] { SDL_UpdateTexture(picture, nullptr, blue.data(), 16); },
+         0xFF0000FF},
+        {"drawing into the copied texture",
+         [&] {
+             SDL_SetRenderTarget(renderer, picture);
+             SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
+             SDL_RenderClear(renderer);
+             SDL_SetRenderTarget(renderer, target);
+         },
+         0xFF0000FF},
+        // A draw call the recorder does not keep lands on top of the kept ones.
+        {"a filled rectangle",
+         [&] {
+             SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
+             SDL_RenderFillRect(renderer, nullptr);
+         },
+         0xFF00FF00},
+        {"a texture drawn into elsewhere", [&] {
+             SDL_SetRenderTarget(renderer, other);
+             SDL_RenderClear(renderer);
+             SDL_SetRenderTarget(renderer, target);
+         },
+         0xFF0000FF},
+    };
+    for (const Case& c : cases)
+    {
+        SDL_UpdateTexture(picture, nullptr, red.data(), 16);
+        EXPECT_TRUE(frame(c.after)) << c.what;
+        EXPECT_EQ(c.expected, Pixels()[kW * 10 + 10]) << c.what;
+    }
+
+    // Reading back in the middle of a frame sees the kept drawing.
+    Uint32 seen = 0;
+    frame([&] {
+        const SDL_Rect one{10, 10, 1, 1};
+        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_RGBA32, &seen, 4);
+    });
+    EXPECT_EQ(0xFF0000FFu, seen);
+
+    // Destroying a copied texture in the middle of a frame draws the copy first.
+    SDL_Texture* passing = MakeSolidTexture(renderer, 4, 4, SDL_Color{0, 0, 255, 255});
+    EXPECT_TRUE(RecordedFrame([&] {
+        SDL_RenderCopy(renderer, passing, nullptr, nullptr);
+        SDL_DestroyTexture(passing);
+    }));
+    EXPECT_EQ(0xFFFF0000u, Pixels()[kW * 10 + 10]);
+    SDL_DestroyTexture(other);
+    SDL_DestroyTexture(picture);
+}
+
+TEST_F(FrameRecorder, OnlyTheRecordedTargetAndThreadAreKept)
+{
+    SDL_Texture* picture = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 255});
+    TFrameRecorder& recorder = TFrameRecorder::Instance();
+    recorder.Begin(renderer, target);
+    EXPECT_TRUE(recorder.Keeps(renderer));
+    SDL_SetRenderTarget(renderer, nullptr);
+    EXPECT_FALSE(recorder.Keeps(renderer)); // the window is not the recorded target
+    SDL_SetRenderTarget(renderer, target);
+    bool keptElsewhere = true;
+    std::thread other([&] { keptElsewhere = recorder.Keeps(renderer); });
+    other.join();
+    EXPECT_FALSE(keptElsewhere);
+    recorder.Finish();
+    EXPECT_FALSE(recorder.Keeps(renderer)); // no recording after Finish
+    SDL_DestroyTexture(picture);
+}
+
+TEST_F(FrameRecorder, AFrameThatChangesInPlacesIsDrawnAgainOnlyThere)
+{
+    SDL_Texture* background = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 0, 255, 255});
+    SDL_Texture* spot = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 255});
+    SDL_Rect spotAt{8, 8, 10, 10};
+    double angle = 0.0;
+    auto scene = [&] {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        SDL_RenderCopyEx(renderer, spot, nullptr, &spotAt, angle, nullptr, SDL_FLIP_NONE);
+    };
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+
+    // A marker the recorder does not know of, away from the spot: a frame drawn only where the spot
+    // was and is leaves it; a frame drawn whole covers it.
+    const SDL_Point marker{56, 40};
+    const Uint32 green = 0xFF00FF00;
+    auto mark = [&] {
+        SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
+        const SDL_Rect dot{marker.x, marker.y, 1, 1};
+        __real_SDL_RenderFillRect(renderer, &dot);
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        bool markerStays;
+    };
+    const std::vector<Case> cases = {
+        {"the spot moved", [&] { spotAt = SDL_Rect{28, 18, 10, 10}; }, true},
+        {"the spot turned", [&] { angle = 45.0; }, true},
+        {"the spot's pixels changed",
+         [&] {
+             const std::vector<Uint32> white(16, 0xFFFFFFFF);
+             SDL_UpdateTexture(spot, nullptr, white.data(), 16);
+         },
+         true},
+        {"the background's pixels changed",
+         [&] {
+             const std::vector<Uint32> grey(64, 0xFF808080);
+             SDL_UpdateTexture(background, nullptr, grey.data(), 32);
+         },
+         false},
+        {"the spot moved off the target", [&] { spotAt = SDL_Rect{-40, -40, 10, 10}; }, true},
+    };
+    for (const Case& c : cases)
+    {
+        mark();
+        c.change();
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene)) << c.what;
+        std::vector<Uint32> seen = Pixels();
+        const size_t markerAt = static_cast<size_t>(marker.y * kW + marker.x);
+        EXPECT_EQ(c.markerStays ? green : expected[markerAt], seen[markerAt]) << c.what;
+        seen[markerAt] = expected[markerAt];
+        EXPECT_EQ(expected, seen) << c.what << ": everywhere else the frame's own picture";
+    }
+
+    // A change that cannot be seen draws nothing.
+    spotAt = SDL_Rect{-60, -60, 10, 10};
+    EXPECT_FALSE(RecordedFrame(scene));
+    SDL_DestroyTexture(background);
+    SDL_DestroyTexture(spot);
+}

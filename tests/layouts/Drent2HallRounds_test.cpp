@@ -27,6 +27,21 @@ protected:
                       "('GLOBAL', 'JACKPOT_ENABLE', '3') MATCHING (CLIENT_IP, ATTR_NAME)");
     }
 
+    // The client's first call can fail on a loaded machine; it then tries again only after its retry
+    // interval on the tick clock, which the small steps of the frames take too long to reach.
+    bool InContactWithTheController()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!cvclientdrv::IsServerCommunicationOK(Client()))
+        {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            clock.Advance(250);
+            SettleClient();
+        }
+        return true;
+    }
+
     // Frames with their update until the condition holds, as the screen's draw thread runs them.
     template <typename Condition> bool UpdateUntil(Condition condition)
     {
@@ -64,6 +79,7 @@ TEST_F(Drent2HallRounds, TheGridFollowsEachNumberAndAWinShowsTheDatabasesPot)
     sim.UseManualClock();
     sim.RecordInto(database.Host(), database.Path());
     LoadLayout();
+    ASSERT_TRUE(InContactWithTheController());
     ASSERT_TRUE(UpdateUntil([&] { return cvclientdrv::GamePhase(Client()) == 20; }));
 
     int gridsSeen = 0;

@@ -279,7 +279,7 @@ TEST_F(RotavistaRunTest, DisabledFunctionKeysLeaveOnlyEscape)
     probe.PressKey(window, "F10", true);
     // Nothing shows within the time the labels need to appear.
     EXPECT_FALSE(Eventually([&] { return RedPixelsTopLeft() > 0; }, 3000));
-    EXPECT_TRUE(program->Running());
+    EXPECT_TRUE(program->Running()) << program->Output();
     probe.PressKey(window, "Escape");
     ASSERT_TRUE(program->WaitForExit(END_TIMEOUT_MS)) << program->Output();
     EXPECT_EQ(program->ExitCode(), 0);

@@ -33,23 +33,11 @@ std::atomic<long> gFatalThread{0};
 
 long ThreadId() { return syscall(SYS_gettid); }
 
-void WriteAll(int fd, const char* data, size_t size)
+void WriteText(int fd, const char* text)
 {
-    while (fd >= 0 && size > 0)
-    {
-        ssize_t written = write(fd, data, size);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
+    if (fd >= 0)
+        WriteAll(fd, text, std::strlen(text));
 }
-
-void WriteText(int fd, const char* text) { WriteAll(fd, text, std::strlen(text)); }
 
 // The decimal digits of a small non-negative number, into a buffer of at least 12 characters.
 const char* Decimal(int number, char* buffer)

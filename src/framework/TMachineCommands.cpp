@@ -60,6 +60,20 @@ int WaitFor(pid_t pid)
     return -1;
 }
 
+std::mutex gCommandsMutex;
+std::unique_ptr<TMachineCommands> gCommands;
+std::atomic<TMachineCommands*> gCurrent{nullptr};
+
+std::unique_ptr<TMachineCommands> ChooseByEnvironment()
+{
+    const char* marker = std::getenv(MACHINE_COMMAND_LOG_ENV);
+    if (marker && *marker)
+        return std::make_unique<TRecordingMachineCommands>(marker);
+    return std::make_unique<TSystemMachineCommands>();
+}
+
+} // namespace
+
 // Writes the whole buffer with write(2) only, so it may be used in a signal handler.
 void WriteAll(int fd, const char* data, size_t size)
 {
@@ -76,20 +90,6 @@ void WriteAll(int fd, const char* data, size_t size)
         size -= static_cast<size_t>(written);
     }
 }
-
-std::mutex gCommandsMutex;
-std::unique_ptr<TMachineCommands> gCommands;
-std::atomic<TMachineCommands*> gCurrent{nullptr};
-
-std::unique_ptr<TMachineCommands> ChooseByEnvironment()
-{
-    const char* marker = std::getenv(MACHINE_COMMAND_LOG_ENV);
-    if (marker && *marker)
-        return std::make_unique<TRecordingMachineCommands>(marker);
-    return std::make_unique<TSystemMachineCommands>();
-}
-
-} // namespace
 
 void TSystemMachineCommands::RunShellInBackground(const std::string& command, unsigned delaySeconds)
 {

@@ -64,6 +64,8 @@ TMachineCommands& MachineCommands();
 // The reboot for the fatal-signal path: asks the commands in use, without a lock or an allocation.
 // -1 without asking anything when no commands were settled yet (MachineCommands was never called).
 int RebootFromSignalHandler();
+// Writes the whole buffer to `fd` with write(2) only (again after EINTR), so a signal handler may use it.
+void WriteAll(int fd, const char* data, size_t size);
 // Replaces the commands in use (a test puts its recorder here); null goes back to the choice by the
 // environment.
 void SetMachineCommands(std::unique_ptr<TMachineCommands> commands);

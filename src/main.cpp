@@ -8,6 +8,7 @@
 #include "TRotavista.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 
 namespace
@@ -46,6 +47,14 @@ bool Guarded(TRotavista* application, const std::function<void()>& stage, int gu
     return false;
 }
 
+// A stage that failed leaves the half-built application's threads (the database client's among them)
+// running: the process ends here, its output flushed, without running the static destructors under them.
+[[noreturn]] void EndAfterFailedStage(int exitCode)
+{
+    std::fflush(nullptr);
+    std::_Exit(exitCode);
+}
+
 } // namespace
 
 int main(int, char**)
@@ -60,14 +69,14 @@ int main(int, char**)
     int initResult = 0;
     if (!Guarded(application, [&] { initResult = application->Init(); }, -3, -4,
                  "Unhadled exception occoured while loading application", exitCode))
-        return exitCode;
+        EndAfterFailedStage(exitCode);
     if (initResult != 0)
     {
         delete application;
         return -2;
     }
     if (!Guarded(application, [&] { application->Run(); }, -5, -6, "Unhadled exception occoured", exitCode))
-        return exitCode;
+        EndAfterFailedStage(exitCode);
 
     delete application;
     PrintLine("========== APP EXITED SUCCESSFULLY ==========");

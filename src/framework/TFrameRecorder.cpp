@@ -80,15 +80,41 @@ bool CopyBounds(const TFrameRecorder::DrawCall& call, SDL_Rect* bounds)
     return true;
 }
 
-void Unite(SDL_Rect* area, bool* empty, const SDL_Rect& more)
+int64_t AreaOf(const SDL_Rect& r)
 {
-    if (more.w <= 0 || more.h <= 0)
+    return static_cast<int64_t>(r.w) * r.h;
+}
+
+// More separate areas than this are drawn as the one area around them all.
+const size_t kMaxAreas = 8;
+
+// Adds an area to the changed ones. Areas that overlap, or whose joint rectangle is hardly larger
+// than the two together, are joined: each area costs one more run of the frame's calls.
+void AddArea(std::vector<SDL_Rect>* areas, SDL_Rect more, const SDL_Rect& within)
+{
+    if (!SDL_IntersectRect(&more, &within, &more))
         return;
-    if (*empty)
-        *area = more;
-    else
-        SDL_UnionRect(area, &more, area);
-    *empty = false;
+    for (size_t i = 0; i < areas->size();)
+    {
+        SDL_Rect joint;
+        SDL_UnionRect(&(*areas)[i], &more, &joint);
+        if (AreaOf(joint) * 4 <= (AreaOf((*areas)[i]) + AreaOf(more)) * 5)
+        {
+            more = joint;
+            areas->erase(areas->begin() + static_cast<std::ptrdiff_t>(i));
+            i = 0;
+            continue;
+        }
+        ++i;
+    }
+    areas->push_back(more);
+    if (areas->size() > kMaxAreas)
+    {
+        SDL_Rect all = areas->front();
+        for (const SDL_Rect& area : *areas)
+            SDL_UnionRect(&all, &area, &all);
+        areas->assign(1, all);
+    }
 }
 
 } // namespace
@@ -128,13 +154,25 @@ bool TFrameRecorder::Finish()
         return false;
     mRecording = false;
     bool changed = true;
-    SDL_Rect damage{0, 0, 0, 0};
-    if (mDrawn || mRedrawNext || !Damage(&damage))
-        RunKept(nullptr);
-    else if (damage.w > 0 && damage.h > 0)
-        RunKept(&damage);
+    std::vector<SDL_Rect> areas;
+    if (mDrawn || mRedrawNext || !Damage(&areas) || (!areas.empty() && mRun > 0))
+    {
+        // (Calls that ran early, for a read, ran everywhere: the rest must too.)
+        RunKept();
+        mChangedAreas.clear();
+    }
+    else if (!areas.empty())
+    {
+        RunKeptIn(areas);
+        mChangedAreas.swap(areas);
+    }
     else
+    {
+        // The same picture; calls that ran early redrew part of it, the rest completes it.
+        if (mRun > 0)
+            RunKept();
         changed = false;
+    }
     mPrevious.swap(mCalls);
     mCalls.clear();
     mRun = 0;
@@ -199,16 +237,20 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
     if (renderer != mRenderer || !renderer)
         return;
     SDL_Texture* target = SDL_GetRenderTarget(renderer);
-    const bool changesTarget =
-        effect == Effect::CHANGES_STATE || (effect == Effect::DRAWS && target == mTarget);
-    if (RecordingHere())
+    // Viewport, clip rectangle and scale are kept apart for the window and for textures (all textures
+    // share one set): a change while the window is the target does not touch how a texture is drawn.
+    const bool touchesTarget = effect == Effect::CHANGES_STATE ? (target == nullptr) == (mTarget == nullptr)
+                                                                : target == mTarget;
+    if (touchesTarget && RecordingHere())
     {
-        // The call comes after the kept calls; a frame it changes holds something the kept calls
-        // do not describe.
-        RunKept(nullptr);
-        mDrawn = mDrawn || changesTarget;
+        // The call comes after the kept calls. A read sees them; anything else leaves the frame
+        // holding something they do not describe.
+        if (effect == Effect::READS)
+            RunKept();
+        else
+            DrawNow();
     }
-    else if (!mRecording && changesTarget)
+    else if (touchesTarget && !mRecording && effect != Effect::READS)
     {
         mRedrawNext = true;
     }
@@ -216,11 +258,16 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
         Bump(target);
 }
 
-bool TFrameRecorder::Damage(SDL_Rect* damage) const
+bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
 {
     if (mCalls.size() != mPrevious.size())
         return false;
-    bool empty = true;
+    int w = 0, h = 0;
+    if (mTarget)
+        SDL_QueryTexture(mTarget, nullptr, nullptr, &w, &h);
+    else
+        SDL_GetRendererOutputSize(mRenderer, &w, &h);
+    const SDL_Rect whole{0, 0, w, h};
     for (size_t i = 0; i < mCalls.size(); ++i)
     {
         if (mCalls[i] == mPrevious[i])
@@ -228,17 +275,9 @@ bool TFrameRecorder::Damage(SDL_Rect* damage) const
         SDL_Rect now, before;
         if (!CopyBounds(mCalls[i], &now) || !CopyBounds(mPrevious[i], &before))
             return false;
-        Unite(damage, &empty, now);
-        Unite(damage, &empty, before);
+        AddArea(areas, now, whole);
+        AddArea(areas, before, whole);
     }
-    int w = 0, h = 0;
-    if (mTarget)
-        SDL_QueryTexture(mTarget, nullptr, nullptr, &w, &h);
-    else
-        SDL_GetRendererOutputSize(mRenderer, &w, &h);
-    const SDL_Rect whole{0, 0, w, h};
-    if (empty || !SDL_IntersectRect(damage, &whole, damage))
-        *damage = SDL_Rect{0, 0, 0, 0};
     return true;
 }
 
@@ -253,10 +292,7 @@ void TFrameRecorder::BeforeTextureChange(SDL_Texture* texture)
     if (!texture)
         return;
     if (RecordingHere() && UsesTexture(texture))
-    {
-        RunKept(nullptr);
-        mDrawn = true;
-    }
+        DrawNow();
     if (texture == mTarget && !mRecording)
         mRedrawNext = true;
     Bump(texture);
@@ -312,10 +348,31 @@ void TFrameRecorder::Bump(SDL_Texture* texture)
     mVersions[texture] = mNextVersion++;
 }
 
-void TFrameRecorder::RunKept(const SDL_Rect* area)
+void TFrameRecorder::DrawNow()
+{
+    RunKept();
+    mDrawn = true;
+}
+
+void TFrameRecorder::RunKept()
 {
     if (mRun >= mCalls.size())
         return;
+    RunCalls(mRun, nullptr);
+    mRun = mCalls.size();
+}
+
+void TFrameRecorder::RunKeptIn(const std::vector<SDL_Rect>& areas)
+{
+    if (mRun >= mCalls.size())
+        return;
+    for (const SDL_Rect& area : areas)
+        RunCalls(mRun, &area);
+    mRun = mCalls.size();
+}
+
+void TFrameRecorder::RunCalls(size_t first, const SDL_Rect* area)
+{
     SDL_Texture* const current = SDL_GetRenderTarget(mRenderer);
     if (current != mTarget)
         __real_SDL_SetRenderTarget(mRenderer, mTarget);
@@ -329,7 +386,7 @@ void TFrameRecorder::RunKept(const SDL_Rect* area)
     if (area)
         __real_SDL_RenderSetClipRect(mRenderer, area);
     std::vector<TextureState> states;
-    for (size_t i = mRun; i < mCalls.size(); ++i)
+    for (size_t i = first; i < mCalls.size(); ++i)
     {
         SDL_Texture* texture = mCalls[i].texture;
         if (texture && std::none_of(states.begin(), states.end(),
@@ -337,9 +394,9 @@ void TFrameRecorder::RunKept(const SDL_Rect* area)
             states.push_back(StateOf(texture));
     }
 
-    for (; mRun < mCalls.size(); ++mRun)
+    for (size_t i = first; i < mCalls.size(); ++i)
     {
-        const DrawCall& call = mCalls[mRun];
+        const DrawCall& call = mCalls[i];
         if (call.kind == DrawCall::CLEAR)
         {
             SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, call.a);

@@ -11,13 +11,15 @@
 // Finish compares the frame's calls with the previous frame's: when they differ it runs the kept
 // calls (the frame is drawn and must be shown), otherwise it drops them, and the back buffer still
 // holds exactly the picture these calls would draw. When only some copies differ (a new video
-// picture, a moved or changed element), all kept calls run clipped to where those copies were and
-// are: the pixels outside are the ones the same calls drew before.
+// picture, a moved or changed element), all kept calls run clipped to the areas where those copies
+// were and are (apart areas stay apart, so two small changes far from each other do not redraw what
+// lies between them): the pixels outside are the ones the same calls drew before.
 //
-// A call that would see or change what kept calls draw (reading pixels, changing the viewport, clip
-// rectangle or scale, another draw call the recorder does not keep, a change of a texture a kept
-// call uses, or a switch of the render target to one) first runs the kept calls in order: the frame
-// is then drawn whatever Finish finds.
+// A call that would see or change what kept calls draw (reading the target's pixels, changing the
+// viewport, clip rectangle or scale the target is drawn with, another draw call into the target the
+// recorder does not keep, a change of a texture a kept call uses, or a switch of the render target to
+// one) first runs the kept calls in order: the frame is then drawn whole whatever Finish finds.
+// Drawing into another texture (one no kept call uses yet) leaves the kept calls kept.
 //
 // The recorder sees the program's SDL calls through the linker's --wrap of those functions (see
 // src/CMakeLists.txt); calls from other libraries go straight to SDL.
@@ -44,6 +46,8 @@ public:
     // Ends the recording; runs the kept calls and returns true when the frame differs from the
     // previous one (or was drawn already, or a redraw was asked for), else drops them and returns false.
     bool Finish();
+    // Where the last frame Finish drew changed the target: empty when it was drawn whole.
+    const std::vector<SDL_Rect>& ChangedAreas() const { return mChangedAreas; }
     // The next Finish draws its frame whatever it holds (the picture around the frame changed).
     void RedrawNext();
 
@@ -105,13 +109,18 @@ private:
     TFrameRecorder() = default;
     bool RecordingHere() const;
     bool UsesTexture(SDL_Texture* texture) const;
-    // Runs the kept calls not yet run into the recorded target (only inside `area` when given),
-    // leaving target and states as they were.
-    void RunKept(const SDL_Rect* area);
+    // Runs the kept calls not yet run into the recorded target, leaving target and states as they were.
+    void RunKept();
+    // Runs them once inside each of the areas.
+    void RunKeptIn(const std::vector<SDL_Rect>& areas);
+    void RunCalls(size_t first, const SDL_Rect* area);
+    // Runs the kept calls at once: the frame is drawn whole.
+    void DrawNow();
     // Where the frame differs from the previous one, when both hold the same calls in the same order
-    // and the differing ones are copies with a destination: the union of their old and new places,
-    // within the target (empty: nothing visible changed). False when the whole frame must be drawn.
-    bool Damage(SDL_Rect* damage) const;
+    // and the differing ones are copies with a destination: the old and new places of those copies,
+    // within the target, overlapping or near ones joined (none: nothing visible changed). False when
+    // the whole frame must be drawn.
+    bool Damage(std::vector<SDL_Rect>* areas) const;
     void Bump(SDL_Texture* texture);
 
     SDL_Renderer* mRenderer = nullptr;
@@ -123,6 +132,7 @@ private:
     std::vector<DrawCall> mCalls;
     size_t mRun = 0; // kept calls already run
     std::vector<DrawCall> mPrevious;
+    std::vector<SDL_Rect> mChangedAreas;
 
     // Texture content versions; textures are destroyed on other threads too.
     std::mutex mVersionsLock;

@@ -268,3 +268,79 @@ TEST_F(FrameRecorder, AFrameThatChangesInPlacesIsDrawnAgainOnlyThere)
     SDL_DestroyTexture(background);
     SDL_DestroyTexture(spot);
 }
+
+TEST_F(FrameRecorder, ChangesFarApartAreDrawnApart)
+{
+    SDL_Texture* background = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 0, 255, 255});
+    SDL_Texture* spot = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 255});
+    SDL_Rect left{2, 2, 6, 6}, right{54, 38, 6, 6};
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        SDL_RenderCopy(renderer, spot, nullptr, &left);
+        SDL_RenderCopy(renderer, spot, nullptr, &right);
+    };
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+
+    // Between the two spots, a marker the recorder does not know of.
+    const SDL_Point marker{32, 24};
+    SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
+    const SDL_Rect dot{marker.x, marker.y, 1, 1};
+    __real_SDL_RenderFillRect(renderer, &dot);
+
+    left.x += 1;
+    right.y -= 1;
+    const std::vector<Uint32> expected = DrawnStraight(scene);
+    EXPECT_TRUE(RecordedFrame(scene));
+    std::vector<Uint32> seen = Pixels();
+    const size_t markerAt = static_cast<size_t>(marker.y * kW + marker.x);
+    EXPECT_EQ(0xFF00FF00u, seen[markerAt]) << "what lies between the changes is not drawn again";
+    seen[markerAt] = expected[markerAt];
+    EXPECT_EQ(expected, seen);
+    const std::vector<SDL_Rect>& areas = TFrameRecorder::Instance().ChangedAreas();
+    ASSERT_EQ(2u, areas.size());
+    for (const SDL_Rect& area : areas)
+        EXPECT_FALSE(SDL_PointInRect(&marker, &area));
+
+    // Overlapping places are one area.
+    left.x += 1;
+    EXPECT_TRUE(RecordedFrame(scene));
+    ASSERT_EQ(1u, TFrameRecorder::Instance().ChangedAreas().size());
+    const SDL_Rect joined{3, 2, 7, 6}; // the spot's place before and now
+    EXPECT_TRUE(SDL_RectEquals(&joined, &TFrameRecorder::Instance().ChangedAreas()[0]));
+    SDL_DestroyTexture(background);
+    SDL_DestroyTexture(spot);
+}
+
+TEST_F(FrameRecorder, DrawingIntoAnotherTextureInTheMiddleOfAFrameLeavesTheFrameWhole)
+{
+    // A panel that builds its layer while the frame is drawn, as a turning disc does: the layer
+    // changes every frame, the rest of the picture not.
+    SDL_Texture* background = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 0, 255, 255});
+    SDL_Texture* other = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 255, 0, 255});
+    SDL_Texture* layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, 8, 8);
+    Uint8 shade = 0;
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        SDL_Texture* drawingInto = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, layer);
+        SDL_SetRenderDrawColor(renderer, shade, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_SetRenderTarget(renderer, drawingInto);
+        const SDL_Rect layerAt{4, 4, 8, 8}, otherAt{40, 30, 10, 10};
+        SDL_RenderCopy(renderer, layer, nullptr, &layerAt);
+        SDL_RenderCopy(renderer, other, nullptr, &otherAt);
+    };
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+    for (shade = 50; shade <= 150; shade += 50)
+    {
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene));
+        EXPECT_EQ(expected, Pixels()) << "shade " << int(shade);
+        EXPECT_EQ(1u, TFrameRecorder::Instance().ChangedAreas().size()) << "only the layer's place is drawn again";
+    }
+    SDL_DestroyTexture(layer);
+    SDL_DestroyTexture(other);
+    SDL_DestroyTexture(background);
+}

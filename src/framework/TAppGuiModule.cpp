@@ -144,6 +144,7 @@ void TAppGuiModule::DestroyWindow()
     mpBackBuffer = nullptr;
     mpGUIRenderer = nullptr;
     mpWindow = nullptr;
+    mPresenter = TWindowPresenter();
 }
 
 int TAppGuiModule::Load(void*)
@@ -227,6 +228,8 @@ int32_t TAppGuiModule::draw()
         ApplyRefreshedSize();
         recorder.RedrawNext();
     }
+    if (mPresenter.BeforeFrame(mpWindow, mpGUIRenderer))
+        recorder.RedrawNext();
     recorder.Begin(mpGUIRenderer, mpBackBuffer);
     SDL_RenderClear(mpGUIRenderer);
 
@@ -258,7 +261,7 @@ int32_t TAppGuiModule::draw()
 
     const bool changed = recorder.Finish();
     if (changed)
-        CopyToWindow();
+        CopyToWindow(recorder.ChangedAreas());
 
     const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
     const uint32_t frameDuration = 1000u / static_cast<uint32_t>(targetFPS);
@@ -274,7 +277,7 @@ int32_t TAppGuiModule::draw()
 
     if (changed)
     {
-        SDL_RenderPresent(mpGUIRenderer);
+        mPresenter.Present(mpWindow, mpGUIRenderer, mVsync, mWholeWindowChanged ? nullptr : &mChangedWindowArea);
         SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
         mLastShownTicks = beforePresent;
         mShownRotated = ScreenRotate;
@@ -285,13 +288,54 @@ int32_t TAppGuiModule::draw()
     return 0;
 }
 
-void TAppGuiModule::CopyToWindow()
+void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed)
 {
     SDL_SetRenderTarget(mpGUIRenderer, nullptr);
-    if (!CopyCoversWindow())
-        SDL_RenderClear(mpGUIRenderer);
-    SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, ScreenRotate ? 180.0 : 0.0,
-                     nullptr, SDL_FLIP_NONE);
+    const bool covers = CopyCoversWindow();
+    const double angle = ScreenRotate ? 180.0 : 0.0;
+    // (Only for a window drawn from its top left corner: changed places are found in the window's pixels.)
+    mWholeWindowChanged = changed.empty() || !mPresenter.KeepsLastFrame() || WindowCurrentSize.x != 0 ||
+                          WindowCurrentSize.y != 0;
+    if (mWholeWindowChanged)
+    {
+        if (!covers)
+            SDL_RenderClear(mpGUIRenderer);
+        SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, angle, nullptr,
+                         SDL_FLIP_NONE);
+        return;
+    }
+    // The window still shows the last frame: the same copy, drawn only where the frame changed,
+    // gives the same pixels as a whole one.
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(mpGUIRenderer, &w, &h);
+    const SDL_Rect window{0, 0, w, h};
+    bool first = true;
+    for (const SDL_Rect& area : changed)
+    {
+        SDL_Rect place = WindowAreaOf(area, WindowNativeSize, WindowCurrentSize, ScreenRotate);
+        if (!SDL_IntersectRect(&place, &window, &place))
+            continue;
+        SDL_RenderSetClipRect(mpGUIRenderer, &place);
+        if (!covers)
+        {
+            // What a clear does, inside the clip rectangle (a clear ignores it).
+            SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+            SDL_GetRenderDrawBlendMode(mpGUIRenderer, &mode);
+            SDL_SetRenderDrawBlendMode(mpGUIRenderer, SDL_BLENDMODE_NONE);
+            SDL_RenderFillRect(mpGUIRenderer, &place);
+            SDL_SetRenderDrawBlendMode(mpGUIRenderer, mode);
+        }
+        SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, angle, nullptr,
+                         SDL_FLIP_NONE);
+        if (first)
+            mChangedWindowArea = place;
+        else
+            SDL_UnionRect(&mChangedWindowArea, &place, &mChangedWindowArea);
+        first = false;
+    }
+    SDL_RenderSetClipRect(mpGUIRenderer, nullptr);
+    if (first)
+        mChangedWindowArea = SDL_Rect{0, 0, 0, 0};
 }
 
 bool TAppGuiModule::CopyCoversWindow() const
@@ -319,6 +363,7 @@ void TAppGuiModule::ApplyRefreshedSize()
     SDL_SetRenderTarget(mpGUIRenderer, nullptr);
     SDL_RenderSetViewport(mpGUIRenderer, &WindowCurrentSize);
     SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
+    mPresenter.Forget();
 }
 
 void TAppGuiModule::PaceFrame(uint32_t frameDuration)

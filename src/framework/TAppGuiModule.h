@@ -14,6 +14,7 @@
 
 #include "TAppModule.h"
 #include "TComponentList.h"
+#include "TWindowPresenter.h"
 
 #include <SDL.h>
 
@@ -157,8 +158,9 @@ protected:
     // Sleeps the rest of the frame unless vertical sync paces it.
     void PaceFrame(uint32_t frameDuration);
     void UpdateFrameRate(uint32_t presentedAt, uint32_t beforePresent);
-    // After a frame drawn into the back buffer: the back buffer stretched over the window.
-    void CopyToWindow();
+    // After a frame drawn into the back buffer: the back buffer stretched over the window, only where
+    // `changed` (back-buffer areas; empty: everywhere) when the window still holds the last frame.
+    void CopyToWindow(const std::vector<SDL_Rect>& changed);
     bool CopyCoversWindow() const;
     // Milliseconds actually slept; tests replace the sleep through SetFrameSleep.
     static uint32_t SleepMs(uint32_t ms);
@@ -186,6 +188,10 @@ protected:
     uint64_t mFramesShown = 0;
     uint32_t mLastShownTicks = 0;
     bool mShownRotated = false;
+    TWindowPresenter mPresenter;
+    // Where the window changed in the frame to show (window pixels); whole when not set.
+    bool mWholeWindowChanged = true;
+    SDL_Rect mChangedWindowArea{0, 0, 0, 0};
 
     static SDL_PixelFormat mGlobalPixelFormat;
     static SDL_Renderer* mpGUIRendererStatic;

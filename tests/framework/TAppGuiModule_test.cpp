@@ -4,6 +4,7 @@
 #include "MyUtilsImages.h"
 #include "ProbeComponent.h"
 #include "SdlTestWindow.h"
+#include "TFrameRecorder.h"
 #include "TGuiComponent.h"
 #include "TempDir.h"
 
@@ -15,6 +16,8 @@
 #include <vector>
 
 using kivra_sdl2::TAppGuiModule;
+using kivra_sdl2::TFrameRecorder;
+using kivra_sdl2::TWindowPresenter;
 
 namespace
 {
@@ -35,6 +38,7 @@ public:
     static void SetDisplays(const std::vector<SDL_Rect>& displays) { Displays = displays; }
     static std::vector<SDL_Rect> GetDisplays() { return Displays; }
     int64_t SleepDiff() const { return mSleepDiff; }
+    bool DrewWholeWindow() const { return mWholeWindowChanged; }
     void AfterDrawComponents() override
     {
         if (afterComponents)
@@ -427,4 +431,120 @@ TEST_F(GuiModule, WhatIsReadBackDuringAFrameIsWhatIsDrawnSoFar)
     FrameAt({});
     EXPECT_EQ(kRed, seen) << ToString(seen);
     EXPECT_EQ(1u, gui->FramesShown());
+}
+
+namespace
+{
+// A texture whose neighbouring pixels all differ, so that smoothing shows in every window pixel.
+SDL_Texture* Pattern(SDL_Renderer* renderer, int w, int h, Uint32 seed)
+{
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
+    std::vector<Uint32> pixels(static_cast<size_t>(w * h));
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | ((static_cast<Uint32>(i) + seed) * 2654435761u >> 8);
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), w * 4);
+    return texture;
+}
+
+std::vector<Uint32> WindowPixels(SDL_Renderer* renderer)
+{
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    std::vector<Uint32> pixels(static_cast<size_t>(w * h));
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), w * 4);
+    return pixels;
+}
+} // namespace
+
+TEST_F(GuiModule, AFrameThatChangedInPlacesIsDrawnIntoTheWindowOnlyThereWithTheSamePixels)
+{
+    // A back buffer stretched by one and a half over the window, as a 1280x720 screen on a 1920x1080
+    // display, with a patterned background and two small elements far apart that move.
+    Open(120, 60);
+    FrameAt({});
+    SDL_SetWindowSize(gui->getWindow(), 180, 90);
+    gui->RefreshSize();
+    Probe* background = new Probe(0, 0, 120, 60, "background");
+    background->SetTargetTexture(Pattern(gui->GetRenderer(), 30, 15, 1));
+    Probe* left = new Probe(5, 5, 9, 7, "left");
+    left->SetTargetTexture(Pattern(gui->GetRenderer(), 5, 5, 2));
+    Probe* right = new Probe(100, 45, 11, 6, "right");
+    right->SetTargetTexture(Pattern(gui->GetRenderer(), 5, 5, 3));
+    for (Probe* probe : {background, left, right})
+        gui->AddComponent(probe);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> make;
+        bool inPlaces;
+    };
+    const std::vector<Step> steps = {
+        {"the first frame at a new size", [] {}, false},
+        {"both elements moved", [&] { left->setX(6); right->setY(44); }, true},
+        {"one element moved a fraction of a window pixel", [&] { right->setX(101); }, true},
+        {"the picture turned", [&] { gui->RotateScreen(true); }, false},
+        {"both moved on the turned picture", [&] { left->setY(7); right->setX(97); }, true},
+        {"an element reached an edge", [&] { left->setX(0); left->setY(0); }, true},
+    };
+    for (const Step& step : steps)
+    {
+        step.make();
+        std::vector<Uint32> drawn;
+        pacing.beforePresent = [&] { drawn = WindowPixels(gui->GetRenderer()); };
+        EXPECT_EQ(0, gui->draw());
+        EXPECT_EQ(step.inPlaces, !gui->DrewWholeWindow()) << step.what;
+
+        // The same frame drawn whole.
+        TFrameRecorder::Instance().RedrawNext();
+        std::vector<Uint32> whole;
+        pacing.beforePresent = [&] { whole = WindowPixels(gui->GetRenderer()); };
+        EXPECT_EQ(0, gui->draw());
+        pacing.beforePresent = nullptr;
+        EXPECT_TRUE(gui->DrewWholeWindow()) << step.what;
+        ASSERT_EQ(whole.size(), drawn.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            differing += whole[i] != drawn[i];
+        EXPECT_EQ(0u, differing) << step.what;
+    }
+
+    // Where the window's buffers are swapped, nothing of the last frame is left in them: every frame
+    // is drawn into the window whole.
+    TWindowPresenter::AllowCopying(false);
+    for (int x = 3; x < 6; ++x)
+    {
+        left->setX(x);
+        FrameAt({}); // the first is swapped
+        if (x > 3)
+        {
+            EXPECT_TRUE(gui->DrewWholeWindow()) << "frame " << x;
+        }
+    }
+    TWindowPresenter::AllowCopying(true);
+}
+
+TEST(WindowArea, TheChangedAreaIsScaledAndTurnedWithTheReachOfTheSmoothingAround)
+{
+    struct Case
+    {
+        const char* what;
+        SDL_Rect area, source, destination;
+        bool turned;
+        SDL_Rect expected;
+    };
+    const std::vector<Case> cases = {
+        {"same size", {10, 20, 30, 40}, {0, 0, 200, 100}, {0, 0, 200, 100}, false, {8, 18, 34, 44}},
+        {"one and a half", {10, 20, 30, 40}, {0, 0, 1280, 720}, {0, 0, 1920, 1080}, false, {12, 27, 51, 66}},
+        {"turned", {10, 20, 30, 40}, {0, 0, 200, 100}, {0, 0, 200, 100}, true, {158, 38, 34, 44}},
+        {"turned, one and a half", {0, 0, 10, 10}, {0, 0, 1280, 720}, {0, 0, 1920, 1080}, true,
+         {1902, 1062, 21, 21}},
+        {"half", {10, 20, 30, 40}, {0, 0, 200, 100}, {0, 0, 100, 50}, false, {3, 8, 19, 24}},
+    };
+    for (const Case& c : cases)
+    {
+        const SDL_Rect seen = kivra_sdl2::WindowAreaOf(c.area, c.source, c.destination, c.turned);
+        EXPECT_TRUE(SDL_RectEquals(&c.expected, &seen))
+            << c.what << ": " << seen.x << "," << seen.y << " " << seen.w << "x" << seen.h;
+    }
 }

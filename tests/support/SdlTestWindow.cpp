@@ -23,10 +23,20 @@ SdlTestSession::SdlTestSession()
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display)
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    const bool virtualDisplay = display && *display;
+    // With a display, its X server and nothing else: SDL would fall back to the offscreen driver
+    // when a connection fails, and the test would run against another kind of window.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, virtualDisplay ? "x11" : "offscreen");
     PinGlDriver();
-    mOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // The virtual X server now and then refuses a connection when many were opened and closed
+    // (EAGAIN, a reset): the connection is tried again.
+    for (int attempt = 0; attempt < 20; ++attempt)
+    {
+        mOk = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+        if (mOk || !virtualDisplay)
+            break;
+        SDL_Delay(50);
+    }
     if (!mOk)
         std::printf("SDL video failed: %s\n", SDL_GetError());
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);

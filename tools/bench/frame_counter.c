@@ -1,5 +1,6 @@
 /* Counts what a program shows, for scripts/bench: preloaded (LD_PRELOAD) into the program under
- * measurement, it wraps SDL_RenderPresent (frames drawn) and the texture uploads (video pictures:
+ * measurement, it wraps SDL_RenderPresent and glXCopySubBufferMESA (frames drawn: a program shows a
+ * frame with one or the other) and the texture uploads (video pictures:
  * SDL_UpdateYUVTexture; other pictures: SDL_UpdateTexture), and keeps the counts, and the
  * milliseconds from the library's load to the first of each, in the file named by
  * KIVRA_FRAME_COUNTS. The file is rewritten in place after every counted call, so a reader can
@@ -76,18 +77,35 @@ static void* Real(const char* name)
     return function;
 }
 
-void SDL_RenderPresent(SDL_Renderer* renderer)
+static void CountPresent(void)
 {
-    static void (*real)(SDL_Renderer*);
-    if (!real)
-        real = (void (*)(SDL_Renderer*))Real("SDL_RenderPresent");
-    real(renderer);
     pthread_mutex_lock(&gLock);
     ++gPresents;
     if (gFirstPresentMs < 0)
         gFirstPresentMs = NowMs() - gLoadedMs;
     Write();
     pthread_mutex_unlock(&gLock);
+}
+
+void SDL_RenderPresent(SDL_Renderer* renderer)
+{
+    static void (*real)(SDL_Renderer*);
+    if (!real)
+        real = (void (*)(SDL_Renderer*))Real("SDL_RenderPresent");
+    real(renderer);
+    CountPresent();
+}
+
+/* Only a program linked with libGL calls this one here (as the billboard does). */
+typedef struct _XDisplay Display;
+void glXCopySubBufferMESA(Display* display, unsigned long drawable, int x, int y, int width, int height)
+{
+    typedef void (*Function)(Display*, unsigned long, int, int, int, int);
+    static Function real;
+    if (!real)
+        real = (Function)Real("glXCopySubBufferMESA");
+    real(display, drawable, x, y, width, height);
+    CountPresent();
 }
 
 int SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, const Uint8* y, int yPitch, const Uint8* u,

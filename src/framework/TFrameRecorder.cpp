@@ -85,6 +85,9 @@ int64_t AreaOf(const SDL_Rect& r)
     return static_cast<int64_t>(r.w) * r.h;
 }
 
+// Fewer unchanged first calls than this are drawn again rather than kept in an underlay.
+const size_t kMinUnderlayCalls = 2;
+
 // More separate areas than this are drawn as the one area around them all.
 const size_t kMaxAreas = 8;
 
@@ -138,7 +141,10 @@ TFrameRecorder& TFrameRecorder::Instance()
 void TFrameRecorder::Begin(SDL_Renderer* renderer, SDL_Texture* target)
 {
     if (renderer != mRenderer || target != mTarget)
+    {
         mRedrawNext = true;
+        DropUnderlay(renderer == mRenderer);
+    }
     mRenderer = renderer;
     mTarget = target;
     mThread = std::this_thread::get_id();
@@ -154,6 +160,7 @@ bool TFrameRecorder::Finish()
         return false;
     mRecording = false;
     bool changed = true;
+    mUnderlaid = 0;
     std::vector<SDL_Rect> areas;
     if (mDrawn || mRedrawNext || !Damage(&areas) || (!areas.empty() && mRun > 0))
     {
@@ -313,6 +320,7 @@ void TFrameRecorder::TextureDestroyed(SDL_Texture* texture)
     mVersions.erase(texture);
     if (texture == mTarget)
     {
+        DropUnderlay(true);
         mTarget = nullptr;
         mRenderer = nullptr;
         mPrevious.clear();
@@ -325,6 +333,7 @@ void TFrameRecorder::RendererDestroyed(SDL_Renderer* renderer)
     if (renderer != mRenderer || !renderer)
         return;
     mRecording = false;
+    DropUnderlay(false); // went with the renderer
     mRenderer = nullptr;
     mTarget = nullptr;
     mCalls.clear();
@@ -358,7 +367,7 @@ void TFrameRecorder::RunKept()
 {
     if (mRun >= mCalls.size())
         return;
-    RunCalls(mRun, nullptr);
+    RunCalls(mRun, mCalls.size(), nullptr, mTarget, false);
     mRun = mCalls.size();
 }
 
@@ -366,16 +375,71 @@ void TFrameRecorder::RunKeptIn(const std::vector<SDL_Rect>& areas)
 {
     if (mRun >= mCalls.size())
         return;
+    const size_t first = FirstChange();
+    const bool fromUnderlay = mRun == 0 && UnderlayHolds(first);
+    const size_t start = fromUnderlay ? mUnderlayCalls.size() : mRun;
+    mUnderlaid = fromUnderlay ? start : 0;
     for (const SDL_Rect& area : areas)
-        RunCalls(mRun, &area);
+        RunCalls(start, mCalls.size(), &area, mTarget, fromUnderlay);
     mRun = mCalls.size();
+    // A new underlay when it no longer fits; a longer one when two frames in a row kept more of
+    // their first calls than it holds.
+    const bool longer = fromUnderlay && first > mUnderlayCalls.size() && mLastFirstChange >= first;
+    if ((!fromUnderlay && first >= kMinUnderlayCalls) || longer)
+        BuildUnderlay(first);
+    mLastFirstChange = first;
 }
 
-void TFrameRecorder::RunCalls(size_t first, const SDL_Rect* area)
+size_t TFrameRecorder::FirstChange() const
+{
+    size_t first = 0;
+    while (first < mCalls.size() && first < mPrevious.size() && mCalls[first] == mPrevious[first])
+        ++first;
+    return first;
+}
+
+bool TFrameRecorder::UnderlayHolds(size_t first) const
+{
+    return mUnderlay && !mUnderlayCalls.empty() && mUnderlayCalls.size() <= first &&
+           std::equal(mUnderlayCalls.begin(), mUnderlayCalls.end(), mCalls.begin());
+}
+
+void TFrameRecorder::BuildUnderlay(size_t count)
+{
+    Uint32 format = 0;
+    int w = 0, h = 0;
+    if (!mTarget || SDL_QueryTexture(mTarget, &format, nullptr, &w, &h) != 0)
+        return;
+    Uint32 underlayFormat = 0;
+    int underlayW = 0, underlayH = 0;
+    if (mUnderlay)
+        SDL_QueryTexture(mUnderlay, &underlayFormat, nullptr, &underlayW, &underlayH);
+    if (!mUnderlay || underlayFormat != format || underlayW != w || underlayH != h)
+    {
+        DropUnderlay(true);
+        mUnderlay = SDL_CreateTexture(mRenderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!mUnderlay)
+            return;
+        SDL_SetTextureBlendMode(mUnderlay, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(mUnderlay, SDL_ScaleModeNearest);
+    }
+    RunCalls(0, count, nullptr, mUnderlay, false);
+    mUnderlayCalls.assign(mCalls.begin(), mCalls.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+void TFrameRecorder::DropUnderlay(bool destroy)
+{
+    if (mUnderlay && destroy)
+        __real_SDL_DestroyTexture(mUnderlay);
+    mUnderlay = nullptr;
+    mUnderlayCalls.clear();
+}
+
+void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay)
 {
     SDL_Texture* const current = SDL_GetRenderTarget(mRenderer);
-    if (current != mTarget)
-        __real_SDL_SetRenderTarget(mRenderer, mTarget);
+    if (current != into)
+        __real_SDL_SetRenderTarget(mRenderer, into);
     Uint8 r = 0, g = 0, b = 0, a = 0;
     SDL_GetRenderDrawColor(mRenderer, &r, &g, &b, &a);
     SDL_BlendMode drawBlend = SDL_BLENDMODE_NONE;
@@ -385,8 +449,10 @@ void TFrameRecorder::RunCalls(size_t first, const SDL_Rect* area)
     SDL_RenderGetClipRect(mRenderer, &clip);
     if (area)
         __real_SDL_RenderSetClipRect(mRenderer, area);
+    if (area && fromUnderlay)
+        __real_SDL_RenderCopy(mRenderer, mUnderlay, area, area);
     std::vector<TextureState> states;
-    for (size_t i = first; i < mCalls.size(); ++i)
+    for (size_t i = first; i < end; ++i)
     {
         SDL_Texture* texture = mCalls[i].texture;
         if (texture && std::none_of(states.begin(), states.end(),
@@ -394,7 +460,7 @@ void TFrameRecorder::RunCalls(size_t first, const SDL_Rect* area)
             states.push_back(StateOf(texture));
     }
 
-    for (size_t i = first; i < mCalls.size(); ++i)
+    for (size_t i = first; i < end; ++i)
     {
         const DrawCall& call = mCalls[i];
         if (call.kind == DrawCall::CLEAR)
@@ -428,7 +494,7 @@ void TFrameRecorder::RunCalls(size_t first, const SDL_Rect* area)
     SDL_SetRenderDrawColor(mRenderer, r, g, b, a);
     if (area)
         __real_SDL_RenderSetClipRect(mRenderer, clipped ? &clip : nullptr);
-    if (current != mTarget)
+    if (current != into)
         __real_SDL_SetRenderTarget(mRenderer, current);
 }
 

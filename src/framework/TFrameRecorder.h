@@ -48,6 +48,8 @@ public:
     bool Finish();
     // Where the last frame Finish drew changed the target: empty when it was drawn whole.
     const std::vector<SDL_Rect>& ChangedAreas() const { return mChangedAreas; }
+    // How many of its first calls the last frame Finish drew took from the underlay (below).
+    size_t UnderlaidCalls() const { return mUnderlaid; }
     // The next Finish draws its frame whatever it holds (the picture around the frame changed).
     void RedrawNext();
 
@@ -111,9 +113,17 @@ private:
     bool UsesTexture(SDL_Texture* texture) const;
     // Runs the kept calls not yet run into the recorded target, leaving target and states as they were.
     void RunKept();
-    // Runs them once inside each of the areas.
+    // Runs them once inside each of the areas, each starting from the underlay when it holds the
+    // frame's first calls.
     void RunKeptIn(const std::vector<SDL_Rect>& areas);
-    void RunCalls(size_t first, const SDL_Rect* area);
+    // Runs the kept calls [first, end) into `into`, inside `area` when given (after a copy of the
+    // underlay there, when `fromUnderlay`).
+    void RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay);
+    // The first call that differs from the previous frame's (the frames hold as many calls).
+    size_t FirstChange() const;
+    bool UnderlayHolds(size_t first) const;
+    void BuildUnderlay(size_t count);
+    void DropUnderlay(bool destroy);
     // Runs the kept calls at once: the frame is drawn whole.
     void DrawNow();
     // Where the frame differs from the previous one, when both hold the same calls in the same order
@@ -133,6 +143,14 @@ private:
     size_t mRun = 0; // kept calls already run
     std::vector<DrawCall> mPrevious;
     std::vector<SDL_Rect> mChangedAreas;
+    // The underlay: the picture of the first calls that stayed the same from frame to frame, drawn
+    // once into a texture of the target's size and format. A frame that changed in places starts
+    // each place from a copy of it instead of drawing those calls again (the same pixels: the same
+    // calls into the same kind of texture, copied one to one).
+    SDL_Texture* mUnderlay = nullptr;
+    std::vector<DrawCall> mUnderlayCalls;
+    size_t mUnderlaid = 0;
+    size_t mLastFirstChange = 0; // of the last frame drawn in places
 
     // Texture content versions; textures are destroyed on other threads too.
     std::mutex mVersionsLock;

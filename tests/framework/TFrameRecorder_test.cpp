@@ -344,3 +344,57 @@ TEST_F(FrameRecorder, DrawingIntoAnotherTextureInTheMiddleOfAFrameLeavesTheFrame
     SDL_DestroyTexture(other);
     SDL_DestroyTexture(background);
 }
+
+TEST_F(FrameRecorder, FirstCallsThatStayTheSameAreDrawnOnceAndCopiedWhereTheFrameChanges)
+{
+    // Under the moving spot: a clear, a stretched, smoothed background and a see-through veil, the
+    // kinds of drawing whose pixels a copy must give back exactly.
+    std::vector<Uint32> pattern(16 * 12);
+    for (size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = 0xFF000000u | (static_cast<Uint32>(i) * 2654435761u >> 8);
+    SDL_Texture* background = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 16, 12);
+    SDL_UpdateTexture(background, nullptr, pattern.data(), 16 * 4);
+    SDL_SetTextureScaleMode(background, SDL_ScaleModeLinear);
+    SDL_Texture* veil = MakeSolidTexture(renderer, 4, 4, SDL_Color{0, 200, 100, 90});
+    SDL_Texture* spot = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 200});
+    SDL_Rect spotAt{4, 4, 9, 7};
+    auto scene = [&] {
+        SDL_SetRenderDrawColor(renderer, 10, 20, 30, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        const SDL_Rect veilAt{8, 6, 40, 30};
+        SDL_RenderCopy(renderer, veil, nullptr, &veilAt);
+        SDL_RenderCopyEx(renderer, spot, nullptr, &spotAt, 15.0, nullptr, SDL_FLIP_NONE);
+    };
+    TFrameRecorder& recorder = TFrameRecorder::Instance();
+    recorder.RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        size_t underlaid;
+    };
+    const std::vector<Step> steps = {
+        {"the spot moved: its first calls are drawn into the underlay", [&] { spotAt.x += 7; }, 0},
+        {"the spot moved again: they are copied from it", [&] { spotAt.y += 5; }, 3},
+        {"and again", [&] { spotAt.x += 11; }, 3},
+        {"the veil's colour changed: drawn again, into an underlay of the two calls before it",
+         [&] { SDL_SetTextureAlphaMod(veil, 200); }, 0},
+        {"the spot moved: the shorter underlay still serves", [&] { spotAt.x -= 20; }, 2},
+        {"twice in a row: it serves, and grows again", [&] { spotAt.y -= 3; }, 2},
+        {"the longer one", [&] { spotAt.x += 2; }, 3},
+    };
+    for (const Step& step : steps)
+    {
+        step.change();
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene)) << step.what;
+        EXPECT_FALSE(recorder.ChangedAreas().empty()) << step.what;
+        EXPECT_EQ(step.underlaid, recorder.UnderlaidCalls()) << step.what;
+        EXPECT_EQ(expected, Pixels()) << step.what;
+    }
+    SDL_DestroyTexture(spot);
+    SDL_DestroyTexture(veil);
+    SDL_DestroyTexture(background);
+}

@@ -118,6 +118,7 @@ int32_t TAppGuiModule::CreateWindow(const std::string& WindowTitle, int32_t x, i
     if (!mpBackBuffer)
         return -4;
     SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
+    SDL_GetTextureScaleMode(mpBackBuffer, &mBackBufferScaleMode);
 
     if (SDL_PixelFormat* format = SDL_AllocFormat(SDL_GetWindowPixelFormat(mpWindow)))
     {
@@ -292,6 +293,10 @@ void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed)
 {
     SDL_SetRenderTarget(mpGUIRenderer, nullptr);
     const bool covers = CopyCoversWindow();
+    // Copied one to one, each window pixel is one back-buffer pixel whatever the filter: the cheapest
+    // filter gives the same picture.
+    const bool oneToOne = WindowNativeSize.w == WindowCurrentSize.w && WindowNativeSize.h == WindowCurrentSize.h;
+    SDL_SetTextureScaleMode(mpBackBuffer, oneToOne ? SDL_ScaleModeNearest : mBackBufferScaleMode);
     const double angle = ScreenRotate ? 180.0 : 0.0;
     // (Only for a window drawn from its top left corner: changed places are found in the window's pixels.)
     mWholeWindowChanged = changed.empty() || !mPresenter.KeepsLastFrame() || WindowCurrentSize.x != 0 ||

@@ -170,6 +170,7 @@ protected:
     TGuiComponent* pLoader = nullptr;
     bool mbRefreshSize = false;
     SDL_Texture* mpBackBuffer = nullptr;
+    SDL_ScaleMode mBackBufferScaleMode = SDL_ScaleModeLinear; // as created, for a stretched copy
     SDL_Rect WindowNativeSize{0, 0, 0, 0};
     SDL_Rect WindowCurrentSize{0, 0, 0, 0};
     int32_t selected_screen = -1;

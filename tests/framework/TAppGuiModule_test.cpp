@@ -548,3 +548,34 @@ TEST(WindowArea, TheChangedAreaIsScaledAndTurnedWithTheReachOfTheSmoothingAround
             << c.what << ": " << seen.x << "," << seen.y << " " << seen.w << "x" << seen.h;
     }
 }
+
+TEST_F(GuiModule, AWindowOfTheBackBuffersSizeShowsItPixelForPixelUprightOrTurned)
+{
+    Open(64, 48);
+    Probe* background = new Probe(0, 0, 64, 48, "background");
+    background->SetTargetTexture(Pattern(gui->GetRenderer(), 23, 17, 5)); // stretched and smoothed
+    gui->AddComponent(background);
+    SDL_Renderer* renderer = gui->GetRenderer();
+    for (bool turned : {false, true})
+    {
+        gui->RotateScreen(turned);
+        std::vector<Uint32> window, buffer(64 * 48);
+        pacing.beforePresent = [&] {
+            window = WindowPixels(renderer);
+            SDL_SetRenderTarget(renderer, gui->BackBuffer());
+            SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, buffer.data(), 64 * 4);
+            SDL_SetRenderTarget(renderer, nullptr);
+        };
+        EXPECT_EQ(0, gui->draw());
+        pacing.beforePresent = nullptr;
+        ASSERT_EQ(buffer.size(), window.size());
+        size_t differing = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+            {
+                const int from = turned ? (47 - y) * 64 + (63 - x) : y * 64 + x;
+                differing += ((window[y * 64 + x] ^ buffer[from]) & 0x00FFFFFFu) != 0;
+            }
+        EXPECT_EQ(0u, differing) << (turned ? "turned" : "upright");
+    }
+}

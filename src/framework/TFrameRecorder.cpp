@@ -43,43 +43,6 @@ bool SameRect(bool hasA, const SDL_Rect& a, bool hasB, const SDL_Rect& b)
     return hasA == hasB && (!hasA || (a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h));
 }
 
-// Pixels a turned copy may touch beyond its exact outline (rounding of the turned corners).
-const int kTurnMargin = 2;
-
-// The pixels a copy can touch: its destination, or the box around it turned about its centre.
-// False when the copy covers the whole target (no destination) or is not a copy.
-bool CopyBounds(const TFrameRecorder::DrawCall& call, SDL_Rect* bounds)
-{
-    if (call.kind == TFrameRecorder::DrawCall::CLEAR || !call.hasDestination)
-        return false;
-    const SDL_Rect& d = call.destination;
-    if (call.kind == TFrameRecorder::DrawCall::COPY || std::fmod(call.angle, 360.0) == 0.0)
-    {
-        *bounds = d;
-        return true;
-    }
-    const double cx = d.x + (call.hasCenter ? call.center.x : d.w / 2.0);
-    const double cy = d.y + (call.hasCenter ? call.center.y : d.h / 2.0);
-    const double radians = call.angle * M_PI / 180.0;
-    const double c = std::cos(radians), s = std::sin(radians);
-    double left = cx, right = cx, top = cy, bottom = cy;
-    for (const SDL_Point corner : {SDL_Point{d.x, d.y}, SDL_Point{d.x + d.w, d.y}, SDL_Point{d.x, d.y + d.h},
-                                   SDL_Point{d.x + d.w, d.y + d.h}})
-    {
-        const double x = cx + (corner.x - cx) * c - (corner.y - cy) * s;
-        const double y = cy + (corner.x - cx) * s + (corner.y - cy) * c;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-    bounds->x = static_cast<int>(std::floor(left)) - kTurnMargin;
-    bounds->y = static_cast<int>(std::floor(top)) - kTurnMargin;
-    bounds->w = static_cast<int>(std::ceil(right)) + kTurnMargin - bounds->x;
-    bounds->h = static_cast<int>(std::ceil(bottom)) + kTurnMargin - bounds->y;
-    return true;
-}
-
 int64_t AreaOf(const SDL_Rect& r)
 {
     return static_cast<int64_t>(r.w) * r.h;
@@ -147,6 +110,10 @@ void TFrameRecorder::Begin(SDL_Renderer* renderer, SDL_Texture* target)
     }
     mRenderer = renderer;
     mTarget = target;
+    if (mTarget)
+        SDL_QueryTexture(mTarget, nullptr, nullptr, &mTargetW, &mTargetH);
+    else
+        SDL_GetRendererOutputSize(mRenderer, &mTargetW, &mTargetH);
     mThread = std::this_thread::get_id();
     mCalls.clear();
     mRun = 0;
@@ -206,6 +173,8 @@ bool TFrameRecorder::Keeps(SDL_Renderer* renderer) const
 void TFrameRecorder::Keep(const DrawCall& call)
 {
     mCalls.push_back(call);
+    if (call.kind != DrawCall::CLEAR)
+        Reach(&mCalls.back(), mTargetW, mTargetH);
 }
 
 TFrameRecorder::DrawCall TFrameRecorder::CopyCall(DrawCall::Kind kind, SDL_Texture* texture, const SDL_Rect* source,
@@ -228,6 +197,7 @@ TFrameRecorder::DrawCall TFrameRecorder::CopyCall(DrawCall::Kind kind, SDL_Textu
     call.a = state.a;
     call.blend = state.blend;
     call.scale = state.scale;
+    call.extent = ExtentOf(texture);
     return call;
 }
 
@@ -262,28 +232,27 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
         mRedrawNext = true;
     }
     if (effect == Effect::DRAWS && target && target != mTarget)
-        Bump(target);
+        Bump(TargetOf(renderer));
 }
 
 bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
 {
     if (mCalls.size() != mPrevious.size())
         return false;
-    int w = 0, h = 0;
-    if (mTarget)
-        SDL_QueryTexture(mTarget, nullptr, nullptr, &w, &h);
-    else
-        SDL_GetRendererOutputSize(mRenderer, &w, &h);
-    const SDL_Rect whole{0, 0, w, h};
+    const SDL_Rect whole{0, 0, mTargetW, mTargetH};
     for (size_t i = 0; i < mCalls.size(); ++i)
     {
-        if (mCalls[i] == mPrevious[i])
+        const DrawCall& now = mCalls[i];
+        const DrawCall& before = mPrevious[i];
+        if (now == before)
             continue;
-        SDL_Rect now, before;
-        if (!CopyBounds(mCalls[i], &now) || !CopyBounds(mPrevious[i], &before))
-            return false;
-        AddArea(areas, now, whole);
-        AddArea(areas, before, whole);
+        // A clear or a copy over the whole target changes everything.
+        for (const DrawCall* call : {&now, &before})
+            if (call->kind == DrawCall::CLEAR || !call->hasDestination)
+                return false;
+        for (const DrawCall* call : {&now, &before})
+            if (!call->reachesNothing)
+                AddArea(areas, call->reach, whole);
     }
     return true;
 }
@@ -296,6 +265,18 @@ bool TFrameRecorder::UsesTexture(SDL_Texture* texture) const
 
 void TFrameRecorder::BeforeTextureChange(SDL_Texture* texture)
 {
+    BeforePixelsChange(texture);
+    Forget(texture);
+}
+
+void TFrameRecorder::BeforeTargetChange(SDL_Texture* texture)
+{
+    if (texture != mTarget)
+        BeforePixelsChange(texture);
+}
+
+void TFrameRecorder::BeforePixelsChange(SDL_Texture* texture)
+{
     if (!texture)
         return;
     if (RecordingHere() && UsesTexture(texture))
@@ -305,19 +286,16 @@ void TFrameRecorder::BeforeTextureChange(SDL_Texture* texture)
     Bump(texture);
 }
 
-void TFrameRecorder::BeforeTargetChange(SDL_Texture* texture)
-{
-    if (texture != mTarget)
-        BeforeTextureChange(texture);
-}
-
 void TFrameRecorder::TextureDestroyed(SDL_Texture* texture)
 {
     if (!texture)
         return;
     BeforeTextureChange(texture);
     std::lock_guard<std::mutex> lock(mVersionsLock);
-    mVersions.erase(texture);
+    mTextures.erase(texture);
+    for (auto& set : mProgramTargets)
+        if (set.second == texture)
+            set.second = nullptr;
     if (texture == mTarget)
     {
         DropUnderlay(true);
@@ -330,6 +308,10 @@ void TFrameRecorder::TextureDestroyed(SDL_Texture* texture)
 
 void TFrameRecorder::RendererDestroyed(SDL_Renderer* renderer)
 {
+    {
+        std::lock_guard<std::mutex> lock(mVersionsLock);
+        mProgramTargets.erase(renderer);
+    }
     if (renderer != mRenderer || !renderer)
         return;
     mRecording = false;
@@ -342,20 +324,6 @@ void TFrameRecorder::RendererDestroyed(SDL_Renderer* renderer)
     mRedrawNext = true;
 }
 
-uint64_t TFrameRecorder::Version(SDL_Texture* texture)
-{
-    std::lock_guard<std::mutex> lock(mVersionsLock);
-    auto found = mVersions.find(texture);
-    if (found == mVersions.end())
-        found = mVersions.emplace(texture, mNextVersion++).first;
-    return found->second;
-}
-
-void TFrameRecorder::Bump(SDL_Texture* texture)
-{
-    std::lock_guard<std::mutex> lock(mVersionsLock);
-    mVersions[texture] = mNextVersion++;
-}
 
 void TFrameRecorder::DrawNow()
 {
@@ -440,6 +408,7 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
     SDL_Texture* const current = SDL_GetRenderTarget(mRenderer);
     if (current != into)
         __real_SDL_SetRenderTarget(mRenderer, into);
+    Forget(into);
     Uint8 r = 0, g = 0, b = 0, a = 0;
     SDL_GetRenderDrawColor(mRenderer, &r, &g, &b, &a);
     SDL_BlendMode drawBlend = SDL_BLENDMODE_NONE;
@@ -447,6 +416,10 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
     const bool clipped = SDL_RenderIsClipEnabled(mRenderer);
     SDL_Rect clip{0, 0, 0, 0};
     SDL_RenderGetClipRect(mRenderer, &clip);
+    // Into a texture, each copy runs clipped to where it can change pixels, within the area (or the
+    // clip rectangle). (The window may be drawn at a logical size, where a clip rectangle is scaled.)
+    const SDL_Rect unlimited{-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
+    const SDL_Rect within = area ? *area : clipped ? clip : unlimited;
     if (area)
         __real_SDL_RenderSetClipRect(mRenderer, area);
     if (area && fromUnderlay)
@@ -469,6 +442,7 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
             if (area)
             {
                 // A clear ignores the clip rectangle: the area is filled with the colour instead.
+                __real_SDL_RenderSetClipRect(mRenderer, area);
                 SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_NONE);
                 __real_SDL_RenderFillRect(mRenderer, area);
                 SDL_SetRenderDrawBlendMode(mRenderer, drawBlend);
@@ -479,6 +453,11 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
             }
             continue;
         }
+        SDL_Rect part;
+        if (call.reachesNothing || !SDL_IntersectRect(&within, &call.reach, &part))
+            continue;
+        if (into)
+            __real_SDL_RenderSetClipRect(mRenderer, &part);
         Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, call.blend, call.scale});
         const SDL_Rect* source = call.hasSource ? &call.source : nullptr;
         const SDL_Rect* destination = call.hasDestination ? &call.destination : nullptr;
@@ -492,7 +471,7 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
     for (const TextureState& state : states)
         Apply(state);
     SDL_SetRenderDrawColor(mRenderer, r, g, b, a);
-    if (area)
+    if (area || into)
         __real_SDL_RenderSetClipRect(mRenderer, clipped ? &clip : nullptr);
     if (current != into)
         __real_SDL_SetRenderTarget(mRenderer, current);

@@ -15,6 +15,11 @@
 // were and are (apart areas stay apart, so two small changes far from each other do not redraw what
 // lies between them): the pixels outside are the ones the same calls drew before.
 //
+// A copy that blends or adds changes the target only near its texture's visible pixels (see
+// TTextureExtent): that is where it counts as changed, and where it runs. The recorder follows what
+// the program's textures hold: pixels uploaded, pictures made from surfaces, and the copies, clears
+// and other drawing into them.
+//
 // A call that would see or change what kept calls draw (reading the target's pixels, changing the
 // viewport, clip rectangle or scale the target is drawn with, another draw call into the target the
 // recorder does not keep, a change of a texture a kept call uses, or a switch of the render target to
@@ -23,6 +28,8 @@
 //
 // The recorder sees the program's SDL calls through the linker's --wrap of those functions (see
 // src/CMakeLists.txt); calls from other libraries go straight to SDL.
+
+#include "TTextureExtent.h"
 
 #include <SDL.h>
 
@@ -73,9 +80,23 @@ public:
     // Before the texture becomes the render target: drawing into it may follow (the recorded target
     // itself excepted).
     void BeforeTargetChange(SDL_Texture* texture);
+    // After the program made `texture` the render target (SDL reports a texture of a format the
+    // renderer cannot draw into as the stand-in it draws into instead).
+    void TargetSet(SDL_Renderer* renderer, SDL_Texture* texture);
     void TextureDestroyed(SDL_Texture* texture);
     void RendererDestroyed(SDL_Renderer* renderer);
     uint64_t Version(SDL_Texture* texture);
+
+    // --- What textures hold ---
+    // A texture made from a surface holds its pixels.
+    void TextureMade(SDL_Texture* texture, SDL_Surface* surface);
+    // After an upload of pixels into the texture (all of it when `rect` is null).
+    void AfterUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
+    // After a draw call the recorder did not keep: `call` is the copy or clear it was, or null for
+    // any other drawing (which may have touched every pixel of the target).
+    void AfterDraw(SDL_Renderer* renderer, const DrawCall* call);
+    // Where the texture's visible pixels can lie (everywhere, unless known).
+    TTextureExtent ExtentOf(SDL_Texture* texture);
 
     struct DrawCall
     {
@@ -98,6 +119,11 @@ public:
         Uint8 r = 0, g = 0, b = 0, a = 0;
         SDL_BlendMode blend = SDL_BLENDMODE_NONE;
         SDL_ScaleMode scale = SDL_ScaleModeNearest;
+        // What the texture held (it goes with the version).
+        TTextureExtent extent;
+        // Kept copies: the pixels of the target the copy can change (none: it changes nothing).
+        SDL_Rect reach{0, 0, 0, 0};
+        bool reachesNothing = false;
 
         bool operator==(const DrawCall& other) const;
         bool operator!=(const DrawCall& other) const { return !(*this == other); }
@@ -132,9 +158,18 @@ private:
     // the whole frame must be drawn.
     bool Damage(std::vector<SDL_Rect>* areas) const;
     void Bump(SDL_Texture* texture);
+    void BeforePixelsChange(SDL_Texture* texture);
+    // Fills in where a kept copy can change a target of that size.
+    void Reach(DrawCall* call, int targetW, int targetH) const;
+    // Forgets what the texture holds (it may be visible everywhere now).
+    void Forget(SDL_Texture* texture);
+    void SetExtent(SDL_Texture* texture, const TTextureExtent& extent);
+    // The texture the program draws into with the renderer (null: the window).
+    SDL_Texture* TargetOf(SDL_Renderer* renderer);
 
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mTarget = nullptr;
+    int mTargetW = 0, mTargetH = 0;
     std::thread::id mThread;
     std::atomic<bool> mRecording{false};
     bool mDrawn = false;
@@ -152,9 +187,17 @@ private:
     size_t mUnderlaid = 0;
     size_t mLastFirstChange = 0; // of the last frame drawn in places
 
-    // Texture content versions; textures are destroyed on other threads too.
+    // Texture content versions and, where known, where their visible pixels lie; textures are
+    // destroyed on other threads too.
+    struct TextureRecord
+    {
+        uint64_t version = 0;
+        bool known = false;
+        TTextureExtent extent;
+    };
     std::mutex mVersionsLock;
-    std::unordered_map<SDL_Texture*, uint64_t> mVersions;
+    std::unordered_map<SDL_Texture*, TextureRecord> mTextures;
+    std::unordered_map<SDL_Renderer*, SDL_Texture*> mProgramTargets;
     uint64_t mNextVersion = 1;
 };
 

@@ -27,7 +27,10 @@ int __wrap_SDL_RenderClear(SDL_Renderer* renderer)
         return 0;
     }
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderClear(renderer);
+    const TFrameRecorder::DrawCall call = Recorder().ClearCall(renderer);
+    const int result = __real_SDL_RenderClear(renderer);
+    Recorder().AfterDraw(renderer, &call);
+    return result;
 }
 
 int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
@@ -39,14 +42,20 @@ int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SD
         return 0;
     }
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderCopy(renderer, texture, source, destination);
+    const int result = __real_SDL_RenderCopy(renderer, texture, source, destination);
+    if (texture)
+    {
+        const TFrameRecorder::DrawCall call =
+            Recorder().CopyCall(TFrameRecorder::DrawCall::COPY, texture, source, destination);
+        Recorder().AfterDraw(renderer, &call);
+    }
+    return result;
 }
 
 int __wrap_SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
                             const SDL_Rect* destination, double angle, const SDL_Point* center, SDL_RendererFlip flip)
 {
-    if (texture && Recorder().Keeps(renderer))
-    {
+    auto callOf = [&] {
         TFrameRecorder::DrawCall call =
             Recorder().CopyCall(TFrameRecorder::DrawCall::COPY_EX, texture, source, destination);
         call.angle = angle;
@@ -54,11 +63,21 @@ int __wrap_SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const 
         if (center)
             call.center = *center;
         call.flip = flip;
-        Recorder().Keep(call);
+        return call;
+    };
+    if (texture && Recorder().Keeps(renderer))
+    {
+        Recorder().Keep(callOf());
         return 0;
     }
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderCopyEx(renderer, texture, source, destination, angle, center, flip);
+    const int result = __real_SDL_RenderCopyEx(renderer, texture, source, destination, angle, center, flip);
+    if (texture)
+    {
+        const TFrameRecorder::DrawCall call = callOf();
+        Recorder().AfterDraw(renderer, &call);
+    }
+    return result;
 }
 
 // --- Run at once, after the kept calls they could see or cover ---
@@ -67,7 +86,9 @@ int __wrap_SDL_RenderCopyF(SDL_Renderer* renderer, SDL_Texture* texture, const S
                            const SDL_FRect* destination)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderCopyF(renderer, texture, source, destination);
+    const int result = __real_SDL_RenderCopyF(renderer, texture, source, destination);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderCopyExF(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
@@ -75,62 +96,82 @@ int __wrap_SDL_RenderCopyExF(SDL_Renderer* renderer, SDL_Texture* texture, const
                              SDL_RendererFlip flip)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderCopyExF(renderer, texture, source, destination, angle, center, flip);
+    const int result = __real_SDL_RenderCopyExF(renderer, texture, source, destination, angle, center, flip);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderFillRect(SDL_Renderer* renderer, const SDL_Rect* rect)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderFillRect(renderer, rect);
+    const int result = __real_SDL_RenderFillRect(renderer, rect);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderFillRects(SDL_Renderer* renderer, const SDL_Rect* rects, int count)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderFillRects(renderer, rects, count);
+    const int result = __real_SDL_RenderFillRects(renderer, rects, count);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderDrawRect(SDL_Renderer* renderer, const SDL_Rect* rect)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderDrawRect(renderer, rect);
+    const int result = __real_SDL_RenderDrawRect(renderer, rect);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderDrawRects(SDL_Renderer* renderer, const SDL_Rect* rects, int count)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderDrawRects(renderer, rects, count);
+    const int result = __real_SDL_RenderDrawRects(renderer, rects, count);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderDrawLine(SDL_Renderer* renderer, int x1, int y1, int x2, int y2)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderDrawLine(renderer, x1, y1, x2, y2);
+    const int result = __real_SDL_RenderDrawLine(renderer, x1, y1, x2, y2);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderDrawLines(SDL_Renderer* renderer, const SDL_Point* points, int count)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderDrawLines(renderer, points, count);
+    const int result = __real_SDL_RenderDrawLines(renderer, points, count);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderDrawPoint(SDL_Renderer* renderer, int x, int y)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderDrawPoint(renderer, x, y);
+    const int result = __real_SDL_RenderDrawPoint(renderer, x, y);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderDrawPoints(SDL_Renderer* renderer, const SDL_Point* points, int count)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderDrawPoints(renderer, points, count);
+    const int result = __real_SDL_RenderDrawPoints(renderer, points, count);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices,
                               int numVertices, const int* indices, int numIndices)
 {
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    return __real_SDL_RenderGeometry(renderer, texture, vertices, numVertices, indices, numIndices);
+    const int result = __real_SDL_RenderGeometry(renderer, texture, vertices, numVertices, indices, numIndices);
+    Recorder().AfterDraw(renderer, nullptr);
+    return result;
 }
 
 int __wrap_SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch)
@@ -168,13 +209,19 @@ int __wrap_SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h)
 int __wrap_SDL_SetRenderTarget(SDL_Renderer* renderer, SDL_Texture* texture)
 {
     Recorder().BeforeTargetChange(texture);
-    return __real_SDL_SetRenderTarget(renderer, texture);
+    const int result = __real_SDL_SetRenderTarget(renderer, texture);
+    if (result == 0)
+        Recorder().TargetSet(renderer, texture);
+    return result;
 }
 
 int __wrap_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
 {
     Recorder().BeforeTextureChange(texture);
-    return __real_SDL_UpdateTexture(texture, rect, pixels, pitch);
+    const int result = __real_SDL_UpdateTexture(texture, rect, pixels, pitch);
+    if (result == 0)
+        Recorder().AfterUpload(texture, rect, pixels, pitch);
+    return result;
 }
 
 int __wrap_SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, const Uint8* y, int yPitch,
@@ -194,6 +241,14 @@ void __wrap_SDL_UnlockTexture(SDL_Texture* texture)
 {
     Recorder().BeforeTextureChange(texture);
     __real_SDL_UnlockTexture(texture);
+}
+
+SDL_Texture* __wrap_SDL_CreateTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface)
+{
+    SDL_Texture* texture = __real_SDL_CreateTextureFromSurface(renderer, surface);
+    if (texture)
+        Recorder().TextureMade(texture, surface);
+    return texture;
 }
 
 void __wrap_SDL_DestroyTexture(SDL_Texture* texture)

@@ -67,8 +67,15 @@ void SplitImagePath(const std::string& path, std::string& filename, std::string&
 
 SDL_Texture* LoadTexture(SDL_Renderer* renderer, const std::string& path)
 {
-    return LoadWithFallback<SDL_Texture>(
-        path, [renderer](const std::string& name) { return IMG_LoadTexture(renderer, name.c_str()); });
+    // Through a surface (as IMG_LoadTexture does), so that the texture is known to hold its pixels.
+    return LoadWithFallback<SDL_Texture>(path, [renderer](const std::string& name) {
+        SDL_Surface* surface = IMG_Load(name.c_str());
+        if (!surface)
+            return static_cast<SDL_Texture*>(nullptr);
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+        SDL_FreeSurface(surface);
+        return texture;
+    });
 }
 
 SDL_Surface* LoadSurface(const std::string& path)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -51,6 +52,17 @@ protected:
         SDL_SetRenderTarget(renderer, target);
         SDL_DestroyTexture(other);
         return pixels;
+    }
+    // A 16 x 12 opaque picture of many colours, smoothed when stretched.
+    SDL_Texture* MakePatternTexture()
+    {
+        std::vector<Uint32> pattern(16 * 12);
+        for (size_t i = 0; i < pattern.size(); ++i)
+            pattern[i] = 0xFF000000u | (static_cast<Uint32>(i) * 2654435761u >> 8);
+        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 16, 12);
+        SDL_UpdateTexture(texture, nullptr, pattern.data(), 16 * 4);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        return texture;
     }
     // Draws the scene into the target as a recorded frame; whether the recorder drew it.
     bool RecordedFrame(const std::function<void()>& scene)
@@ -349,12 +361,7 @@ TEST_F(FrameRecorder, FirstCallsThatStayTheSameAreDrawnOnceAndCopiedWhereTheFram
 {
     // Under the moving spot: a clear, a stretched, smoothed background and a see-through veil, the
     // kinds of drawing whose pixels a copy must give back exactly.
-    std::vector<Uint32> pattern(16 * 12);
-    for (size_t i = 0; i < pattern.size(); ++i)
-        pattern[i] = 0xFF000000u | (static_cast<Uint32>(i) * 2654435761u >> 8);
-    SDL_Texture* background = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 16, 12);
-    SDL_UpdateTexture(background, nullptr, pattern.data(), 16 * 4);
-    SDL_SetTextureScaleMode(background, SDL_ScaleModeLinear);
+    SDL_Texture* background = MakePatternTexture();
     SDL_Texture* veil = MakeSolidTexture(renderer, 4, 4, SDL_Color{0, 200, 100, 90});
     SDL_Texture* spot = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 200});
     SDL_Rect spotAt{4, 4, 9, 7};
@@ -396,5 +403,123 @@ TEST_F(FrameRecorder, FirstCallsThatStayTheSameAreDrawnOnceAndCopiedWhereTheFram
     }
     SDL_DestroyTexture(spot);
     SDL_DestroyTexture(veil);
+    SDL_DestroyTexture(background);
+}
+
+namespace
+{
+// A picture made from a surface, as the program loads its artwork: see-through but for a disc of
+// `radius` about its centre.
+SDL_Texture* MakeDiscTexture(SDL_Renderer* renderer, int side, double radius, SDL_Color color)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+        {
+            const double d = std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0);
+            const Uint8 alpha = d <= radius ? color.a : 0;
+            static_cast<Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] =
+                SDL_MapRGBA(surface->format, color.r, color.g, color.b, alpha);
+        }
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return texture;
+}
+} // namespace
+
+TEST_F(FrameRecorder, ATurningLayerIsDrawnAgainOnlyAroundItsVisiblePixels)
+{
+    // A statistics disc in small: a layer, rebuilt now and then from a disc and a pillar turned
+    // about the middle, turning over a patterned background; a see-through veil modulating what
+    // lies under it; a picture with nothing visible in it.
+    SDL_Texture* background = MakePatternTexture();
+    SDL_Texture* disc = MakeDiscTexture(renderer, 8, 2.5, SDL_Color{0, 0, 200, 255});
+    SDL_Texture* pillar = MakeSolidTexture(renderer, 2, 6, SDL_Color{250, 200, 0, 230});
+    SDL_Texture* veil = MakeDiscTexture(renderer, 8, 3.0, SDL_Color{128, 255, 128, 255});
+    SDL_Texture* invisible = MakeDiscTexture(renderer, 8, 0.0, SDL_Color{255, 255, 255, 255});
+    SDL_Texture* layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, 30, 30);
+    SDL_SetTextureScaleMode(layer, SDL_ScaleModeLinear);
+    const SDL_Rect layerAt{4, 4, 30, 30};
+    double turn = 0.0, pillarAngle = 0.0;
+    SDL_Rect veilAt{44, 4, 16, 16}, invisibleAt{40, 30, 20, 10};
+    auto buildLayer = [&] {
+        SDL_Texture* drawingInto = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, layer);
+        SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_RenderClear(renderer);
+        const SDL_Rect pillarAt{14, 9, 2, 6};
+        const SDL_Point foot{1, 6};
+        SDL_RenderCopyEx(renderer, pillar, nullptr, &pillarAt, pillarAngle, &foot, SDL_FLIP_NONE);
+        const SDL_Rect discAt{5, 5, 20, 20};
+        SDL_RenderCopy(renderer, disc, nullptr, &discAt);
+        SDL_SetRenderTarget(renderer, drawingInto);
+        SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_BLEND);
+    };
+    buildLayer();
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        SDL_RenderCopyEx(renderer, layer, nullptr, &layerAt, turn, nullptr, SDL_FLIP_NONE);
+        SDL_SetTextureBlendMode(veil, SDL_BLENDMODE_MOD);
+        SDL_RenderCopy(renderer, veil, nullptr, &veilAt);
+        SDL_RenderCopy(renderer, invisible, nullptr, &invisibleAt);
+    };
+    TFrameRecorder& recorder = TFrameRecorder::Instance();
+    recorder.RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+
+    // A marker in a corner of the layer's place, outside the square around the disc the layer's
+    // pixels stay in as it turns: a frame drawn only around them leaves it.
+    const SDL_Point marker{3, 34};
+    const size_t markerAt = static_cast<size_t>(marker.y * kW + marker.x);
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool markerStays;
+    };
+    const std::vector<Step> steps = {
+        {"the layer turned", [&] { turn += 7.0; }, true},
+        {"and turned again, much", [&] { turn += 40.0; }, true},
+        {"the layer was built again with its pillar turned", [&] {
+             pillarAngle += 30.0;
+             buildLayer();
+         }, true},
+        {"both", [&] {
+             pillarAngle += 100.0;
+             buildLayer();
+             turn += 1.0;
+         }, true},
+        {"the modulating veil moved: all of its square is drawn again", [&] { veilAt.x -= 3; }, true},
+        {"the layer turned and the invisible picture moved", [&] {
+             turn += 3.0;
+             invisibleAt.x -= 37;
+         }, true},
+    };
+    for (const Step& step : steps)
+    {
+        SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
+        const SDL_Rect dot{marker.x, marker.y, 1, 1};
+        __real_SDL_RenderFillRect(renderer, &dot);
+        step.change();
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene)) << step.what;
+        EXPECT_FALSE(recorder.ChangedAreas().empty()) << step.what;
+        std::vector<Uint32> seen = Pixels();
+        EXPECT_EQ(step.markerStays ? 0xFF00FF00u : expected[markerAt], seen[markerAt]) << step.what;
+        seen[markerAt] = expected[markerAt];
+        EXPECT_EQ(expected, seen) << step.what << ": everywhere else the frame's own picture";
+    }
+
+    // A picture with nothing visible in it changes nothing where it goes.
+    invisibleAt.y -= 20;
+    EXPECT_FALSE(RecordedFrame(scene));
+    SDL_DestroyTexture(layer);
+    SDL_DestroyTexture(invisible);
+    SDL_DestroyTexture(veil);
+    SDL_DestroyTexture(pillar);
+    SDL_DestroyTexture(disc);
     SDL_DestroyTexture(background);
 }

@@ -1,0 +1,190 @@
+// What the frame recorder knows of textures: the version of their pixels, and where their visible
+// pixels lie (uploads, pictures made from surfaces, drawing into them).
+
+#include "TFrameRecorder.h"
+
+namespace kivra_sdl2
+{
+
+namespace
+{
+
+bool HasAlpha(SDL_Texture* texture)
+{
+    Uint32 format = 0;
+    return SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) == 0 && SDL_ISPIXELFORMAT_ALPHA(format);
+}
+
+TTextureExtent WholeOf(SDL_Texture* texture)
+{
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+    return TTextureExtent::Whole(w, h);
+}
+
+// The copy as the renderer draws it into a target of that size; false when it draws nothing.
+bool ShapeOf(const TFrameRecorder::DrawCall& call, int targetW, int targetH, TCopyShape* shape)
+{
+    const SDL_Rect texels{0, 0, call.extent.w, call.extent.h};
+    shape->source = texels;
+    if (call.hasSource && !SDL_IntersectRect(&call.source, &texels, &shape->source))
+        return false;
+    shape->destination = call.hasDestination ? call.destination : SDL_Rect{0, 0, targetW, targetH};
+    const SDL_Rect& d = shape->destination;
+    shape->angle = call.kind == TFrameRecorder::DrawCall::COPY_EX ? call.angle : 0.0;
+    shape->center = call.hasCenter ? SDL_FPoint{float(d.x + call.center.x), float(d.y + call.center.y)}
+                                   : SDL_FPoint{float(d.x + d.w / 2.0), float(d.y + d.h / 2.0)};
+    shape->flip = call.kind == TFrameRecorder::DrawCall::COPY_EX ? call.flip : SDL_FLIP_NONE;
+    shape->blends = call.blend == SDL_BLENDMODE_BLEND || call.blend == SDL_BLENDMODE_ADD;
+    return true;
+}
+
+// Drawing into a texture lands where its coordinates say: no viewport offset, no scale.
+bool DrawsOneToOne(SDL_Renderer* renderer, int w, int h)
+{
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    float scaleX = 0.0f, scaleY = 0.0f;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    const SDL_Rect all{0, 0, w, h};
+    return SDL_RectEquals(&viewport, &all) && scaleX == 1.0f && scaleY == 1.0f;
+}
+
+} // namespace
+
+uint64_t TFrameRecorder::Version(SDL_Texture* texture)
+{
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    TextureRecord& record = mTextures[texture];
+    if (record.version == 0)
+        record.version = mNextVersion++;
+    return record.version;
+}
+
+void TFrameRecorder::Bump(SDL_Texture* texture)
+{
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    mTextures[texture].version = mNextVersion++;
+}
+
+TTextureExtent TFrameRecorder::ExtentOf(SDL_Texture* texture)
+{
+    {
+        std::lock_guard<std::mutex> lock(mVersionsLock);
+        auto found = mTextures.find(texture);
+        if (found != mTextures.end() && found->second.known)
+            return found->second.extent;
+    }
+    return WholeOf(texture);
+}
+
+void TFrameRecorder::SetExtent(SDL_Texture* texture, const TTextureExtent& extent)
+{
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    TextureRecord& record = mTextures[texture];
+    record.known = true;
+    record.extent = extent;
+}
+
+void TFrameRecorder::Forget(SDL_Texture* texture)
+{
+    if (!texture)
+        return;
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    auto found = mTextures.find(texture);
+    if (found != mTextures.end())
+        found->second.known = false;
+}
+
+void TFrameRecorder::TargetSet(SDL_Renderer* renderer, SDL_Texture* texture)
+{
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    mProgramTargets[renderer] = texture;
+}
+
+SDL_Texture* TFrameRecorder::TargetOf(SDL_Renderer* renderer)
+{
+    SDL_Texture* drawn = renderer ? SDL_GetRenderTarget(renderer) : nullptr;
+    if (!drawn)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    auto found = mProgramTargets.find(renderer);
+    return found != mProgramTargets.end() && found->second ? found->second : drawn;
+}
+
+void TFrameRecorder::TextureMade(SDL_Texture* texture, SDL_Surface* surface)
+{
+    Bump(texture);
+    // A colour key becomes transparency in the texture: left as unknown.
+    if (!surface || SDL_HasColorKey(surface) || !HasAlpha(texture))
+        return;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return;
+    SetExtent(texture,
+              TTextureExtent::OfPixels(surface->pixels, surface->pitch, surface->format->format, surface->w, surface->h));
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+}
+
+void TFrameRecorder::AfterUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
+{
+    if (!texture || !HasAlpha(texture))
+        return;
+    Uint32 format = 0;
+    int w = 0, h = 0;
+    SDL_QueryTexture(texture, &format, nullptr, &w, &h);
+    const SDL_Rect all{0, 0, w, h};
+    if (!rect || SDL_RectEquals(rect, &all))
+    {
+        SetExtent(texture, TTextureExtent::OfPixels(pixels, pitch, format, w, h));
+        return;
+    }
+    // Part of the texture: what it held before, and that part.
+    TTextureExtent extent = ExtentOf(texture);
+    extent.Add(*rect);
+    SetExtent(texture, extent);
+}
+
+void TFrameRecorder::AfterDraw(SDL_Renderer* renderer, const DrawCall* call)
+{
+    SDL_Texture* target = TargetOf(renderer);
+    if (!target || !HasAlpha(target))
+        return;
+    const TTextureExtent before = ExtentOf(target);
+    const int w = before.w, h = before.h;
+    if (!call || !DrawsOneToOne(renderer, w, h))
+    {
+        Forget(target);
+        return;
+    }
+    if (call->kind == DrawCall::CLEAR)
+    {
+        // A clear fills the whole texture with the draw colour.
+        SetExtent(target, call->a == 0 ? TTextureExtent::None(w, h) : TTextureExtent::Whole(w, h));
+        return;
+    }
+    TCopyShape shape;
+    if (!ShapeOf(*call, w, h, &shape))
+        return;
+    const TCopyReach reach = ReachOf(shape, call->extent, SDL_FPoint{float(w / 2.0), float(h / 2.0)});
+    if (reach.nothing)
+        return;
+    TTextureExtent extent = before;
+    extent.Add(reach.box, reach.farthest);
+    SetExtent(target, extent);
+}
+
+void TFrameRecorder::Reach(DrawCall* call, int targetW, int targetH) const
+{
+    TCopyShape shape;
+    if (!ShapeOf(*call, targetW, targetH, &shape))
+    {
+        call->reachesNothing = true;
+        return;
+    }
+    const TCopyReach reach = ReachOf(shape, call->extent, SDL_FPoint{0.0f, 0.0f});
+    call->reachesNothing = reach.nothing;
+    call->reach = reach.box;
+}
+
+} // namespace kivra_sdl2

@@ -1,0 +1,58 @@
+#pragma once
+// Where a texture's visible pixels lie, and which pixels of a target a copy of it can change.
+//
+// A pixel whose alpha is 0, blended or added onto a target, leaves the target as it was: its colour
+// is weighed by an alpha of 0 and the target's by 1. So a copy that blends or adds changes the
+// target only near the texture's visible pixels (alpha above 0). An extent holds them in a
+// rectangle of texels and in a circle about the texture's centre; the circle stays tight when the
+// texture is turned (a disc, a ring of pillars). A texture whose pixels are not known is visible
+// everywhere.
+
+#include <SDL.h>
+
+namespace kivra_sdl2
+{
+
+struct TTextureExtent
+{
+    int w = 0, h = 0;           // the texture's size
+    SDL_Rect visible{0, 0, 0, 0}; // every visible texel lies inside (an empty rectangle: none is visible)
+    double radius = 0.0;        // and no farther than this from (w / 2, h / 2), texel corners counted
+
+    static TTextureExtent Whole(int w, int h);
+    static TTextureExtent None(int w, int h);
+    // From the pixels of a texture in `format`: whole unless the format is a packed 32-bit one with
+    // an alpha channel.
+    static TTextureExtent OfPixels(const void* pixels, int pitch, Uint32 format, int w, int h);
+
+    bool Nothing() const { return visible.w <= 0 || visible.h <= 0; }
+    // Adds pixels within `box` that lie no farther than `farthest` from the centre.
+    void Add(const SDL_Rect& box, double farthest);
+    // Adds the texels of `box` (an upload of unknown pixels).
+    void Add(const SDL_Rect& box);
+};
+
+// A copy as the renderer draws it.
+struct TCopyShape
+{
+    SDL_Rect source{0, 0, 0, 0};      // texels read (already within the texture)
+    SDL_Rect destination{0, 0, 0, 0}; // where they go, before turning
+    double angle = 0.0;               // degrees clockwise, about `center`
+    SDL_FPoint center{0.0f, 0.0f};    // in target pixels
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    bool blends = false; // blend or add mode: invisible texels change nothing
+};
+
+// What a copy can change.
+struct TCopyReach
+{
+    bool nothing = false; // the copy changes no pixel
+    SDL_Rect box{0, 0, 0, 0};
+    double farthest = 0.0; // no changed pixel lies farther than this from the point asked about
+};
+
+// The pixels of a target a copy of a texture with `extent` can change (with a margin for the
+// smoothing filter and for the rounding of turned corners), and how far from `from` they can lie.
+TCopyReach ReachOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_FPoint from);
+
+} // namespace kivra_sdl2

@@ -1,0 +1,166 @@
+#include "TTextureExtent.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using kivra_sdl2::ReachOf;
+using kivra_sdl2::TCopyReach;
+using kivra_sdl2::TCopyShape;
+using kivra_sdl2::TTextureExtent;
+
+namespace
+{
+
+// A w x h RGBA32 picture, transparent but for the listed texels.
+std::vector<Uint32> Picture(int w, int h, const std::vector<SDL_Point>& visible, Uint8 alpha = 255)
+{
+    std::vector<Uint32> pixels(static_cast<size_t>(w * h), 0x00FFFFFFu); // white, transparent
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+    for (const SDL_Point& p : visible)
+        pixels[static_cast<size_t>(p.y * w + p.x)] = SDL_MapRGBA(format, 200, 10, 10, alpha);
+    SDL_FreeFormat(format);
+    return pixels;
+}
+
+std::string Show(const SDL_Rect& r)
+{
+    return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+}
+
+} // namespace
+
+TEST(TextureExtent, VisiblePixelsAreFoundInAnyPackedFormatWithAlpha)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<SDL_Point> visible;
+        Uint8 alpha;
+        SDL_Rect rect;
+        double radius;
+    };
+    // 10 x 8: the centre is (5, 4); a texel's farthest corner counts.
+    const std::vector<Case> cases = {
+        {"one texel at the centre", {{5, 4}}, 255, {5, 4, 1, 1}, std::hypot(1.0, 1.0)},
+        {"two far apart", {{1, 1}, {8, 6}}, 255, {1, 1, 8, 6}, std::hypot(4.0, 3.0)},
+        {"barely visible counts", {{0, 7}}, 1, {0, 7, 1, 1}, std::hypot(5.0, 4.0)},
+        {"none", {}, 255, {0, 0, 0, 0}, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<Uint32> pixels = Picture(10, 8, c.visible, c.alpha);
+        const TTextureExtent extent = TTextureExtent::OfPixels(pixels.data(), 40, SDL_PIXELFORMAT_RGBA32, 10, 8);
+        EXPECT_TRUE(SDL_RectEquals(&c.rect, &extent.visible) || (c.rect.w == 0 && extent.Nothing()))
+            << c.what << ": " << Show(extent.visible);
+        EXPECT_NEAR(c.radius, extent.radius, 1e-9) << c.what;
+    }
+    // The alpha channel is found wherever the format keeps it; the rows' padding is skipped.
+    std::vector<Uint32> argb(12 * 3, 0x00FFFFFFu);
+    argb[12 * 2 + 3] = 0x01000000u;
+    argb[12 * 1 + 10] = 0xFFFFFFFFu; // padding: beyond the 10 texels of a row
+    const TTextureExtent padded = TTextureExtent::OfPixels(argb.data(), 48, SDL_PIXELFORMAT_ARGB8888, 10, 3);
+    const SDL_Rect found{3, 2, 1, 1};
+    EXPECT_TRUE(SDL_RectEquals(&found, &padded.visible)) << Show(padded.visible);
+
+    // Without an alpha channel every texel shows.
+    const std::vector<Uint32> opaque(10 * 8, 0);
+    const TTextureExtent whole = TTextureExtent::OfPixels(opaque.data(), 40, SDL_PIXELFORMAT_RGB888, 10, 8);
+    const SDL_Rect all{0, 0, 10, 8};
+    EXPECT_TRUE(SDL_RectEquals(&all, &whole.visible));
+    EXPECT_NEAR(std::hypot(5.0, 4.0), whole.radius, 1e-9);
+}
+
+TEST(TextureExtent, AddingGrowsTheRectangleAndCircleWithinTheTexture)
+{
+    TTextureExtent extent = TTextureExtent::None(20, 10);
+    extent.Add(SDL_Rect{-5, 2, 8, 3}, 1e9);
+    const SDL_Rect clipped{0, 2, 3, 3};
+    EXPECT_TRUE(SDL_RectEquals(&clipped, &extent.visible)) << Show(extent.visible);
+    EXPECT_NEAR(std::hypot(10.0, 5.0), extent.radius, 1e-9) << "never beyond the corners";
+    extent.Add(SDL_Rect{9, 4, 2, 2});
+    const SDL_Rect both{0, 2, 11, 4};
+    EXPECT_TRUE(SDL_RectEquals(&both, &extent.visible)) << Show(extent.visible);
+    extent.Add(SDL_Rect{30, 30, 2, 2});
+    EXPECT_TRUE(SDL_RectEquals(&both, &extent.visible)) << "outside the texture adds nothing";
+}
+
+TEST(TextureExtent, ACopyReachesOnlyNearTheVisiblePixelsWhenItBlends)
+{
+    // 20 x 20 texture whose visible texels are the 4 x 4 block at (8, 8): a small disc in the middle.
+    TTextureExtent disc = TTextureExtent::None(20, 20);
+    disc.visible = SDL_Rect{8, 8, 4, 4};
+    disc.radius = std::hypot(2.0, 2.0);
+    TTextureExtent corner = TTextureExtent::None(20, 20);
+    corner.visible = SDL_Rect{0, 0, 2, 2};
+    corner.radius = std::hypot(10.0, 10.0);
+    const TTextureExtent whole = TTextureExtent::Whole(20, 20);
+
+    struct Case
+    {
+        const char* what;
+        TTextureExtent extent;
+        TCopyShape shape;
+        bool nothing;
+        SDL_Rect box;
+    };
+    auto shape = [](SDL_Rect source, SDL_Rect destination, double angle, bool blends,
+                    SDL_RendererFlip flip = SDL_FLIP_NONE) {
+        TCopyShape s;
+        s.source = source;
+        s.destination = destination;
+        s.angle = angle;
+        s.center = SDL_FPoint{destination.x + destination.w / 2.0f, destination.y + destination.h / 2.0f};
+        s.flip = flip;
+        s.blends = blends;
+        return s;
+    };
+    const SDL_Rect all{0, 0, 20, 20};
+    const std::vector<Case> cases = {
+        {"one to one: the block and a texel around it", disc, shape(all, {100, 50, 20, 20}, 0, true), false,
+         {107, 57, 6, 6}},
+        {"stretched twice", disc, shape(all, {0, 0, 40, 40}, 0, true), false, {14, 14, 12, 12}},
+        {"without blending every pixel of the copy is written", disc, shape(all, {0, 0, 40, 40}, 0, false), false,
+         {0, 0, 40, 40}},
+        {"a texture not known: all of it", whole, shape(all, {0, 0, 40, 40}, 0, true), false, {0, 0, 40, 40}},
+        {"mirrored", corner, shape(all, {0, 0, 20, 20}, 0, true, SDL_FLIP_HORIZONTAL), false, {17, 0, 3, 3}},
+        {"turned: the disc stays in its circle (and the turned corners' margin)", disc,
+         shape(all, {0, 0, 20, 20}, 45, true), false, {3, 3, 14, 14}},
+        {"turned without blending: the turned square", disc, shape(all, {0, 0, 20, 20}, 45, false), false,
+         {-7, -7, 34, 34}},
+        {"a part away from the visible texels", disc, shape({0, 0, 6, 6}, {0, 0, 6, 6}, 0, true), true, {}},
+        {"a part next to them: their colour bleeds into its edge", disc, shape({0, 0, 8, 8}, {0, 0, 8, 8}, 0, true),
+         false, {7, 7, 1, 1}},
+        {"nothing visible", TTextureExtent::None(20, 20), shape(all, {0, 0, 20, 20}, 30, true), true, {}},
+        {"an empty destination", whole, shape(all, {0, 0, 0, 5}, 0, true), true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const TCopyReach reach = ReachOf(c.shape, c.extent, SDL_FPoint{0, 0});
+        EXPECT_EQ(c.nothing, reach.nothing) << c.what;
+        if (!c.nothing)
+        {
+            EXPECT_TRUE(SDL_RectEquals(&c.box, &reach.box)) << c.what << ": " << Show(reach.box);
+        }
+    }
+}
+
+TEST(TextureExtent, AReachKnowsHowFarFromAPointItCanLie)
+{
+    // A thin visible strip drawn turned about its own foot, as a pillar stands on a disc.
+    TTextureExtent strip = TTextureExtent::Whole(4, 40);
+    TCopyShape shape;
+    shape.source = SDL_Rect{0, 0, 4, 40};
+    shape.destination = SDL_Rect{98, 60, 4, 40}; // from (100, 60) down to its foot at (100, 100)
+    shape.center = SDL_FPoint{100, 100};
+    shape.blends = true;
+    for (double angle : {0.0, 45.0, 90.0, 200.0})
+    {
+        shape.angle = angle;
+        const TCopyReach reach = ReachOf(shape, strip, SDL_FPoint{100, 100});
+        EXPECT_LE(reach.farthest, std::hypot(41.0, 3.0) + 3 * M_SQRT2) << angle;
+        EXPECT_GE(reach.farthest, 40.0) << angle;
+    }
+}

@@ -403,6 +403,17 @@ void TFrameRecorder::DropUnderlay(bool destroy)
     mUnderlayCalls.clear();
 }
 
+void TFrameRecorder::RunCopy(const DrawCall& call)
+{
+    const SDL_Rect* source = call.hasSource ? &call.source : nullptr;
+    const SDL_Rect* destination = call.hasDestination ? &call.destination : nullptr;
+    if (call.kind == DrawCall::COPY)
+        __real_SDL_RenderCopy(mRenderer, call.texture, source, destination);
+    else
+        __real_SDL_RenderCopyEx(mRenderer, call.texture, source, destination, call.angle,
+                                call.hasCenter ? &call.center : nullptr, call.flip);
+}
+
 void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay)
 {
     SDL_Texture* const current = SDL_GetRenderTarget(mRenderer);
@@ -456,16 +467,18 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         SDL_Rect part;
         if (call.reachesNothing || !SDL_IntersectRect(&within, &call.reach, &part))
             continue;
-        if (into)
-            __real_SDL_RenderSetClipRect(mRenderer, &part);
         Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, call.blend, call.scale});
-        const SDL_Rect* source = call.hasSource ? &call.source : nullptr;
-        const SDL_Rect* destination = call.hasDestination ? &call.destination : nullptr;
-        if (call.kind == DrawCall::COPY)
-            __real_SDL_RenderCopy(mRenderer, call.texture, source, destination);
-        else
-            __real_SDL_RenderCopyEx(mRenderer, call.texture, source, destination, call.angle,
-                                    call.hasCenter ? &call.center : nullptr, call.flip);
+        if (!into)
+        {
+            RunCopy(call);
+            continue;
+        }
+        // A frame's window is left out.
+        for (const SDL_Rect& piece : AroundHole(part, call.reachHole))
+        {
+            __real_SDL_RenderSetClipRect(mRenderer, &piece);
+            RunCopy(call);
+        }
     }
 
     for (const TextureState& state : states)

@@ -124,6 +124,8 @@ public:
         // Kept copies: the pixels of the target the copy can change (none: it changes nothing).
         SDL_Rect reach{0, 0, 0, 0};
         bool reachesNothing = false;
+        // ... except inside this rectangle (the window of an upright frame).
+        SDL_Rect reachHole{0, 0, 0, 0};
 
         bool operator==(const DrawCall& other) const;
         bool operator!=(const DrawCall& other) const { return !(*this == other); }
@@ -145,6 +147,8 @@ private:
     // Runs the kept calls [first, end) into `into`, inside `area` when given (after a copy of the
     // underlay there, when `fromUnderlay`).
     void RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay);
+    // Runs one kept copy as it was asked for.
+    void RunCopy(const DrawCall& call);
     // The first call that differs from the previous frame's (the frames hold as many calls).
     size_t FirstChange() const;
     bool UnderlayHolds(size_t first) const;

@@ -185,6 +185,8 @@ void TFrameRecorder::Reach(DrawCall* call, int targetW, int targetH) const
     const TCopyReach reach = ReachOf(shape, call->extent, SDL_FPoint{0.0f, 0.0f});
     call->reachesNothing = reach.nothing;
     call->reach = reach.box;
+    call->reachHole = reach.hole;
+
 }
 
 } // namespace kivra_sdl2

@@ -38,6 +38,43 @@ struct Box
     bool Empty() const { return left >= right || top >= bottom; }
 };
 
+// The largest rectangle of invisible texels, row by row: for each column, how many invisible texels
+// end at this row, and the widest rectangle each such height allows.
+class HoleFinder
+{
+public:
+    explicit HoleFinder(int w) : mHeights(static_cast<size_t>(w), 0) {}
+
+    void Row(int y, const std::vector<bool>& visible)
+    {
+        const int w = static_cast<int>(mHeights.size());
+        for (int x = 0; x < w; ++x)
+            mHeights[static_cast<size_t>(x)] = visible[static_cast<size_t>(x)] ? 0 : mHeights[static_cast<size_t>(x)] + 1;
+        // Columns whose heights rise, with where the rise began.
+        std::vector<std::pair<int, int>> rising; // (first column, height)
+        for (int x = 0; x <= w; ++x)
+        {
+            const int height = x < w ? mHeights[static_cast<size_t>(x)] : 0;
+            int start = x;
+            while (!rising.empty() && rising.back().second >= height)
+            {
+                const auto [first, tall] = rising.back();
+                rising.pop_back();
+                if (static_cast<long long>(tall) * (x - first) > static_cast<long long>(mBest.w) * mBest.h)
+                    mBest = SDL_Rect{first, y + 1 - tall, x - first, tall};
+                start = first;
+            }
+            if (height > 0)
+                rising.emplace_back(start, height);
+        }
+    }
+    const SDL_Rect& Best() const { return mBest; }
+
+private:
+    std::vector<int> mHeights;
+    SDL_Rect mBest{0, 0, 0, 0};
+};
+
 } // namespace
 
 TTextureExtent TTextureExtent::Whole(int w, int h)
@@ -69,22 +106,26 @@ TTextureExtent TTextureExtent::OfPixels(const void* pixels, int pitch, Uint32 fo
     TTextureExtent extent = None(w, h);
     const double cx = w / 2.0, cy = h / 2.0;
     int left = w, right = -1, top = h, bottom = -1;
+    HoleFinder holes(w);
+    std::vector<bool> visible(static_cast<size_t>(w));
     for (int y = 0; y < h; ++y)
     {
         const auto* row = static_cast<const Uint8*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch);
-        auto visibleAt = [row, aMask](int x) {
+        int first = -1, last = -1;
+        for (int x = 0; x < w; ++x)
+        {
             Uint32 pixel = 0;
             std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
-            return (pixel & aMask) != 0;
-        };
-        int first = 0;
-        while (first < w && !visibleAt(first))
-            ++first;
-        if (first == w)
+            visible[static_cast<size_t>(x)] = (pixel & aMask) != 0;
+            if (visible[static_cast<size_t>(x)])
+            {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        holes.Row(y, visible);
+        if (first < 0)
             continue;
-        int last = w - 1;
-        while (!visibleAt(last))
-            --last;
         left = std::min(left, first);
         right = std::max(right, last);
         top = std::min(top, y);
@@ -92,7 +133,16 @@ TTextureExtent TTextureExtent::OfPixels(const void* pixels, int pitch, Uint32 fo
         extent.radius = std::max(extent.radius, Farthest(first, y, last + 1, y + 1, cx, cy));
     }
     if (right >= 0)
+    {
         extent.visible = SDL_Rect{left, top, right + 1 - left, bottom + 1 - top};
+        // Only a hole inside the visible texels tells something the rectangle does not, and only a
+        // large one is worth the copy's extra pieces.
+        const SDL_Rect& hole = holes.Best();
+        SDL_Rect inside;
+        if (SDL_IntersectRect(&hole, &extent.visible, &inside) && SDL_RectEquals(&inside, &hole) &&
+            4LL * hole.w * hole.h >= 1LL * extent.visible.w * extent.visible.h)
+            extent.hole = hole;
+    }
     return extent;
 }
 
@@ -106,6 +156,8 @@ void TTextureExtent::Add(const SDL_Rect& box, double farthest)
         visible = inside;
     else
         SDL_UnionRect(&visible, &inside, &visible);
+    if (SDL_HasIntersection(&hole, &inside))
+        hole = SDL_Rect{0, 0, 0, 0};
     radius = std::min(std::max(radius, farthest), HalfDiagonal(w, h));
 }
 
@@ -178,11 +230,41 @@ TCopyReach ReachOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_FP
         }
     }
     // A pixel is drawn when its centre lies inside: an upright copy touches no pixel outside.
-    const int margin = std::fmod(shape.angle, 360.0) == 0.0 ? 0 : kTurnMargin;
+    const bool upright = std::fmod(shape.angle, 360.0) == 0.0;
+    const int margin = upright ? 0 : kTurnMargin;
+    if (shape.blends && upright && extent.hole.w > 2 * kFilterReach && extent.hole.h > 2 * kFilterReach)
+    {
+        // Pixels whose every filter tap lies in the hole: the pixel wholly inside the hole's place,
+        // the hole narrowed by the filter's reach.
+        const SDL_Rect& hole = extent.hole;
+        const Point a = place(hole.x + kFilterReach, hole.y + kFilterReach);
+        const Point b = place(hole.x + hole.w - kFilterReach, hole.y + hole.h - kFilterReach);
+        const int holeLeft = int(std::ceil(std::min(a.x, b.x))), holeTop = int(std::ceil(std::min(a.y, b.y)));
+        const int holeRight = int(std::floor(std::max(a.x, b.x))), holeBottom = int(std::floor(std::max(a.y, b.y)));
+        if (holeLeft < holeRight && holeTop < holeBottom)
+            reach.hole = SDL_Rect{holeLeft, holeTop, holeRight - holeLeft, holeBottom - holeTop};
+    }
     const int left = int(std::floor(box.left)) - margin, top = int(std::floor(box.top)) - margin;
     reach.box = SDL_Rect{left, top, int(std::ceil(box.right)) + margin - left, int(std::ceil(box.bottom)) + margin - top};
     reach.farthest = farthest + (margin + 1) * M_SQRT2;
     return reach;
+}
+
+std::vector<SDL_Rect> AroundHole(const SDL_Rect& area, const SDL_Rect& hole)
+{
+    SDL_Rect inner;
+    if (!SDL_IntersectRect(&area, &hole, &inner))
+        return {area};
+    std::vector<SDL_Rect> parts;
+    auto add = [&parts](int x, int y, int w, int h) {
+        if (w > 0 && h > 0)
+            parts.push_back(SDL_Rect{x, y, w, h});
+    };
+    add(area.x, area.y, area.w, inner.y - area.y);                                         // above
+    add(area.x, inner.y + inner.h, area.w, area.y + area.h - inner.y - inner.h);           // below
+    add(area.x, inner.y, inner.x - area.x, inner.h);                                       // left
+    add(inner.x + inner.w, inner.y, area.x + area.w - inner.x - inner.w, inner.h);         // right
+    return parts;
 }
 
 } // namespace kivra_sdl2

@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include <vector>
+
 namespace kivra_sdl2
 {
 
@@ -18,6 +20,7 @@ struct TTextureExtent
     int w = 0, h = 0;           // the texture's size
     SDL_Rect visible{0, 0, 0, 0}; // every visible texel lies inside (an empty rectangle: none is visible)
     double radius = 0.0;        // and no farther than this from (w / 2, h / 2), texel corners counted
+    SDL_Rect hole{0, 0, 0, 0};  // texels none of which is visible (a frame's window; empty: none known)
 
     static TTextureExtent Whole(int w, int h);
     static TTextureExtent None(int w, int h);
@@ -49,7 +52,12 @@ struct TCopyReach
     bool nothing = false; // the copy changes no pixel
     SDL_Rect box{0, 0, 0, 0};
     double farthest = 0.0; // no changed pixel lies farther than this from the point asked about
+    // No pixel inside this rectangle changes (an upright frame's window; empty: none).
+    SDL_Rect hole{0, 0, 0, 0};
 };
+
+// `area` without `hole`: at most four rectangles.
+std::vector<SDL_Rect> AroundHole(const SDL_Rect& area, const SDL_Rect& hole);
 
 // The pixels of a target a copy of a texture with `extent` can change (with a margin for the
 // smoothing filter and for the rounding of turned corners), and how far from `from` they can lie.

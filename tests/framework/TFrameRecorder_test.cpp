@@ -523,3 +523,50 @@ TEST_F(FrameRecorder, ATurningLayerIsDrawnAgainOnlyAroundItsVisiblePixels)
     SDL_DestroyTexture(disc);
     SDL_DestroyTexture(background);
 }
+
+TEST_F(FrameRecorder, AFrameOverAChangingPictureLeavesItsWindowAlone)
+{
+    // A video picture under a frame whose window shows it, as the camera's picture sits in its panel.
+    SDL_Texture* background = MakePatternTexture();
+    SDL_Texture* video = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 8, 6);
+    SDL_SetTextureScaleMode(video, SDL_ScaleModeLinear);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 12, 10, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x)
+        {
+            const bool border = x < 2 || x >= 10 || y < 2 || y >= 8;
+            static_cast<Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] =
+                SDL_MapRGBA(surface->format, Uint8(20 * x), 90, Uint8(25 * y), border ? 230 : 0);
+        }
+    SDL_Texture* frame = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(frame, SDL_ScaleModeLinear);
+    SDL_SetTextureAlphaMod(frame, 200);
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        const SDL_Rect videoAt{10, 8, 40, 30}, frameAt{5, 3, 50, 40};
+        SDL_RenderCopy(renderer, video, nullptr, &videoAt);
+        SDL_RenderCopy(renderer, frame, nullptr, &frameAt);
+    };
+    auto showPicture = [&](Uint32 seed) {
+        std::vector<Uint32> picture(8 * 6);
+        for (size_t i = 0; i < picture.size(); ++i)
+            picture[i] = 0xFF000000u | ((static_cast<Uint32>(i) + seed) * 2246822519u >> 8);
+        SDL_UpdateTexture(video, nullptr, picture.data(), 8 * 4);
+    };
+    showPicture(0);
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+    for (Uint32 seed = 1; seed <= 3; ++seed)
+    {
+        showPicture(seed);
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene)) << "picture " << seed;
+        EXPECT_EQ(1u, TFrameRecorder::Instance().ChangedAreas().size()) << "picture " << seed;
+        EXPECT_EQ(expected, Pixels()) << "picture " << seed;
+    }
+    SDL_DestroyTexture(frame);
+    SDL_DestroyTexture(video);
+    SDL_DestroyTexture(background);
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -163,4 +164,67 @@ TEST(TextureExtent, AReachKnowsHowFarFromAPointItCanLie)
         EXPECT_LE(reach.farthest, std::hypot(41.0, 3.0) + 3 * M_SQRT2) << angle;
         EXPECT_GE(reach.farthest, 40.0) << angle;
     }
+}
+
+TEST(TextureExtent, AFramesWindowIsLeftOutOfWhatAnUprightCopyChanges)
+{
+    // 20 x 10 frame: a border of 3 texels around a see-through window of 14 x 4.
+    std::vector<SDL_Point> border;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (x < 3 || x >= 17 || y < 3 || y >= 7)
+                border.push_back(SDL_Point{x, y});
+    const std::vector<Uint32> pixels = Picture(20, 10, border);
+    const TTextureExtent frame = TTextureExtent::OfPixels(pixels.data(), 80, SDL_PIXELFORMAT_RGBA32, 20, 10);
+    const SDL_Rect window{3, 3, 14, 4};
+    EXPECT_TRUE(SDL_RectEquals(&window, &frame.hole)) << Show(frame.hole);
+    // A small gap is not worth it.
+    std::vector<SDL_Point> almostFull;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (!(x == 9 && y == 5))
+                almostFull.push_back(SDL_Point{x, y});
+    const std::vector<Uint32> full = Picture(20, 10, almostFull);
+    EXPECT_EQ(0, TTextureExtent::OfPixels(full.data(), 80, SDL_PIXELFORMAT_RGBA32, 20, 10).hole.w);
+
+    struct Case
+    {
+        const char* what;
+        SDL_Rect destination;
+        double angle;
+        bool blends;
+        SDL_Rect hole; // w 0: none
+    };
+    const std::vector<Case> cases = {
+        // The window narrowed by the filter's reach (one texel): texels 4..16 x 4..6, ten times.
+        {"stretched ten times", {100, 200, 200, 100}, 0.0, true, {140, 240, 120, 20}},
+        {"one to one", {0, 0, 20, 10}, 0.0, true, {4, 4, 12, 2}},
+        {"written without blending, the window too", {0, 0, 200, 100}, 0.0, false, {0, 0, 0, 0}},
+        {"turned", {0, 0, 200, 100}, 10.0, true, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        TCopyShape shape;
+        shape.source = SDL_Rect{0, 0, 20, 10};
+        shape.destination = c.destination;
+        shape.angle = c.angle;
+        shape.center = SDL_FPoint{c.destination.x + c.destination.w / 2.0f, c.destination.y + c.destination.h / 2.0f};
+        shape.blends = c.blends;
+        const TCopyReach reach = ReachOf(shape, frame, SDL_FPoint{0, 0});
+        EXPECT_TRUE(SDL_RectEquals(&c.hole, &reach.hole) || (c.hole.w == 0 && reach.hole.w == 0))
+            << c.what << ": " << Show(reach.hole);
+    }
+
+    // What is left of an area around a hole: each pixel once, none of the hole's.
+    const SDL_Rect area{0, 0, 30, 20}, hole{10, 5, 40, 8};
+    const std::vector<SDL_Rect> parts = kivra_sdl2::AroundHole(area, hole);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+        {
+            const SDL_Point p{x, y};
+            int in = 0;
+            for (const SDL_Rect& part : parts)
+                in += SDL_PointInRect(&p, &part) ? 1 : 0;
+            EXPECT_EQ(SDL_PointInRect(&p, &hole) ? 0 : 1, in) << x << "," << y;
+        }
 }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -97,9 +98,14 @@ protected:
         return output.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
     }
 
-    // Starts the program and waits until it is registered ONLINE and its window is up.
+    // Starts the program and waits until it is registered ONLINE, its window is up and it runs.
     void Start()
     {
+        // Settings read when the program starts running (the function-key switch) hold from then on,
+        // right after its graphics are set up, which also fetches the commands waiting for it: a
+        // command nobody acts on shows when that happened.
+        database->RunSql("SELECT RES_RESULT FROM CMD_NEW_2('TEST', 'BILLBOARD_1', 'NOTHING_TO_DO', NULL, NULL, "
+                         "NULL, NULL, 0);\nCOMMIT;\n");
         program = std::make_unique<ChildProcess>(BillboardSite::Program(), std::vector<std::string>{},
                                                  site.Environment());
         ASSERT_TRUE(Eventually([&] { return InstanceStatus() == "ONLINE" || !program->Running(); },
@@ -108,6 +114,16 @@ protected:
         ASSERT_TRUE(program->Running()) << program->Output();
         window = probe.WaitForWindow("Rotavista", START_TIMEOUT_MS);
         ASSERT_NE(window, 0u) << program->Output();
+        ASSERT_TRUE(Eventually([&] { return Fetched("NOTHING_TO_DO"); }, START_TIMEOUT_MS)) << program->Output();
+    }
+
+    // Whether the program has fetched the command of that name waiting for it.
+    bool Fetched(const std::string& command)
+    {
+        const std::string output = database->RunSql(
+            "SELECT 'COUNT=' || MAX(CMD_EXECUTE_COUNT) FROM COMMAND_QUEUE WHERE CMD_NAME = " + Quoted(command) + ";\n");
+        const size_t at = output.find("COUNT=");
+        return at != std::string::npos && std::strtol(output.c_str() + at + 6, nullptr, 10) > 0;
     }
 
     int RedPixelsTopLeft()

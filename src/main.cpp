@@ -61,6 +61,11 @@ int main(int, char**)
 {
     // Whole lines, in order, also when the output goes to a file or a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    // Mesa's software rasteriser hands every frame out to a pool of one thread per core. This screen
+    // redraws small changed places many times a second, for which handing the work over and waiting
+    // for it costs more CPU than the pool saves: the drawing thread rasterises its frames itself,
+    // unless the environment asks otherwise. (Set before any thread starts.)
+    setenv("LP_NUM_THREADS", "0", 0);
     RegisterLayouts();
     TRotavista* application = new TRotavista();
     kivra_sdl2::pApp = application;

@@ -403,15 +403,14 @@ void TFrameRecorder::DropUnderlay(bool destroy)
     mUnderlayCalls.clear();
 }
 
-void TFrameRecorder::RunCopy(const DrawCall& call)
+int TFrameRecorder::RunCopy(SDL_Renderer* renderer, const DrawCall& call)
 {
     const SDL_Rect* source = call.hasSource ? &call.source : nullptr;
     const SDL_Rect* destination = call.hasDestination ? &call.destination : nullptr;
     if (call.kind == DrawCall::COPY)
-        __real_SDL_RenderCopy(mRenderer, call.texture, source, destination);
-    else
-        __real_SDL_RenderCopyEx(mRenderer, call.texture, source, destination, call.angle,
-                                call.hasCenter ? &call.center : nullptr, call.flip);
+        return __real_SDL_RenderCopy(renderer, call.texture, source, destination);
+    return __real_SDL_RenderCopyEx(renderer, call.texture, source, destination, call.angle,
+                                   call.hasCenter ? &call.center : nullptr, call.flip);
 }
 
 void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay)
@@ -470,14 +469,14 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, call.blend, call.scale});
         if (!into)
         {
-            RunCopy(call);
+            RunCopy(mRenderer, call);
             continue;
         }
         // A frame's window is left out.
         for (const SDL_Rect& piece : AroundHole(part, call.reachHole))
         {
             __real_SDL_RenderSetClipRect(mRenderer, &piece);
-            RunCopy(call);
+            RunCopy(mRenderer, call);
         }
     }
 

@@ -95,6 +95,8 @@ public:
     // After a draw call the recorder did not keep: `call` is the copy or clear it was, or null for
     // any other drawing (which may have touched every pixel of the target).
     void AfterDraw(SDL_Renderer* renderer, const DrawCall* call);
+    // Draws a copy the recorder does not keep; into a texture, only where it can change pixels.
+    int DrawCopy(SDL_Renderer* renderer, const DrawCall& call);
     // Where the texture's visible pixels can lie (everywhere, unless known).
     TTextureExtent ExtentOf(SDL_Texture* texture);
 
@@ -147,8 +149,8 @@ private:
     // Runs the kept calls [first, end) into `into`, inside `area` when given (after a copy of the
     // underlay there, when `fromUnderlay`).
     void RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay);
-    // Runs one kept copy as it was asked for.
-    void RunCopy(const DrawCall& call);
+    // Runs a copy as it was asked for.
+    static int RunCopy(SDL_Renderer* renderer, const DrawCall& call);
     // The first call that differs from the previous frame's (the frames hold as many calls).
     size_t FirstChange() const;
     bool UnderlayHolds(size_t first) const;

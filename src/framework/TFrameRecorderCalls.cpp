@@ -42,14 +42,10 @@ int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SD
         return 0;
     }
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderCopy(renderer, texture, source, destination);
-    if (texture)
-    {
-        const TFrameRecorder::DrawCall call =
-            Recorder().CopyCall(TFrameRecorder::DrawCall::COPY, texture, source, destination);
-        Recorder().AfterDraw(renderer, &call);
-    }
-    return result;
+    if (!texture)
+        return __real_SDL_RenderCopy(renderer, texture, source, destination);
+    return Recorder().DrawCopy(renderer,
+                               Recorder().CopyCall(TFrameRecorder::DrawCall::COPY, texture, source, destination));
 }
 
 int __wrap_SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
@@ -71,13 +67,9 @@ int __wrap_SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const 
         return 0;
     }
     Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderCopyEx(renderer, texture, source, destination, angle, center, flip);
-    if (texture)
-    {
-        const TFrameRecorder::DrawCall call = callOf();
-        Recorder().AfterDraw(renderer, &call);
-    }
-    return result;
+    if (!texture)
+        return __real_SDL_RenderCopyEx(renderer, texture, source, destination, angle, center, flip);
+    return Recorder().DrawCopy(renderer, callOf());
 }
 
 // --- Run at once, after the kept calls they could see or cover ---

@@ -2,6 +2,7 @@
 // pixels lie (uploads, pictures made from surfaces, drawing into them).
 
 #include "TFrameRecorder.h"
+#include "TFrameRecorderSdl.h"
 
 namespace kivra_sdl2
 {
@@ -172,6 +173,35 @@ void TFrameRecorder::AfterDraw(SDL_Renderer* renderer, const DrawCall* call)
     TTextureExtent extent = before;
     extent.Add(reach.box, reach.farthest);
     SetExtent(target, extent);
+}
+
+int TFrameRecorder::DrawCopy(SDL_Renderer* renderer, const DrawCall& call)
+{
+    SDL_Texture* target = TargetOf(renderer);
+    int w = 0, h = 0;
+    if (target)
+        SDL_QueryTexture(target, nullptr, nullptr, &w, &h);
+    TCopyShape shape;
+    if (!target || !DrawsOneToOne(renderer, w, h) || !ShapeOf(call, w, h, &shape) || !shape.blends)
+    {
+        const int result = RunCopy(renderer, call);
+        AfterDraw(renderer, &call);
+        return result;
+    }
+    // Blended into a texture (a layer being built): clipped to where the copy can change pixels.
+    const TCopyReach reach = ReachOf(shape, call.extent, SDL_FPoint{float(w / 2.0), float(h / 2.0)});
+    const bool clipped = SDL_RenderIsClipEnabled(renderer);
+    SDL_Rect clip{0, 0, w, h};
+    if (clipped)
+        SDL_RenderGetClipRect(renderer, &clip);
+    SDL_Rect part;
+    if (reach.nothing || !SDL_IntersectRect(&clip, &reach.box, &part))
+        return 0;
+    __real_SDL_RenderSetClipRect(renderer, &part);
+    const int result = RunCopy(renderer, call);
+    __real_SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
+    AfterDraw(renderer, &call);
+    return result;
 }
 
 void TFrameRecorder::Reach(DrawCall* call, int targetW, int targetH) const

@@ -570,3 +570,48 @@ TEST_F(FrameRecorder, AFrameOverAChangingPictureLeavesItsWindowAlone)
     SDL_DestroyTexture(video);
     SDL_DestroyTexture(background);
 }
+
+TEST_F(FrameRecorder, DrawingIntoALayerGivesThePixelsOfDrawingItWhole)
+{
+    // A layer built from a disc stretched over all of it and a turned pillar, drawn through the
+    // recorder (which clips each copy to where it can change pixels) and straight into SDL.
+    SDL_Texture* disc = MakeDiscTexture(renderer, 8, 2.5, SDL_Color{0, 0, 200, 255});
+    SDL_Texture* pillar = MakeSolidTexture(renderer, 2, 6, SDL_Color{250, 200, 0, 230});
+    auto build = [&](bool straight, const SDL_Rect* clip) {
+        SDL_Texture* layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, 30, 30);
+        SDL_SetRenderTarget(renderer, layer);
+        SDL_SetRenderDrawColor(renderer, 40, 0, 0, 0);
+        SDL_RenderClear(renderer);
+        __real_SDL_RenderSetClipRect(renderer, clip);
+        const SDL_Rect discAt{0, 0, 30, 30}, pillarAt{14, 3, 2, 12};
+        const SDL_Point foot{1, 12};
+        if (straight)
+        {
+            __real_SDL_RenderCopy(renderer, disc, nullptr, &discAt);
+            __real_SDL_RenderCopyEx(renderer, pillar, nullptr, &pillarAt, 33.0, &foot, SDL_FLIP_NONE);
+        }
+        else
+        {
+            SDL_RenderCopy(renderer, disc, nullptr, &discAt);
+            SDL_RenderCopyEx(renderer, pillar, nullptr, &pillarAt, 33.0, &foot, SDL_FLIP_NONE);
+        }
+        SDL_Rect after{0, 0, 0, 0};
+        SDL_RenderGetClipRect(renderer, &after);
+        EXPECT_EQ(clip != nullptr, SDL_RenderIsClipEnabled(renderer) == SDL_TRUE) << "the clip is given back";
+        if (clip)
+        {
+            EXPECT_TRUE(SDL_RectEquals(clip, &after));
+        }
+        std::vector<Uint32> pixels(30 * 30);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), 30 * 4);
+        __real_SDL_RenderSetClipRect(renderer, nullptr);
+        SDL_SetRenderTarget(renderer, target);
+        SDL_DestroyTexture(layer);
+        return pixels;
+    };
+    EXPECT_EQ(build(true, nullptr), build(false, nullptr));
+    const SDL_Rect clip{3, 12, 20, 9};
+    EXPECT_EQ(build(true, &clip), build(false, &clip));
+    SDL_DestroyTexture(pillar);
+    SDL_DestroyTexture(disc);
+}

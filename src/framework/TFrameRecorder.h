@@ -170,6 +170,8 @@ private:
     // Forgets what the texture holds (it may be visible everywhere now).
     void Forget(SDL_Texture* texture);
     void SetExtent(SDL_Texture* texture, const TTextureExtent& extent);
+    // Adds what a copy drew into the target to what the target held before it.
+    void AddReach(SDL_Texture* target, TTextureExtent extent, const TCopyReach& reach);
     // The texture the program draws into with the renderer (null: the window).
     SDL_Texture* TargetOf(SDL_Renderer* renderer);
 

@@ -165,12 +165,14 @@ void TFrameRecorder::AfterDraw(SDL_Renderer* renderer, const DrawCall* call)
         return;
     }
     TCopyShape shape;
-    if (!ShapeOf(*call, w, h, &shape))
-        return;
-    const TCopyReach reach = ReachOf(shape, call->extent, SDL_FPoint{float(w / 2.0), float(h / 2.0)});
+    if (ShapeOf(*call, w, h, &shape))
+        AddReach(target, before, ReachOf(shape, call->extent, SDL_FPoint{float(w / 2.0), float(h / 2.0)}));
+}
+
+void TFrameRecorder::AddReach(SDL_Texture* target, TTextureExtent extent, const TCopyReach& reach)
+{
     if (reach.nothing)
         return;
-    TTextureExtent extent = before;
     extent.Add(reach.box, reach.farthest);
     SetExtent(target, extent);
 }
@@ -200,7 +202,8 @@ int TFrameRecorder::DrawCopy(SDL_Renderer* renderer, const DrawCall& call)
     __real_SDL_RenderSetClipRect(renderer, &part);
     const int result = RunCopy(renderer, call);
     __real_SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
-    AfterDraw(renderer, &call);
+    if (HasAlpha(target))
+        AddReach(target, ExtentOf(target), reach);
     return result;
 }
 

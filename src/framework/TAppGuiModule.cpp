@@ -262,7 +262,10 @@ int32_t TAppGuiModule::draw()
 
     const bool changed = recorder.Finish();
     if (changed)
+    {
         CopyToWindow(recorder.ChangedAreas());
+        mPresenter.Submit(mpGUIRenderer);
+    }
 
     const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
     const uint32_t frameDuration = 1000u / static_cast<uint32_t>(targetFPS);

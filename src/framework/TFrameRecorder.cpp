@@ -160,6 +160,12 @@ void TFrameRecorder::RedrawNext()
     mRedrawNext = true;
 }
 
+TDrawBatches& TFrameRecorder::Batches()
+{
+    thread_local TDrawBatches batches;
+    return batches;
+}
+
 bool TFrameRecorder::RecordingHere() const
 {
     return mRecording && mThread == std::this_thread::get_id();
@@ -312,6 +318,7 @@ void TFrameRecorder::RendererDestroyed(SDL_Renderer* renderer)
         std::lock_guard<std::mutex> lock(mVersionsLock);
         mProgramTargets.erase(renderer);
     }
+    Batches().Forget(renderer);
     if (renderer != mRenderer || !renderer)
         return;
     mRecording = false;
@@ -335,6 +342,8 @@ void TFrameRecorder::RunKept()
 {
     if (mRun >= mCalls.size())
         return;
+    // The frame's copies start a batch of their own (apart from what was drawn into layers).
+    Batches().Submit(mRenderer);
     RunCalls(mRun, mCalls.size(), nullptr, mTarget, false);
     mRun = mCalls.size();
 }
@@ -347,6 +356,7 @@ void TFrameRecorder::RunKeptIn(const std::vector<SDL_Rect>& areas)
     const bool fromUnderlay = mRun == 0 && UnderlayHolds(first);
     const size_t start = fromUnderlay ? mUnderlayCalls.size() : mRun;
     mUnderlaid = fromUnderlay ? start : 0;
+    Batches().Submit(mRenderer);
     for (const SDL_Rect& area : areas)
         RunCalls(start, mCalls.size(), &area, mTarget, fromUnderlay);
     mRun = mCalls.size();
@@ -433,7 +443,10 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
     if (area)
         __real_SDL_RenderSetClipRect(mRenderer, area);
     if (area && fromUnderlay)
+    {
+        Batches().BeforeCopy(mRenderer, true);
         __real_SDL_RenderCopy(mRenderer, mUnderlay, area, area);
+    }
     std::vector<TextureState> states;
     for (size_t i = first; i < end; ++i)
     {
@@ -448,6 +461,7 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         const DrawCall& call = mCalls[i];
         if (call.kind == DrawCall::CLEAR)
         {
+            Batches().BeforeCopy(mRenderer, true);
             SDL_SetRenderDrawColor(mRenderer, call.r, call.g, call.b, call.a);
             if (area)
             {
@@ -466,6 +480,7 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         SDL_Rect part;
         if (call.reachesNothing || !SDL_IntersectRect(&within, &call.reach, &part))
             continue;
+        Batches().BeforeCopy(mRenderer, TDrawBatches::IsPlainCopy(call.texture, call.angle, call.flip));
         Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, call.blend, call.scale});
         if (!into)
         {

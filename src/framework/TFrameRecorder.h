@@ -29,6 +29,7 @@
 // The recorder sees the program's SDL calls through the linker's --wrap of those functions (see
 // src/CMakeLists.txt); calls from other libraries go straight to SDL.
 
+#include "TDrawBatches.h"
 #include "TTextureExtent.h"
 
 #include <SDL.h>
@@ -207,6 +208,8 @@ private:
     std::unordered_map<SDL_Texture*, TextureRecord> mTextures;
     std::unordered_map<SDL_Renderer*, SDL_Texture*> mProgramTargets;
     uint64_t mNextVersion = 1;
+    // Copies are handed to a software rasteriser in batches of one kind (per drawing thread).
+    static TDrawBatches& Batches();
 };
 
 } // namespace kivra_sdl2

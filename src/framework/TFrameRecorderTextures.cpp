@@ -179,6 +179,7 @@ void TFrameRecorder::AddReach(SDL_Texture* target, TTextureExtent extent, const 
 
 int TFrameRecorder::DrawCopy(SDL_Renderer* renderer, const DrawCall& call)
 {
+    Batches().BeforeCopy(renderer, TDrawBatches::IsPlainCopy(call.texture, call.angle, call.flip));
     SDL_Texture* target = TargetOf(renderer);
     int w = 0, h = 0;
     if (target)

@@ -9,6 +9,8 @@
 // without vertical sync (a copy does not wait for the display); elsewhere frames are swapped as SDL
 // does.
 
+#include "TDrawBatches.h"
+
 #include <SDL.h>
 
 namespace kivra_sdl2
@@ -20,6 +22,9 @@ public:
     // Before drawing a frame: true when the window's size changed since frames were last swapped, and
     // the frame must be drawn whole.
     bool BeforeFrame(SDL_Window* window, SDL_Renderer* renderer);
+    // After drawing a frame, before its pacing sleep: hands the drawing over, so that a software
+    // rasteriser draws it now rather than in the presentation, after the sleep.
+    void Submit(SDL_Renderer* renderer) { mBatches.Submit(renderer); }
     // Shows the window's picture; `area` (window pixels, null: all of it) is where it changed.
     void Present(SDL_Window* window, SDL_Renderer* renderer, bool vsync, const SDL_Rect* area);
     // True when the window's back buffer holds the last frame shown (so only changed places need drawing).
@@ -35,6 +40,7 @@ private:
 
     SDL_Renderer* mRenderer = nullptr;
     bool mCopies = false;
+    TDrawBatches mBatches;
     bool mKeepsLastFrame = false;
     // The window's size at the last swap.
     bool mSwapped = false;

@@ -1,0 +1,47 @@
+#pragma once
+// Hands drawing to Mesa's software rasteriser (llvmpipe) in batches it draws the fastest way.
+//
+// llvmpipe draws what it was handed when it is flushed, 64x64 pixels at a time, and takes a fast way
+// for such a tile only when every copy over it allows that way: plain pixel copies for copies that
+// only move pixels, and its "linear" way for other upright copies. A turned or mirrored copy or a
+// video picture (a YUV texture, drawn by a shader) over a tile makes every copy of the batch there
+// take the general, slowest way, the background under it included. Handing upright copies and other
+// copies over in separate batches keeps each on its own way. Measured on a screen with a turning disc
+// next to a live video (one rasteriser thread), the same frames took about 40 % less rasterising.
+//
+// With any other renderer or GL driver nothing is done.
+
+#include <SDL.h>
+
+namespace kivra_sdl2
+{
+
+class TDrawBatches
+{
+public:
+    // Whether llvmpipe can draw such a copy the fast way: upright and not mirrored, from a texture
+    // of packed pixels.
+    static bool IsPlainCopy(SDL_Texture* texture, double angle, SDL_RendererFlip flip);
+    // Before a copy of that kind: ends the batch when it holds copies of the other kind.
+    void BeforeCopy(SDL_Renderer* renderer, bool plain);
+    // Hands over everything drawn so far; llvmpipe without rasteriser threads draws it at once.
+    void Submit(SDL_Renderer* renderer);
+    // The renderer is gone (another one may get its address).
+    void Forget(SDL_Renderer* renderer);
+
+private:
+    bool Batches(SDL_Renderer* renderer);
+
+    enum class Kind
+    {
+        NONE,
+        PLAIN,
+        OTHER,
+    };
+    Kind mKind = Kind::NONE;
+    SDL_Renderer* mRenderer = nullptr;
+    bool mKnown = false;
+    bool mSoftware = false;
+};
+
+} // namespace kivra_sdl2

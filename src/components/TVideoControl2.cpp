@@ -220,6 +220,7 @@ void TVideoControl2::ReleaseMedia()
     sws_freeContext(mpSwsCtx);
     mpSwsCtx = nullptr;
     av_frame_free(&mpFrame);
+    av_frame_free(&mpNextFrame);
     avcodec_free_context(&mpCodecCtx);
     avformat_close_input(&mpFormatCtx);
     if (pTargetTexture)
@@ -463,6 +464,8 @@ void TVideoControl2::UpdateStreamPicture()
         return;
     UploadPicture(mpFrame);
     av_frame_unref(mpFrame);
+    if (mpNextFrame && mpNextFrame->data[0])
+        av_frame_move_ref(mpFrame, mpNextFrame);
 }
 
 void TVideoControl2::UploadPicture(AVFrame* picture)

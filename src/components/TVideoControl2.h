@@ -5,9 +5,11 @@
 // streaming texture and copies it, optionally cropped, to the component's rectangle. No sound.
 //
 // A stream is opened, read and opened again on its reader thread, never on the draw thread; only
-// addresses of the network protocols in kStreamSchemes are opened. The player shows the newest
-// decoded picture while pictures keep coming: when none has arrived for kStreamStallMs (tick clock),
-// or none yet, it draws nothing, so the layout's own pictures under it show. Every network open and
+// addresses of the network protocols in kStreamSchemes are opened. The player shows each decoded
+// picture once, one a frame (a picture that comes before the draw thread took the last one waits for
+// the next frame; when a third comes, the oldest waiting one gives way), while pictures keep coming:
+// when none has arrived for kStreamStallMs (tick clock), or none yet, it draws nothing, so the
+// layout's own pictures under it show. Every network open and
 // read is bounded by NetworkTimeoutMs, and a stream that fails is opened again after a pause that
 // grows up to kMaxReconnectPauseMs. A local file is decoded into a queue of pictures (capped when asked) that the
 // draw thread plays out on the tick clock, with an end that hides, loops, a one-time hold at a given
@@ -152,6 +154,8 @@ protected:
     void ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pauseMs);
     void DecodeStreamPacket(AVPacket* packet, AVFrame* work);
     void PublishStreamPicture(AVFrame* decoded);
+    // The current and the next stream picture; false when there is no memory for them.
+    bool AllocateStreamPictures();
     // Opens the stream into the player's handles (the first time its size and rate too); false
     // when it cannot.
     bool OpenStream(bool again);
@@ -228,6 +232,8 @@ protected:
     AVCodecContext* mpCodecCtx = nullptr;
     SwsContext* mpSwsCtx = nullptr;
     AVFrame* mpFrame = nullptr;
+    // A stream's picture after mpFrame, when two came before the draw thread took one (under mMutex).
+    AVFrame* mpNextFrame = nullptr;
     int mVideoStreamId = -1;
     kivra_sdl2::TTimedTaskRef pTaskResizeVideo;
 

@@ -53,8 +53,7 @@ int TVideoControl2::LoadStreamVideo()
         return -1;
     }
     timeout2 = 0;
-    mpFrame = av_frame_alloc();
-    if (!mpFrame)
+    if (!AllocateStreamPictures())
         return -1;
     try
     {
@@ -211,16 +210,37 @@ void TVideoControl2::PublishStreamPicture(AVFrame* decoded)
     if (!usable && !converted)
         return;
     {
+        // A picture that comes before the draw thread took the last one waits for the next frame; a
+        // third one makes the oldest waiting give way.
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mpFrame)
+        if (mpFrame && mpNextFrame)
         {
-            av_frame_unref(mpFrame);
-            av_frame_move_ref(mpFrame, usable ? decoded : converted);
+            AVFrame* picture = usable ? decoded : converted;
+            if (!mpFrame->data[0])
+            {
+                av_frame_move_ref(mpFrame, picture);
+            }
+            else
+            {
+                if (mpNextFrame->data[0])
+                {
+                    av_frame_unref(mpFrame);
+                    av_frame_move_ref(mpFrame, mpNextFrame);
+                }
+                av_frame_move_ref(mpNextFrame, picture);
+            }
         }
     }
     mStreamPictureTick = MyUtils::GetTicks();
     mStreamHasPicture = true;
     av_frame_free(&converted);
+}
+
+bool TVideoControl2::AllocateStreamPictures()
+{
+    mpFrame = av_frame_alloc();
+    mpNextFrame = av_frame_alloc();
+    return mpFrame && mpNextFrame;
 }
 
 bool TVideoControl2::OpenStream(bool again)

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/frame.h>
+}
+
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -61,6 +66,66 @@ protected:
             timeoutMs);
     }
 };
+
+// A decoded 64 x 48 picture of one grey (its Y level), as the stream's decoder gives it.
+AVFrame* GreyPicture(int level)
+{
+    AVFrame* picture = av_frame_alloc();
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = 64;
+    picture->height = 48;
+    if (av_frame_get_buffer(picture, 0) < 0)
+    {
+        av_frame_free(&picture);
+        return nullptr;
+    }
+    for (int plane = 0; plane < 3; ++plane)
+    {
+        const int rows = plane == 0 ? 48 : 24;
+        for (int row = 0; row < rows; ++row)
+            std::memset(picture->data[plane] + row * picture->linesize[plane], plane == 0 ? level : 128,
+                        plane == 0 ? 64 : 32);
+    }
+    return picture;
+}
+
+TEST_F(StreamPlayerTest, PicturesThatComeBetweenTwoFramesAreShownOneAFrame)
+{
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->PretendStream(64, 48));
+    player->Show();
+    Frame(*player, 16); // the first update after showing only starts the player's update clock
+    // The grey each Y level shows as (video range), and what the window shows now.
+    auto grey = [](int level) { return static_cast<int>((level - 16) * 255.0 / 219.0 + 0.5); };
+    auto shown = [this] { return static_cast<int>(At(160, 120).g); };
+    auto publish = [&](int level) {
+        AVFrame* picture = GreyPicture(level);
+        ASSERT_NE(picture, nullptr);
+        player->Publish(picture);
+        av_frame_free(&picture);
+    };
+    struct Step
+    {
+        const char* what;
+        std::vector<int> arriving; // Y levels handed over before the frame
+        int shown;                 // the Y level the frame shows
+    };
+    const Step steps[] = {
+        {"one picture", {60}, 60},
+        {"two before a frame: the first", {100, 140}, 100},
+        {"... and the second at the next frame", {}, 140},
+        {"nothing new: the last one stays", {}, 140},
+        {"three before a frame: the oldest gives way", {40, 80, 180}, 80},
+        {"... and the newest follows", {}, 180},
+    };
+    for (const Step& step : steps)
+    {
+        for (int level : step.arriving)
+            publish(level);
+        Frame(*player, 16);
+        EXPECT_NEAR(shown(), grey(step.shown), 3) << step.what;
+    }
+}
 
 TEST_F(StreamPlayerTest, ALiveHttpStreamReachesTheWindow)
 {

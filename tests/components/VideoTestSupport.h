@@ -224,6 +224,17 @@ public:
     SDL_Texture* Texture() const { return pTargetTexture; }
     SDL_Rect Dest() const { return mDestRect; }
     void SetFrameRate(int rate) { mFrameRate = rate; }
+    // Stands in for a stream's reader: a stream of w x h pictures at 25 a second, whose pictures the
+    // test hands over itself (Publish) as the reader would.
+    bool PretendStream(int w, int h)
+    {
+        mStreamingVideo = true;
+        mCodecWidth = w;
+        mCodecHeight = h;
+        mFrameRate = 25;
+        return AllocateStreamPictures();
+    }
+    void Publish(AVFrame* decoded) { PublishStreamPicture(decoded); }
     void SetFullscreen(bool on) { mIsFullscreen = on; }
 };
 

@@ -7,7 +7,7 @@
 // video picture (a YUV texture, drawn by a shader) over a tile makes every copy of the batch there
 // take the general, slowest way, the background under it included. Handing upright copies and other
 // copies over in separate batches keeps each on its own way. Measured on a screen with a turning disc
-// next to a live video (one rasteriser thread), the same frames took about 40 % less rasterising.
+// next to a live video (one rasteriser thread), the same frames took about a third less rasterising.
 //
 // With any other renderer or GL driver nothing is done.
 

@@ -1,4 +1,5 @@
 #include "TFrameRecorder.h"
+#include "TDrawBatches.h"
 #include "TFrameRecorderSdl.h"
 
 #include <algorithm>

@@ -29,7 +29,6 @@
 // The recorder sees the program's SDL calls through the linker's --wrap of those functions (see
 // src/CMakeLists.txt); calls from other libraries go straight to SDL.
 
-#include "TDrawBatches.h"
 #include "TTextureExtent.h"
 
 #include <SDL.h>
@@ -43,6 +42,8 @@
 
 namespace kivra_sdl2
 {
+
+class TDrawBatches;
 
 class TFrameRecorder
 {

@@ -2,6 +2,7 @@
 // pixels lie (uploads, pictures made from surfaces, drawing into them).
 
 #include "TFrameRecorder.h"
+#include "TDrawBatches.h"
 #include "TFrameRecorderSdl.h"
 
 namespace kivra_sdl2
@@ -220,7 +221,6 @@ void TFrameRecorder::Reach(DrawCall* call, int targetW, int targetH) const
     call->reachesNothing = reach.nothing;
     call->reach = reach.box;
     call->reachHole = reach.hole;
-
 }
 
 } // namespace kivra_sdl2

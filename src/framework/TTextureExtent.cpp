@@ -51,7 +51,8 @@ public:
         for (int x = 0; x < w; ++x)
             mHeights[static_cast<size_t>(x)] = visible[static_cast<size_t>(x)] ? 0 : mHeights[static_cast<size_t>(x)] + 1;
         // Columns whose heights rise, with where the rise began.
-        std::vector<std::pair<int, int>> rising; // (first column, height)
+        std::vector<std::pair<int, int>>& rising = mRising;
+        rising.clear();
         for (int x = 0; x <= w; ++x)
         {
             const int height = x < w ? mHeights[static_cast<size_t>(x)] : 0;
@@ -72,6 +73,7 @@ public:
 
 private:
     std::vector<int> mHeights;
+    std::vector<std::pair<int, int>> mRising; // (first column, height), kept for the next row
     SDL_Rect mBest{0, 0, 0, 0};
 };
 

@@ -1,7 +1,9 @@
 #include "TDrawBatches.h"
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +19,62 @@ bool FlushToGl(SDL_Renderer* renderer)
     SDL_RenderFlush(renderer);
     SDL_Window* window = SDL_RenderGetWindow(renderer);
     return window && SDL_GL_GetCurrentContext() && SDL_GL_GetCurrentWindow() == window;
+}
+
+// GL's framebuffer functions (GL 3.0); null where the driver has none.
+struct FramebufferFunctions
+{
+    PFNGLGENFRAMEBUFFERSPROC gen = nullptr;
+    PFNGLDELETEFRAMEBUFFERSPROC remove = nullptr;
+    PFNGLBINDFRAMEBUFFERPROC bind = nullptr;
+    PFNGLFRAMEBUFFERTEXTURE2DPROC attach = nullptr;
+    PFNGLCHECKFRAMEBUFFERSTATUSPROC status = nullptr;
+    PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC attachment = nullptr;
+    PFNGLBLITFRAMEBUFFERPROC blit = nullptr;
+
+    bool Complete() const { return gen && remove && bind && attach && status && attachment && blit; }
+};
+
+// Looked up once, with a GL context current (GLX gives the same functions to every context).
+const FramebufferFunctions& Framebuffers()
+{
+    static const FramebufferFunctions functions = [] {
+        FramebufferFunctions f;
+        f.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
+        f.remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
+        f.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
+        f.attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
+        f.status =
+            reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
+        f.attachment = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
+            SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
+        f.blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+        return f;
+    }();
+    return functions;
+}
+
+// The GL name of a packed-pixel texture of SDL's GL renderer (0: not a plain 2D texture). Binding it
+// makes the renderer's context current; SDL forgets its own binding and binds again when it draws.
+GLuint GlTextureOf(SDL_Texture* texture)
+{
+    if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0)
+        return 0;
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    SDL_GL_UnbindTexture(texture);
+    return static_cast<GLuint>(name);
+}
+
+bool IsUntouchedCopy(SDL_Texture* texture)
+{
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_ScaleMode scale = SDL_ScaleModeLinear;
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    return SDL_GetTextureBlendMode(texture, &blend) == 0 && blend == SDL_BLENDMODE_NONE &&
+           SDL_GetTextureScaleMode(texture, &scale) == 0 && scale == SDL_ScaleModeNearest &&
+           SDL_GetTextureColorMod(texture, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255 &&
+           SDL_GetTextureAlphaMod(texture, &a) == 0 && a == 255;
 }
 } // namespace
 
@@ -69,6 +127,75 @@ void TDrawBatches::Submit(SDL_Renderer* renderer)
     mKind = Kind::NONE;
     if (Batches(renderer) && FlushToGl(renderer))
         glFlush();
+}
+
+bool TDrawBatches::CanCopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into) const
+{
+    Uint32 fromFormat = 0, intoFormat = 0;
+    int w = 0, h = 0;
+    if (!from || !into || from == into || SDL_QueryTexture(from, &fromFormat, nullptr, nullptr, nullptr) != 0 ||
+        SDL_QueryTexture(into, &intoFormat, nullptr, &w, &h) != 0 || fromFormat != intoFormat ||
+        SDL_ISPIXELFORMAT_FOURCC(fromFormat) || !IsUntouchedCopy(from))
+        return false;
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    float scaleX = 0.0f, scaleY = 0.0f;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    return viewport.x == 0 && viewport.y == 0 && viewport.w == w && viewport.h == h && scaleX == 1.0f &&
+           scaleY == 1.0f;
+}
+
+bool TDrawBatches::CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area)
+{
+    SDL_Texture* into = SDL_GetRenderTarget(renderer);
+    if (!Batches(renderer) || !CanCopyInPlace(renderer, from, into) || !Framebuffers().Complete())
+        return false;
+    int fromW = 0, fromH = 0, intoW = 0, intoH = 0;
+    SDL_QueryTexture(from, nullptr, nullptr, &fromW, &fromH);
+    SDL_QueryTexture(into, nullptr, nullptr, &intoW, &intoH);
+    // (SDL stretches what is left of a source rectangle over the edge over the whole destination.)
+    if (area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x + area.w > std::min(fromW, intoW) ||
+        area.y + area.h > std::min(fromH, intoH))
+        return false;
+    SDL_RenderFlush(renderer);
+    const GLuint source = GlTextureOf(from), target = GlTextureOf(into);
+    if (source == 0 || target == 0 || SDL_GL_GetCurrentWindow() != SDL_RenderGetWindow(renderer))
+        return false;
+    const FramebufferFunctions& gl = Framebuffers();
+    // SDL draws into the target through a framebuffer of its own, bound for drawing and reading.
+    GLint drawBinding = 0, drawn = 0, read = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+    if (drawBinding == 0)
+        return false;
+    gl.attachment(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &drawn);
+    if (static_cast<GLuint>(drawn) != target)
+        return false;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    GLuint framebuffer = 0;
+    gl.gen(1, &framebuffer);
+    gl.bind(GL_READ_FRAMEBUFFER, framebuffer);
+    gl.attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
+    bool copied = false;
+    if (gl.status(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        // The blit heeds the scissor test, which is SDL's to set: it is put back as it was.
+        const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);
+        // SDL keeps a texture's top row first, in GL's row 0, so rows need no turning.
+        const GLint x0 = area.x, y0 = area.y, x1 = area.x + area.w, y1 = area.y + area.h;
+        gl.blit(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (scissor)
+            glEnable(GL_SCISSOR_TEST);
+        copied = glGetError() == GL_NO_ERROR;
+    }
+    gl.bind(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    gl.remove(1, &framebuffer);
+    if (copied)
+        mKind = Kind::NONE; // drawn at once
+    return copied;
 }
 
 void TDrawBatches::Forget(SDL_Renderer* renderer)

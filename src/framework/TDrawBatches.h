@@ -9,6 +9,11 @@
 // copies over in separate batches keeps each on its own way. Measured on a screen with a turning disc
 // next to a live video (one rasteriser thread), the same frames took about a third less rasterising.
 //
+// Even an upright opaque copy goes through SDL's shader (which multiplies by the texture's colour) and
+// so never takes llvmpipe's plain-copy way; a copy that only moves pixels from one texture to the same
+// place of another can be done as GL's framebuffer blit instead, which llvmpipe does as a memory copy
+// (about thirty times faster).
+//
 // With any other renderer or GL driver nothing is done.
 
 #include <SDL.h>
@@ -26,11 +31,17 @@ public:
     void BeforeCopy(SDL_Renderer* renderer, bool plain);
     // Hands over everything drawn so far; llvmpipe without rasteriser threads draws it at once.
     void Submit(SDL_Renderer* renderer);
+    // Copies the `area` of `from` to the same place of the renderer's target texture, as SDL would
+    // copy it when `from` is neither blended, tinted nor smoothed and the target is drawn without
+    // viewport or scale; queued drawing goes first. False, with nothing done, where it cannot be done
+    // that way: the caller then copies through SDL.
+    bool CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area);
     // The renderer is gone (another one may get its address).
     void Forget(SDL_Renderer* renderer);
 
 private:
     bool Batches(SDL_Renderer* renderer);
+    bool CanCopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into) const;
 
     enum class Kind
     {

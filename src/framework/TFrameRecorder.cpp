@@ -443,7 +443,7 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
     const SDL_Rect within = area ? *area : clipped ? clip : unlimited;
     if (area)
         __real_SDL_RenderSetClipRect(mRenderer, area);
-    if (area && fromUnderlay)
+    if (area && fromUnderlay && !Batches().CopyInPlace(mRenderer, mUnderlay, *area))
     {
         Batches().BeforeCopy(mRenderer, true);
         __real_SDL_RenderCopy(mRenderer, mUnderlay, area, area);

@@ -1,8 +1,15 @@
 #include "TDrawBatches.h"
 
+#include "SdlTestWindow.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 using kivra_sdl2::TDrawBatches;
 
@@ -91,6 +98,165 @@ TEST_F(DrawBatches, ARendererWithoutGlDrawsAsItWould)
     const Uint32* pixels = static_cast<const Uint32*>(mSurface->pixels);
     EXPECT_EQ(pixels[6 * (mSurface->pitch / 4) + 5], 0xFFFFFFFFu);
     EXPECT_EQ(pixels[0], 0x000000FFu);
+}
+
+// Copies in place, under Xvfb on Mesa's software GL.
+class CopyInPlace : public ::testing::Test
+{
+protected:
+    static const int kW = 40, kH = 30;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(session.ok());
+        renderer = window.renderer();
+        ASSERT_NE(renderer, nullptr);
+        SDL_RendererInfo info;
+        SDL_GetRendererInfo(renderer, &info);
+        gl = std::strcmp(info.name, "opengl") == 0;
+        from = Target(SDL_PIXELFORMAT_ARGB8888, 7);
+        under = Target(SDL_PIXELFORMAT_ARGB8888, 11);
+        into = Target(SDL_PIXELFORMAT_ARGB8888, 0);
+        ASSERT_TRUE(from && under && into);
+        SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(from, SDL_ScaleModeNearest);
+    }
+    void TearDown() override
+    {
+        SDL_SetRenderTarget(renderer, nullptr);
+        for (SDL_Texture* texture : textures)
+            SDL_DestroyTexture(texture);
+    }
+    // A render-target texture of many colours and alphas (seed 0: left empty).
+    SDL_Texture* Target(Uint32 format, Uint32 seed)
+    {
+        SDL_Texture* texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, kW, kH);
+        if (!texture)
+            return nullptr;
+        textures.push_back(texture);
+        std::vector<Uint32> pattern(kW * kH, 0u);
+        for (size_t i = 0; seed && i < pattern.size(); ++i)
+            pattern[i] = (static_cast<Uint32>(i) + seed) * 2654435761u;
+        SDL_UpdateTexture(texture, nullptr, pattern.data(), kW * 4);
+        return texture;
+    }
+    std::vector<Uint32> Pixels(SDL_Texture* texture)
+    {
+        SDL_Texture* current = SDL_GetRenderTarget(renderer);
+        SDL_SetRenderTarget(renderer, texture);
+        std::vector<Uint32> pixels(kW * kH);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kW * 4);
+        SDL_SetRenderTarget(renderer, current);
+        return pixels;
+    }
+    // Into a fresh copy of `under`: SDL drawing, the copy of `area` of `from`, more SDL drawing,
+    // each clipped; the copy in place or through SDL. Whether it was copied in place.
+    bool Scene(const SDL_Rect& area, bool inPlace, SDL_Texture* result)
+    {
+        SDL_SetRenderTarget(renderer, result);
+        SDL_SetTextureBlendMode(under, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, under, nullptr, nullptr);
+        const SDL_Rect before{2, 3, 20, 9}, after{6, 1, 30, 25};
+        SDL_RenderSetClipRect(renderer, &before);
+        SDL_SetRenderDrawColor(renderer, 200, 10, 30, 255);
+        SDL_RenderFillRect(renderer, nullptr);
+        SDL_RenderSetClipRect(renderer, &area);
+        bool copied = false;
+        if (inPlace)
+            copied = batches.CopyInPlace(renderer, from, area);
+        if (!copied)
+            SDL_RenderCopy(renderer, from, &area, &area);
+        // SDL's state is as it left it: its clip rectangle, its texture bindings and the framebuffer
+        // it reads from.
+        SDL_RenderSetClipRect(renderer, &after);
+        SDL_SetTextureBlendMode(under, SDL_BLENDMODE_BLEND);
+        const SDL_Rect part{0, 0, 12, 12}, place{3, 4, 24, 24};
+        SDL_RenderCopy(renderer, under, &part, &place);
+        SDL_RenderCopy(renderer, from, &part, &part);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        return copied;
+    }
+
+    SdlTestSession session;
+    TestWindow window{kW, kH};
+    SDL_Renderer* renderer = nullptr;
+    bool gl = false;
+    SDL_Texture* from = nullptr;
+    SDL_Texture* under = nullptr;
+    SDL_Texture* into = nullptr;
+    std::vector<SDL_Texture*> textures;
+    TDrawBatches batches;
+};
+
+TEST_F(CopyInPlace, GivesTheSamePixelsAsSdlsCopy)
+{
+    SDL_Texture* reference = Target(SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(reference, nullptr);
+    struct Case
+    {
+        SDL_Rect area;
+        bool inPlace; // (over an edge SDL stretches what is left of the source: SDL copies it)
+    };
+    const Case cases[] = {
+        {{5, 4, 17, 13}, true},     // inside
+        {{0, 0, kW, kH}, true},     // all of it
+        {{30, 20, 25, 25}, false},  // over the right and bottom edges
+        {{-5, -3, 9, 8}, false},    // over the left and top edges
+    };
+    for (const Case& c : cases)
+    {
+        const SDL_Rect& area = c.area;
+        const std::string what = std::to_string(area.x) + "," + std::to_string(area.y) + " " +
+                                 std::to_string(area.w) + "x" + std::to_string(area.h);
+        const bool copied = Scene(area, true, into);
+        Scene(area, false, reference);
+        // Under Xvfb, SDL's GL renderer runs on Mesa's software GL, which copies in place; the
+        // software renderer (no display) leaves it to SDL.
+        EXPECT_EQ(copied, gl && c.inPlace) << what;
+        EXPECT_EQ(Pixels(into), Pixels(reference)) << what;
+    }
+}
+
+TEST_F(CopyInPlace, LeavesToSdlWhatIsNotAPlainCopy)
+{
+    SDL_Texture* other = Target(SDL_PIXELFORMAT_ABGR8888, 5);
+    ASSERT_NE(other, nullptr);
+    SDL_SetTextureBlendMode(other, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(other, SDL_ScaleModeNearest);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set;
+        SDL_Texture* source;
+        SDL_Texture* target;
+    };
+    const SDL_Rect quarter{0, 0, kW / 2, kH / 2};
+    const Case cases[] = {
+        {"blended", [&] { SDL_SetTextureBlendMode(from, SDL_BLENDMODE_BLEND); }, from, into},
+        {"tinted", [&] { SDL_SetTextureColorMod(from, 255, 254, 255); }, from, into},
+        {"faded", [&] { SDL_SetTextureAlphaMod(from, 128); }, from, into},
+        {"smoothed", [&] { SDL_SetTextureScaleMode(from, SDL_ScaleModeLinear); }, from, into},
+        {"another format", [] {}, other, into},
+        {"into itself", [] {}, into, into},
+        {"into the window", [] {}, from, nullptr},
+        {"a viewport", [&] { SDL_RenderSetViewport(renderer, &quarter); }, from, into},
+        {"a scale", [&] { SDL_RenderSetScale(renderer, 2.0f, 2.0f); }, from, into},
+    };
+    const SDL_Rect area{0, 0, kW, kH};
+    for (const Case& c : cases)
+    {
+        SDL_SetRenderTarget(renderer, c.target);
+        c.set();
+        EXPECT_FALSE(batches.CopyInPlace(renderer, c.source, area)) << c.what;
+        SDL_SetTextureBlendMode(from, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(from, 255, 255, 255);
+        SDL_SetTextureAlphaMod(from, 255);
+        SDL_SetTextureScaleMode(from, SDL_ScaleModeNearest);
+        SDL_RenderSetViewport(renderer, nullptr);
+        SDL_RenderSetScale(renderer, 1.0f, 1.0f);
+    }
+    SDL_SetRenderTarget(renderer, into);
+    EXPECT_EQ(Pixels(into), std::vector<Uint32>(kW * kH, 0u)) << "nothing was copied";
 }
 
 } // namespace

@@ -262,10 +262,7 @@ int32_t TAppGuiModule::draw()
 
     const bool changed = recorder.Finish();
     if (changed)
-    {
         CopyToWindow(recorder.ChangedAreas());
-        mPresenter.Submit(mpGUIRenderer);
-    }
 
     const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
     const uint32_t frameDuration = 1000u / static_cast<uint32_t>(targetFPS);
@@ -276,6 +273,11 @@ int32_t TAppGuiModule::draw()
     }
     lock.Release();
 
+    // The frame is handed over before the pacing sleep (a software rasteriser draws it now rather
+    // than in the presentation), outside the lock as the presentation is: the main loop's logic and
+    // timed tasks run meanwhile.
+    if (changed)
+        mPresenter.Submit(mpGUIRenderer);
     PaceFrame(frameDuration);
     const uint32_t beforePresent = MyUtils::GetTicks();
 

@@ -1,7 +1,9 @@
 /* Counts what a program shows, for scripts/bench: preloaded (LD_PRELOAD) into the program under
  * measurement, it wraps SDL_RenderPresent and glXCopySubBufferMESA (frames drawn: a program shows a
- * frame with one or the other) and the texture uploads (video pictures:
- * SDL_UpdateYUVTexture; other pictures: SDL_UpdateTexture), and keeps the counts, and the
+ * frame with one or the other), the texture uploads (video pictures: SDL_UpdateYUVTexture; other
+ * pictures: SDL_UpdateTexture) and turned copies (SDL_RenderCopyEx: a frame that shows a texture at
+ * another angle than the last frame that turned it shows one step of a turning animation), and
+ * keeps the counts, and the
  * milliseconds from the library's load to the first of each, in the file named by
  * KIVRA_FRAME_COUNTS. The file is rewritten in place after every counted call, so a reader can
  * sample it at any time. Without that variable the calls are only passed on. */
@@ -10,6 +12,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <math.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -17,7 +20,7 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { MAX_VIDEO_TEXTURES = 16 };
+enum { MAX_VIDEO_TEXTURES = 16, MAX_TURNED_TEXTURES = 16 };
 
 static pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
 static int gFd = -1;
@@ -27,6 +30,11 @@ static double gFirstPresentMs = -1, gFirstYuvMs = -1;
 /* Uploads per video texture: the busiest one is the picture the viewer sees. */
 static const void* gVideoTextures[MAX_VIDEO_TEXTURES];
 static unsigned long long gVideoUploads[MAX_VIDEO_TEXTURES];
+/* The last angle each texture was drawn at; whether one was drawn at a new angle since the last frame. */
+static const void* gTurnedTextures[MAX_TURNED_TEXTURES];
+static double gTurnedAngles[MAX_TURNED_TEXTURES];
+static int gTurnedInFrame;
+static unsigned long long gTurnedFrames;
 
 static double NowMs(void)
 {
@@ -60,8 +68,9 @@ static void Write(void)
     char text[512];
     int n = snprintf(text, sizeof text,
                      "presents %20llu\nyuv_uploads %20llu\nbusiest_yuv_uploads %20llu\nother_uploads %20llu\n"
-                     "first_present_ms %12.0f\nfirst_yuv_ms %12.0f\n",
-                     gPresents, gYuvUploads, BusiestVideoTexture(), gOtherUploads, gFirstPresentMs, gFirstYuvMs);
+                     "turned_presents %20llu\nfirst_present_ms %12.0f\nfirst_yuv_ms %12.0f\n",
+                     gPresents, gYuvUploads, BusiestVideoTexture(), gOtherUploads, gTurnedFrames, gFirstPresentMs,
+                     gFirstYuvMs);
     if (n > 0 && pwrite(gFd, text, (size_t)n, 0) < 0)
         gFd = -1;
 }
@@ -81,6 +90,9 @@ static void CountPresent(void)
 {
     pthread_mutex_lock(&gLock);
     ++gPresents;
+    if (gTurnedInFrame)
+        ++gTurnedFrames;
+    gTurnedInFrame = 0;
     if (gFirstPresentMs < 0)
         gFirstPresentMs = NowMs() - gLoadedMs;
     Write();
@@ -144,6 +156,33 @@ int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pi
     pthread_mutex_lock(&gLock);
     ++gOtherUploads;
     Write();
+    pthread_mutex_unlock(&gLock);
+    return result;
+}
+
+int SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                     const SDL_Rect* destination, double angle, const SDL_Point* center, SDL_RendererFlip flip)
+{
+    typedef int (*Function)(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*, double,
+                            const SDL_Point*, SDL_RendererFlip);
+    static Function real;
+    if (!real)
+        real = (Function)Real("SDL_RenderCopyEx");
+    const int result = real(renderer, texture, source, destination, angle, center, flip);
+    if (fmod(angle, 360.0) == 0.0)
+        return result;
+    pthread_mutex_lock(&gLock);
+    for (int i = 0; i < MAX_TURNED_TEXTURES; ++i)
+    {
+        if (gTurnedTextures[i] == texture || !gTurnedTextures[i])
+        {
+            if (!gTurnedTextures[i] || gTurnedAngles[i] != angle)
+                gTurnedInFrame = 1;
+            gTurnedTextures[i] = texture;
+            gTurnedAngles[i] = angle;
+            break;
+        }
+    }
     pthread_mutex_unlock(&gLock);
     return result;
 }

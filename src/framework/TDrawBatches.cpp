@@ -171,6 +171,7 @@ bool TDrawBatches::CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const 
     if (static_cast<GLuint>(drawn) != target)
         return false;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    // (An error left by earlier calls is not this copy's.)
     while (glGetError() != GL_NO_ERROR)
     {
     }

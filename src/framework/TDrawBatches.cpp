@@ -76,6 +76,25 @@ bool IsUntouchedCopy(SDL_Texture* texture)
            SDL_GetTextureColorMod(texture, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255 &&
            SDL_GetTextureAlphaMod(texture, &a) == 0 && a == 255;
 }
+
+// Whether SDL's copy of `area` of `from` to the same place of the texture `into` only moves pixels.
+bool CanCopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const SDL_Rect& area)
+{
+    Uint32 fromFormat = 0, intoFormat = 0;
+    int fromW = 0, fromH = 0, w = 0, h = 0;
+    if (!from || !into || from == into || SDL_QueryTexture(from, &fromFormat, nullptr, &fromW, &fromH) != 0 ||
+        SDL_QueryTexture(into, &intoFormat, nullptr, &w, &h) != 0 || fromFormat != intoFormat ||
+        SDL_ISPIXELFORMAT_FOURCC(fromFormat) || !IsUntouchedCopy(from))
+        return false;
+    SDL_Rect viewport;
+    SDL_RenderGetViewport(renderer, &viewport);
+    float scaleX = 0.0f, scaleY = 0.0f;
+    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+    // (SDL stretches what is left of a source rectangle over the edge over the whole destination.)
+    return viewport.x == 0 && viewport.y == 0 && viewport.w == w && viewport.h == h && scaleX == 1.0f &&
+           scaleY == 1.0f && area.x >= 0 && area.y >= 0 && area.w > 0 && area.h > 0 &&
+           area.x + area.w <= std::min(fromW, w) && area.y + area.h <= std::min(fromH, h);
+}
 } // namespace
 
 bool TDrawBatches::IsPlainCopy(SDL_Texture* texture, double angle, SDL_RendererFlip flip)
@@ -129,33 +148,10 @@ void TDrawBatches::Submit(SDL_Renderer* renderer)
         glFlush();
 }
 
-bool TDrawBatches::CanCopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into) const
-{
-    Uint32 fromFormat = 0, intoFormat = 0;
-    int w = 0, h = 0;
-    if (!from || !into || from == into || SDL_QueryTexture(from, &fromFormat, nullptr, nullptr, nullptr) != 0 ||
-        SDL_QueryTexture(into, &intoFormat, nullptr, &w, &h) != 0 || fromFormat != intoFormat ||
-        SDL_ISPIXELFORMAT_FOURCC(fromFormat) || !IsUntouchedCopy(from))
-        return false;
-    SDL_Rect viewport;
-    SDL_RenderGetViewport(renderer, &viewport);
-    float scaleX = 0.0f, scaleY = 0.0f;
-    SDL_RenderGetScale(renderer, &scaleX, &scaleY);
-    return viewport.x == 0 && viewport.y == 0 && viewport.w == w && viewport.h == h && scaleX == 1.0f &&
-           scaleY == 1.0f;
-}
-
 bool TDrawBatches::CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area)
 {
     SDL_Texture* into = SDL_GetRenderTarget(renderer);
-    if (!Batches(renderer) || !CanCopyInPlace(renderer, from, into) || !Framebuffers().Complete())
-        return false;
-    int fromW = 0, fromH = 0, intoW = 0, intoH = 0;
-    SDL_QueryTexture(from, nullptr, nullptr, &fromW, &fromH);
-    SDL_QueryTexture(into, nullptr, nullptr, &intoW, &intoH);
-    // (SDL stretches what is left of a source rectangle over the edge over the whole destination.)
-    if (area.x < 0 || area.y < 0 || area.w <= 0 || area.h <= 0 || area.x + area.w > std::min(fromW, intoW) ||
-        area.y + area.h > std::min(fromH, intoH))
+    if (!Batches(renderer) || !CanCopyInPlace(renderer, from, into, area) || !Framebuffers().Complete())
         return false;
     SDL_RenderFlush(renderer);
     const GLuint source = GlTextureOf(from), target = GlTextureOf(into);

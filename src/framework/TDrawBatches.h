@@ -41,7 +41,6 @@ public:
 
 private:
     bool Batches(SDL_Renderer* renderer);
-    bool CanCopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into) const;
 
     enum class Kind
     {

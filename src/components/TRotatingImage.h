@@ -33,7 +33,9 @@ public:
     void DisplayImage(int n);
     int getCurrentImageIndex() const { return current_image_index; }
 
-    // One step of the movement; always 0.
+    // One step of the movement; always 0. A main-thread task: it sets the picture's modulation from
+    // there, which may meet a frame being drawn (frames are drawn outside the draw lock). Nothing in
+    // the program makes this component; one that does should set the modulation when it draws.
     int UpdateImage();
 
     SDL_Color GetTint() const { return SDL_Color{R, G, B, alpha}; }

@@ -260,10 +260,8 @@ int32_t TAppGuiModule::draw()
         pLoader->draw();
     }
 
-    const bool changed = recorder.Finish();
-    if (changed)
-        CopyToWindow(recorder.ChangedAreas());
-
+    // What the frame shows is settled here, with the way it is turned onto the window.
+    const bool rotated = ScreenRotate;
     const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
     const uint32_t frameDuration = 1000u / static_cast<uint32_t>(targetFPS);
     if (app)
@@ -273,11 +271,17 @@ int32_t TAppGuiModule::draw()
     }
     lock.Release();
 
-    // The frame is handed over before the pacing sleep (a software rasteriser draws it now rather
-    // than in the presentation), outside the lock as the presentation is: the main loop's logic and
-    // timed tasks run meanwhile.
+    // The recorded frame is drawn, copied into the window and handed over (a software rasteriser
+    // draws it now rather than in the presentation) outside the lock, as the presentation is: the
+    // main loop's logic and timed tasks run meanwhile. The drawing uses only what was recorded (the
+    // copies with their textures' modulation and modes) and the textures, which only this thread
+    // touches (the main thread makes no SDL calls).
+    const bool changed = recorder.Finish();
     if (changed)
+    {
+        CopyToWindow(recorder.ChangedAreas(), rotated);
         mPresenter.Submit(mpGUIRenderer);
+    }
     PaceFrame(frameDuration);
     const uint32_t beforePresent = MyUtils::GetTicks();
 
@@ -286,7 +290,7 @@ int32_t TAppGuiModule::draw()
         mPresenter.Present(mpWindow, mpGUIRenderer, mVsync, mWholeWindowChanged ? nullptr : &mChangedWindowArea);
         SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
         mLastShownTicks = beforePresent;
-        mShownRotated = ScreenRotate;
+        mShownRotated = rotated;
         ++mFramesShown;
     }
 
@@ -294,7 +298,7 @@ int32_t TAppGuiModule::draw()
     return 0;
 }
 
-void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed)
+void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed, bool rotated)
 {
     SDL_SetRenderTarget(mpGUIRenderer, nullptr);
     const bool covers = CopyCoversWindow();
@@ -302,7 +306,7 @@ void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed)
     // filter gives the same picture.
     const bool oneToOne = WindowNativeSize.w == WindowCurrentSize.w && WindowNativeSize.h == WindowCurrentSize.h;
     SDL_SetTextureScaleMode(mpBackBuffer, oneToOne ? SDL_ScaleModeNearest : mBackBufferScaleMode);
-    const double angle = ScreenRotate ? 180.0 : 0.0;
+    const double angle = rotated ? 180.0 : 0.0;
     // (Only for a window drawn from its top left corner: changed places are found in the window's pixels.)
     mWholeWindowChanged = changed.empty() || !mPresenter.KeepsLastFrame() || WindowCurrentSize.x != 0 ||
                           WindowCurrentSize.y != 0;
@@ -322,7 +326,7 @@ void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed)
     bool first = true;
     for (const SDL_Rect& area : changed)
     {
-        SDL_Rect place = WindowAreaOf(area, WindowNativeSize, WindowCurrentSize, ScreenRotate);
+        SDL_Rect place = WindowAreaOf(area, WindowNativeSize, WindowCurrentSize, rotated);
         if (!SDL_IntersectRect(&place, &window, &place))
             continue;
         SDL_RenderSetClipRect(mpGUIRenderer, &place);

@@ -123,6 +123,10 @@ public:
     // --- Frame and logic ---
     // One frame: 0 drawn, 1 the application terminates, 2 no renderer. A frame that would show the
     // same picture as the one on the screen is neither drawn nor shown again (at most for a second).
+    // The application's draw lock is held while the components record the frame's drawing; the
+    // recorded frame is drawn and shown after it is released. Hence SDL is used on the draw thread
+    // only: the main thread's logic, actions and tasks change what components draw next, never a
+    // texture or the renderer.
     virtual int32_t draw();
     // Frames actually drawn and shown since the window was made.
     uint64_t FramesShown() const { return mFramesShown; }
@@ -159,8 +163,9 @@ protected:
     void PaceFrame(uint32_t frameDuration);
     void UpdateFrameRate(uint32_t presentedAt, uint32_t beforePresent);
     // After a frame drawn into the back buffer: the back buffer stretched over the window, only where
-    // `changed` (back-buffer areas; empty: everywhere) when the window still holds the last frame.
-    void CopyToWindow(const std::vector<SDL_Rect>& changed);
+    // `changed` (back-buffer areas; empty: everywhere) when the window still holds the last frame;
+    // turned by 180 degrees when `rotated`.
+    void CopyToWindow(const std::vector<SDL_Rect>& changed, bool rotated);
     bool CopyCoversWindow() const;
     // Milliseconds actually slept; tests replace the sleep through SetFrameSleep.
     static uint32_t SleepMs(uint32_t ms);

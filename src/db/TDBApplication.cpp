@@ -3,7 +3,10 @@
 #include "TActionHandler.h"
 #include "TTimedTaskHandler.h"
 
+#include "MyUtilsTime.h"
+
 #include <cstdlib>
+#include <ctime>
 
 using namespace kivra_sdl2;
 
@@ -415,6 +418,18 @@ std::string TDBApplication::LogMessageText(const TLogEntry& entry) const
     return line.size() > plain ? line.substr(plain) : std::string();
 }
 
+std::time_t TDBApplication::LogLineTime(const TLogEntry& entry)
+{
+    // The line begins with the date as asctime writes it: "Mon Jul  7 14:02:09 2025".
+    std::tm local{};
+    const std::string date = entry.Message.substr(0, TLogManager::LineDateLength);
+    const char* end = strptime(date.c_str(), "%a %b %e %H:%M:%S %Y", &local);
+    if (!end || *end != '\0')
+        return MyUtils::GetCalendarTime();
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
 void TDBApplication::OnWriteLog(const TLogEntry* pLogEntry, int32_t)
 {
     if (!pLogEntry || !pDBMngr)
@@ -422,7 +437,8 @@ void TDBApplication::OnWriteLog(const TLogEntry* pLogEntry, int32_t)
     const uint32_t level = pLogEntry->LogType & 0xFFu;
     if (level == 0 || level == 8)
         return;
-    mLogBacklog.Add(ClientID(), pLogEntry->GameId, pLogEntry->LogType, LogMessageText(*pLogEntry));
+    mLogBacklog.Add(ClientID(), pLogEntry->GameId, pLogEntry->LogType, LogMessageText(*pLogEntry),
+                    LogLineTime(*pLogEntry));
     ScheduleLogWrite();
 }
 

@@ -71,6 +71,8 @@ public:
     static std::string FeatureText(const std::vector<std::string>& features);
     // The message of a log line without the date and the level prefix that the line carries.
     std::string LogMessageText(const kivra_sdl2::TLogEntry& entry) const;
+    // The local time at the start of a log line; the calendar time now when the line has none.
+    static std::time_t LogLineTime(const kivra_sdl2::TLogEntry& entry);
 
 protected:
     TDBManager* pDBMngr;

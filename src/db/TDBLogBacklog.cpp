@@ -20,7 +20,8 @@ TDBLogBacklog::TDBLogBacklog(size_t capacity) : mCapacity(std::max<size_t>(capac
 {
 }
 
-void TDBLogBacklog::Add(const std::string& clientID, uint64_t gameId, uint64_t logType, const std::string& text)
+void TDBLogBacklog::Add(const std::string& clientID, uint64_t gameId, uint64_t logType, const std::string& text,
+                        std::time_t loggedAt)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     // The rows of a write that is out stay: it may still commit them.
@@ -29,7 +30,7 @@ void TDBLogBacklog::Add(const std::string& clientID, uint64_t gameId, uint64_t l
         mRows.erase(mRows.begin() + static_cast<std::ptrdiff_t>(mOut));
         ++mDropped;
     }
-    mRows.push_back(Row{clientID, gameId, logType, text, MyUtils::GetCalendarTime()});
+    mRows.push_back(Row{clientID, gameId, logType, text, loggedAt});
     mDroppedClient = clientID;
 }
 

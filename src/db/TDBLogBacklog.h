@@ -37,8 +37,9 @@ public:
 
     explicit TDBLogBacklog(size_t capacity = DefaultCapacity);
 
-    // Keeps a row, stamped with the calendar time.
-    void Add(const std::string& clientID, uint64_t gameId, uint64_t logType, const std::string& text);
+    // Keeps a row logged at the given calendar time.
+    void Add(const std::string& clientID, uint64_t gameId, uint64_t logType, const std::string& text,
+             std::time_t loggedAt);
     // Up to maxRows of the oldest rows for one write, as they are to be written (a late row with its time,
     // the note of dropped rows first); nothing while a write is out. They stay kept until Written.
     std::vector<Row> TakeBatch(size_t maxRows);

@@ -399,6 +399,7 @@ void TDBManager::PublishWorker(TGameDBSrv* provider)
     bAcceptingTasks = true;
     SDL_UnlockMutex(TransactionQueueMutex);
     LastRequestOK = true;
+    mLinkState = LinkState::Up;
     ++mLinkEpoch;
 }
 

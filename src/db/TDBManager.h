@@ -154,6 +154,17 @@ public:
     uint64_t LinkEpoch() const { return mLinkEpoch; }
     // Tasks given up since the start (failed, or dropped because the link was down).
     uint64_t FailedTasks() const { return mFailedTasks; }
+    // Where the keep-alive link stands: Up (or not loaded yet), Down (waiting for the next connection
+    // try), Connecting (the link was lost and a try is about to run or running).
+    enum class LinkState
+    {
+        Up,
+        Down,
+        Connecting
+    };
+    LinkState CurrentLinkState() const { return mLinkState; }
+    // Connection tries since the link last went down.
+    uint32_t ReconnectTries() const { return mReconnectTries; }
     bool IsInDBThread() const;
     // Worker threads of all managers that have not ended yet (single-task threads included), counting
     // the tries that Load gave up on and whose threads still wait for their connection.
@@ -284,6 +295,8 @@ protected:
     SDL_mutex* TransactionQueueMutex = nullptr;
     std::atomic<bool> LastRequestOK{false};
     std::atomic<uint64_t> mLinkEpoch{0};
+    std::atomic<LinkState> mLinkState{LinkState::Up};
+    std::atomic<uint32_t> mReconnectTries{0};
     std::atomic<uint64_t> mFailedTasks{0};
     uint64_t LastTransactionUID = 0;
     uint64_t NewestTaskUID = 0;
@@ -361,7 +374,7 @@ private:
     // when the worker is to end instead.
     bool RestoreLink(TGameDBSrv* provider, WorkThreadData& data);
     void TakeLinkDown(TGameDBSrv* provider);
-    bool Reconnect(TGameDBSrv* provider, WorkThreadData& data, uint32_t& tries);
+    bool Reconnect(TGameDBSrv* provider, WorkThreadData& data);
     std::string RunLinkRestoredTask(TGameDBSrv* provider);
     // Waits until the tick clock reaches the time, or the worker is to end; false when it is to end.
     bool PauseUntil(Uint32 time, WorkThreadData& data);

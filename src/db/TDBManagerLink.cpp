@@ -49,18 +49,18 @@ bool TDBManager::LinkLost()
 bool TDBManager::RestoreLink(TGameDBSrv* provider, WorkThreadData& data)
 {
     const Uint32 downSince = MyUtils::GetTicks();
-    uint32_t tries = 0;
+    mReconnectTries = 0;
     do
     {
         TakeLinkDown(provider);
-        if (!Reconnect(provider, data, tries))
+        if (!Reconnect(provider, data))
             return false;
         PublishWorker(provider);
         const std::string note = RunLinkRestoredTask(provider);
         if (LinkLost())
             continue;
         WriteLog(LinkLogLevel, 0, "Database link back after %.1f s (%u connection tries)%s", SecondsSince(downSince),
-                 tries, note.c_str());
+                 mReconnectTries.load(), note.c_str());
         return true;
     } while (true);
 }
@@ -72,6 +72,7 @@ void TDBManager::TakeLinkDown(TGameDBSrv* provider)
     bAcceptingTasks = false;
     SDL_UnlockMutex(TransactionQueueMutex);
     LastRequestOK = false;
+    mLinkState = LinkState::Connecting;
     WriteLog(LinkLogLevel, 0, "Database link lost (%s); connecting again", CodeText(mLinkLoss).c_str());
     provider->DropAttachment();
     FailQueuedTasks();
@@ -79,30 +80,35 @@ void TDBManager::TakeLinkDown(TGameDBSrv* provider)
     mLinkLoss = IBPP::LinkLoss();
 }
 
-bool TDBManager::Reconnect(TGameDBSrv* provider, WorkThreadData& data, uint32_t& tries)
+bool TDBManager::Reconnect(TGameDBSrv* provider, WorkThreadData& data)
 {
     const Uint32 downSince = MyUtils::GetTicks();
     Uint32 lastReport = downSince;
     Uint32 pause = ReconnectFirstPauseMs;
+    Uint32 next = downSince + pause;
+    // The time of the next try is set before the state says the worker waits for it.
+    mLinkState = LinkState::Down;
     for (;;)
     {
-        if (!PauseUntil(MyUtils::GetTicks() + pause, data))
+        if (!PauseUntil(next, data))
             return false;
-        ++tries;
+        mLinkState = LinkState::Connecting;
+        ++mReconnectTries;
         provider->mConnectTimeout = ConnectTimeoutSeconds;
         std::string error;
-        if (provider->Reconnect(error) == 0)
-        {
-            IBPP::TakeLinkLoss();
+        const bool connected = provider->Reconnect(error) == 0;
+        IBPP::TakeLinkLoss();
+        if (connected)
             return true;
-        }
         pause = std::min<Uint32>(pause * 2, ReconnectMaxPauseMs);
+        next = MyUtils::GetTicks() + pause;
         if (MyUtils::GetTicks() - lastReport >= DownReportIntervalMs)
         {
             lastReport = MyUtils::GetTicks();
             WriteLog(LinkLogLevel, 0, "Database link still down after %.0f s (%u connection tries; %s)",
-                     SecondsSince(downSince), tries, error.c_str());
+                     SecondsSince(downSince), mReconnectTries.load(), error.c_str());
         }
+        mLinkState = LinkState::Down;
     }
 }
 

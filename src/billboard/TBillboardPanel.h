@@ -186,6 +186,8 @@ protected:
     bool RoundDataFailed();
     // True once each time the database link has been established again since the last call.
     bool DatabaseLinkCameBack();
+    // Asks again for the amount of a jackpot win on show that has none yet (the link came back).
+    void AskAgainWhatIsMissing();
     // The history as the wheel's reply gives it, oldest first, at most `games` entries: its own
     // history with its win number as the newest entry; when the reply has no history, the history
     // shown with the win number added.
@@ -368,7 +370,7 @@ private:
     TScreenRead<TRouletteBaseDBSrv, RoundData> mRoundRead;
     int mRoundPartsAsked = 0;
     int mHistoryGamesAsked = 0;
-    bool mLinkWasUp = false;
+    uint64_t mLinkEpochSeen = 0;
     bool mLinkWatched = false;
     TScreenRead<TGameDBSrv, int64_t> mWonPotRead;
     int64_t mWonPot = -1;

@@ -13,6 +13,12 @@ void TBillboardPanel::TakeDatabaseAnswers()
         PresentJackpotWin(mWinLevelShown);
 }
 
+void TBillboardPanel::AskAgainWhatIsMissing()
+{
+    if (mWinLevelShown > 0 && !mWinAmountShown)
+        AskWonPot(mWinLevelShown);
+}
+
 bool TBillboardPanel::AwaitingDatabase()
 {
     return mRoundRead.Busy() || mWonPotRead.OnItsWay();
@@ -96,9 +102,9 @@ bool TBillboardPanel::DatabaseLinkCameBack()
 {
     if (!pDBMngr)
         return false;
-    const bool up = pDBMngr->Connected();
-    const bool cameBack = mLinkWatched && up && !mLinkWasUp;
-    mLinkWasUp = up;
+    const uint64_t epoch = pDBMngr->LinkEpoch();
+    const bool cameBack = mLinkWatched && epoch != mLinkEpochSeen;
+    mLinkEpochSeen = epoch;
     mLinkWatched = true;
     return cameBack;
 }

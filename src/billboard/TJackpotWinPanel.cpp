@@ -152,6 +152,15 @@ int TJackpotWinPanel::Show()
     if (mpWinValue)
         mpWinValue->SetText("");
     mAmountAwaited = true;
+    AskAmount();
+    TakeAmount();
+    _setVisible(true);
+    isHiding = false;
+    return 0;
+}
+
+void TJackpotWinPanel::AskAmount()
+{
     mLevelRead.Ask(pDBMngr, [](TGameDBSrv* service, LevelStates& levels) {
         int64_t in = 0, out = 0, win = 0, timeout = 0;
         std::string caption;
@@ -159,10 +168,12 @@ int TJackpotWinPanel::Show()
         service->jGetStatus("LEVEL2", levels.silverPot, levels.silverStatus, in, out, win, timeout, caption);
         return true;
     });
-    TakeAmount();
-    _setVisible(true);
-    isHiding = false;
-    return 0;
+}
+
+void TJackpotWinPanel::AskAgainForAmount()
+{
+    if (mAmountAwaited && isVisible())
+        AskAmount();
 }
 
 void TJackpotWinPanel::TakeAmount()

@@ -41,6 +41,8 @@ public:
     virtual int Show();
     // Writes the amount once it is known (see above); the draw does it.
     void TakeAmount();
+    // Asks again for an amount that is still to be written (the database link came back).
+    void AskAgainForAmount();
     // The amount asked for by Show is not written yet and its read is on its way.
     bool AwaitingAmount() { return mAmountAwaited && mLevelRead.Busy(); }
     // Starts the fade-out; the panel resets itself once the amount has faded; always 0.
@@ -74,6 +76,7 @@ protected:
     // The wheel's pot of the level it reports won (gold first); -1 when it reports none.
     static int64_t WheelWonPot();
     void WriteAmount(int64_t cents);
+    void AskAmount();
 
     TDBManager* pDBMngr = nullptr;
     TLangMessages* pLangMessages = nullptr;

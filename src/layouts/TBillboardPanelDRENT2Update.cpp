@@ -68,7 +68,10 @@ void TBillboardPanelDRENT2::TakeNewWinNumber()
 void TBillboardPanelDRENT2::TakeDatabaseAnswers()
 {
     if (DatabaseLinkCameBack())
+    {
         AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryGames);
+        AskAgainWhatIsMissing();
+    }
     const bool answered = TakeRoundAnswer() != 0;
     const bool fromWheel = mHistoryAwaited && RoundDataUnanswered();
     if (fromWheel)

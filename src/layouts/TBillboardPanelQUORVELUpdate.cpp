@@ -69,6 +69,7 @@ void TBillboardPanelQUORVEL::TakeDatabaseAnswers()
     {
         AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryPlaces);
         mHistoryAwaited = true;
+        AskAgainWhatIsMissing();
     }
     const int answered = TakeRoundAnswer();
     if (answered & ROUND_HISTORY)

@@ -34,6 +34,8 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
             mHistoryAwaited = true;
         if (pStatisticsPanel)
             pStatisticsPanel->UpdateData();
+        if (pJackpotWinPanel)
+            pJackpotWinPanel->AskAgainForAmount();
     }
     RoundData data;
     if (TakeRoundData(data))

@@ -168,8 +168,9 @@ protected:
     // The application with its database manager (statistics service) and the wheel manager, whose
     // current wheel is the simulator; a wheel registered with another status than "ONLINE" leaves the
     // application without a current wheel's client.
+    // The database is reached at databaseHost ("" for the test server itself).
     void StartApplication(const std::string& videoUrl = "", int parts = EVERYTHING,
-                          const std::string& wheelStatus = "ONLINE")
+                          const std::string& wheelStatus = "ONLINE", const std::string& databaseHost = "")
     {
         app = std::make_unique<LayoutApp>();
         app->AdoptDrawThread();
@@ -177,7 +178,7 @@ protected:
             return;
         auto* manager = new TDBManager();
         manager->SetProvider([]() -> TGameDBSrv* { return new TRouletteBaseDBSrv(); });
-        manager->DatabaseAddress = database.Host();
+        manager->DatabaseAddress = databaseHost.empty() ? database.Host() : databaseHost;
         manager->DatabaseName = database.Path();
         manager->Username = kivra_test::CredentialSetting(database.User());
         manager->Password = kivra_test::CredentialSetting(database.Password());

@@ -2,6 +2,7 @@
 // history, hot and cold numbers and percentages on a new number and is read back from the window.
 
 #include "Drent2LayoutFixture.h"
+#include "FaultProxy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -516,4 +517,39 @@ TEST_F(Drent2LayoutTest, AJackpotWonWhileTheDatabaseIsHeldShowsTheWheelsPot)
         SettleDatabase();
         Run(WheelState{});
     }
+}
+
+// A dropped database link: the history follows the wheel meanwhile; once the link is made again,
+// everything is read again at once, without waiting for a new number.
+TEST_F(Drent2LayoutTest, WhenTheDatabaseLinkComesBackEverythingIsReadAgainAtOnce)
+{
+    FaultProxy proxy(3050);
+    StartApplication("", EVERYTHING, "ONLINE", proxy.FirebirdAddress());
+    AddGames({1, 2, 3});
+    Report(WheelState{});
+    LoadLayout();
+    ASSERT_EQ(std::vector<int>({1, 2, 3}), layout->mWinHistory);
+    const uint64_t epoch = Manager()->LinkEpoch();
+
+    proxy.SetMode(FaultProxy::Mode::Drop);
+    WheelState drawn = Phase(35, 9);
+    drawn.history = {9, 3, 2, 1};
+    Report(drawn);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        layout->UpdateGraphics();
+        return layout->mWinHistory.size() == 4;
+    }));
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 9}), layout->mWinHistory);
+    EXPECT_FALSE(Manager()->Connected());
+
+    AddGames({9, 9});
+    proxy.SetMode(FaultProxy::Mode::Pass);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        layout->UpdateGraphics();
+        return layout->mWinHistory.size() == 5;
+    }));
+    EXPECT_GT(Manager()->LinkEpoch(), epoch);
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 9, 9}), layout->mWinHistory);
+    EXPECT_EQ(9, layout->mHotCold.back());
+    EXPECT_EQ(9, PlaceShowsAfterDraw("pilLastHistoryNumber"));
 }

@@ -12,8 +12,16 @@
 // The helpers the layouts share (TBillboardPanelLayout.cpp): the current wheel, the colour and parity
 // percentages, the jackpot counters' values, the history and hot and cold pictures, the live stream,
 // the jackpot-win clip and the hold before a restart.
+//
+// The layouts never wait for the database (TBillboardPanelReads.cpp): a layout asks for its history,
+// hot and cold numbers and percentages and applies them on a later update, when the answer has come;
+// while the database cannot answer, the history follows the wheel's own reply and the rest keeps
+// what was last read; when the database link comes back, everything is asked for again at once. A
+// jackpot win shows the pot the database holds for the level, or, when the database cannot answer,
+// the wheel's pot of that level, or no amount at all.
 
 #include "TGuiComponent.h"
+#include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
 #include "cvclient_drv.h"
 
@@ -30,6 +38,7 @@ class TDBManager;
 class TImageList;
 class TLangMessages;
 class Tlabel;
+class TRouletteBaseDBSrv;
 class TVideoControl2;
 
 class TBillboardPanel : public TGuiComponent
@@ -79,6 +88,15 @@ public:
 
     // Nothing here; the layouts build their components.
     int load() override;
+
+    // Applies the database answers that came since the last update; each layout's update starts with
+    // it. Here: the amount of a jackpot win on show, once it is known.
+    virtual void TakeDatabaseAnswers();
+    // A database read of the panel is on its way or its answer waits to be applied.
+    virtual bool AwaitingDatabase();
+    // How long an update waits for the database's answer before it takes the wheel's own values
+    // (tick clock, milliseconds).
+    static constexpr Uint32 kDatabaseAnswerMs = 1000;
     // The background stretched over the panel's rectangle, then the children.
     void draw() override;
 
@@ -136,10 +154,50 @@ protected:
     // The win number slot is free and the current wheel's client holds a number.
     bool WinNumberArrived() const;
 
-    // The six percentages of the current wheel's last games from the database, normalised.
-    void LoadPercentages(int games);
-    // The six percentages normalised in place.
-    void NormalisePercentages();
+    // What a round's database read brings; the flags say which parts were read.
+    enum RoundPart
+    {
+        ROUND_HOT_COLD = 1,
+        ROUND_HISTORY = 2,
+        ROUND_PERCENTAGES = 4
+    };
+    struct RoundData
+    {
+        int parts = 0;
+        std::vector<int> hotCold;
+        std::vector<int> history;
+        std::vector<int> historyIds;
+        // In percent, as the database gives them.
+        Percentages percent;
+    };
+    // Asks for the parts of the current wheel's data (the history of its last historyGames games);
+    // parts asked for earlier and not answered yet are asked for again with them.
+    void AskRoundData(int parts, int historyGames = 0);
+    // The answer that came since the last call, if one did.
+    bool TakeRoundData(RoundData& data);
+    // Applies the answer that came, if one did: the hot and cold numbers, the percentages (shown) and
+    // the history, which an older answer does not replace while it is awaited from a newer read on
+    // its way. The parts applied; 0 when no answer came.
+    int TakeRoundAnswer();
+    // The last ask cannot be answered (or not within kDatabaseAnswerMs).
+    bool RoundDataUnanswered();
+    bool RoundDataOnItsWay();
+    // The last ask ended without an answer.
+    bool RoundDataFailed();
+    // True once each time the database link has been established again since the last call.
+    bool DatabaseLinkCameBack();
+    // Asks again for the amount of a jackpot win on show that has none yet (the link came back).
+    void AskAgainWhatIsMissing();
+    // The history as the wheel's reply gives it, oldest first, at most `games` entries: its own
+    // history with its win number as the newest entry; when the reply has no history, the history
+    // shown with the win number added.
+    static std::vector<int> WheelHistory(std::vector<int> shown, size_t games);
+    // The wheel's own history alone (with its win number as the newest entry); empty when the reply
+    // has none.
+    static std::vector<int> WheelReportedHistory(size_t games);
+
+    // The six percentages in percent, rounded to hundredths and normalised into the fields.
+    void TakePercentages(const Percentages& percent);
     // The percentage rows in screen order (red, green, black, odd, zero, even): the caption and the
     // value label's slot and component name, the caption's message and fallback, the percentage.
     struct StatisticRow
@@ -162,8 +220,13 @@ protected:
     int64_t CounterValue(int64_t potCents) const;
     // A counter rolls up to a value above the one it aims at and takes any other value at once.
     static void ShowCounterValue(TControlCyphers2* counter, int64_t value);
-    // The pot in cents the database holds for a jackpot level ("LEVEL<level>", 1 to 4).
-    int64_t WonPotCents(int level) const;
+    // The pot of a jackpot win on show, for a level from 1 to 4: asked of the database when the win
+    // begins (AskWonPot), it is the pot the database holds for "LEVEL<level>" once that has come;
+    // while the database cannot answer, the wheel's pot of that level; false while neither is known.
+    void AskWonPot(int level);
+    bool WonPotCents(int level, int64_t& cents);
+    // The database has not given the pot asked for, and cannot (or not within kDatabaseAnswerMs).
+    bool WonPotUnanswered();
 
     // The history from the last place backwards, oldest first; places beyond it show nothing.
     void ShowHistory(TImageList* const places[], int count) const;
@@ -192,6 +255,12 @@ protected:
     bool JackpotWinMayEnd() const;
     // The captions emptied and hidden, the clip rewound.
     void EndJackpotWin();
+    // The jackpot-win presentation of the won level (1 to 4; 0 when none is won): the clip shows from
+    // the first update of the win; the caption and the amount come once the pot is known (or cannot
+    // be), in front of everything; after the win everything goes once JackpotWinMayEnd.
+    void FollowJackpotWin(int level);
+    // The amount text of a won pot in cents; "" here.
+    virtual std::string JackpotWinText(int64_t potCents) const;
     // The jackpot-win caption and amount there are: hidden, with a 5-pixel shadow in the colour.
     void HideJackpotCaptions(SDL_Color shadow);
     // The full-screen error picture in pilStatusMessage, showing nothing until it is needed.
@@ -283,6 +352,9 @@ protected:
     std::vector<int> mWinHistory;
     std::vector<int> mIDHistory;
     std::vector<int> mHotCold;
+    // The history of the current wheel is still to come (from the database, or from the wheel when
+    // the database cannot answer).
+    bool mHistoryAwaited = false;
 
 private:
     void ReadSettings();
@@ -294,4 +366,17 @@ private:
     // Each level announced when its capped lucky-while-bets-open setting is not 0.
     void AnnounceFromSettings();
     void AddSlideTask(void (TBillboardPanel::*step)(), const char* label);
+
+    TScreenRead<TRouletteBaseDBSrv, RoundData> mRoundRead;
+    int mRoundPartsAsked = 0;
+    int mHistoryGamesAsked = 0;
+    uint64_t mLinkEpochSeen = 0;
+    bool mLinkWatched = false;
+    TScreenRead<TGameDBSrv, int64_t> mWonPotRead;
+    int64_t mWonPot = -1;
+    // The won level on show (0 none) and whether its amount is shown.
+    int mWinLevelShown = 0;
+    bool mWinAmountShown = false;
+
+    void PresentJackpotWin(int level);
 };

@@ -54,21 +54,9 @@ std::string TBillboardPanel::PercentText(double hundredths)
     return MyUtils::currency2string(hundredths / 100.0) + "%";
 }
 
-void TBillboardPanel::LoadPercentages(int games)
+void TBillboardPanel::TakePercentages(const Percentages& percent)
 {
-    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this, games](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->GetWinNumberStatistics(games, RedPercent, BlackPercent, GreenPercent, OddPercent, EvenPercent,
-                                       ZeroPercent, WheelID());
-        },
-        false, true, false);
-    NormalisePercentages();
-}
-
-void TBillboardPanel::NormalisePercentages()
-{
-    const Percentages p =
-        Normalised(Percentages{RedPercent, BlackPercent, GreenPercent, OddPercent, EvenPercent, ZeroPercent});
+    const Percentages p = Normalised(percent);
     RedPercent = p.red;
     BlackPercent = p.black;
     GreenPercent = p.green;
@@ -124,19 +112,6 @@ void TBillboardPanel::ShowCounterValue(TControlCyphers2* counter, int64_t value)
         counter->SetValueAnimate(value);
     else
         counter->SetValue(value, true);
-}
-
-int64_t TBillboardPanel::WonPotCents(int level) const
-{
-    const std::string name = "LEVEL" + std::to_string(level);
-    return pDBMngr->ExecuteSync<int64_t>(
-        [name](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) -> int64_t {
-            int64_t potCents = 0, in = 0, out = 0, winners = 0, timeouts = 0;
-            std::string status, description;
-            db->jGetStatus(name, potCents, status, in, out, winners, timeouts, description);
-            return potCents;
-        },
-        0, 0, false, true, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,6 +211,56 @@ void TBillboardPanel::EndJackpotWin()
     if (plJackpotLabel)
         plJackpotLabel->Hide();
     RewindJackpotClip();
+}
+
+void TBillboardPanel::FollowJackpotWin(int level)
+{
+    if (!pJackpotVideo)
+        return;
+    if (level > 0)
+    {
+        pJackpotVideo->Show();
+        if (level != mWinLevelShown)
+        {
+            mWinLevelShown = level;
+            mWinAmountShown = false;
+            AskWonPot(level);
+        }
+        if (!mWinAmountShown)
+            PresentJackpotWin(level);
+        return;
+    }
+    if (JackpotWinMayEnd())
+    {
+        EndJackpotWin();
+        mWinLevelShown = 0;
+        mWinAmountShown = false;
+    }
+}
+
+void TBillboardPanel::PresentJackpotWin(int level)
+{
+    int64_t pot = 0;
+    mWinAmountShown = WonPotCents(level, pot);
+    // Without an amount yet the caption waits for the database's answer; once that cannot come, the
+    // win is shown without an amount.
+    if (!mWinAmountShown && !WonPotUnanswered())
+        return;
+    if (plJackpotLabel)
+        plJackpotLabel->Show();
+    if (plJackpotValue)
+    {
+        plJackpotValue->SetText(mWinAmountShown ? JackpotWinText(pot) : std::string());
+        plJackpotValue->Show();
+        BringComponentToFront(plJackpotValue);
+    }
+    if (plJackpotLabel)
+        BringComponentToFront(plJackpotLabel);
+}
+
+std::string TBillboardPanel::JackpotWinText(int64_t) const
+{
+    return "";
 }
 
 void TBillboardPanel::HideJackpotCaptions(SDL_Color shadow)

@@ -10,7 +10,9 @@
 #include "TGlyphLabel.h"
 #include "TLangMessages.h"
 #include "TParamMan.h"
+#include "TRNGManager.h"
 #include "TSpriteAnimation.h"
+#include "cvclient_drv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,27 +100,28 @@ int64_t TJackpotWinPanel::MoneyToCredit(double Money) const
     return TBillboardPanel::MoneyToCredit(Money, CreditCurrency, CurrencyCredit);
 }
 
-int64_t TJackpotWinPanel::ReadWonAmountCents()
+int64_t TJackpotWinPanel::WonPot(const LevelStates& levels)
 {
-    int64_t goldPot = 0, silverPot = 0;
-    std::string goldStatus, silverStatus;
-    if (pDBMngr)
-        pDBMngr->ExecuteSync<TGameDBSrv, void>(
-            [&](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
-                int64_t in = 0, out = 0, win = 0, timeout = 0;
-                std::string caption;
-                service->jGetStatus("LEVEL1", goldPot, goldStatus, in, out, win, timeout, caption);
-                service->jGetStatus("LEVEL2", silverPot, silverStatus, in, out, win, timeout, caption);
-            },
-            false, true, false);
-
-    const bool goldWon = goldStatus == "WIN";
-    const bool silverWon = silverStatus == "WIN";
+    const bool goldWon = levels.goldStatus == "WIN";
+    const bool silverWon = levels.silverStatus == "WIN";
     if (goldWon && !silverWon)
-        return goldPot;
+        return levels.goldPot;
     if (silverWon && !goldWon)
-        return silverPot;
-    return kFallbackAmountCents;
+        return levels.silverPot;
+    return -1;
+}
+
+int64_t TJackpotWinPanel::WheelWonPot()
+{
+    RNGData* current = TRNGManager::GetCurrent();
+    cvclientdrv::ThInst client = current ? current->pRPC : nullptr;
+    for (int level = 0; level < 2; ++level)
+        if (cvclientdrv::JackpotStatus(client, level) == "WIN")
+        {
+            const int64_t pot = cvclientdrv::JackpotPotValueCents(client, level);
+            return pot > 0 ? pot : -1;
+        }
+    return -1;
 }
 
 int64_t TJackpotWinPanel::WholeCreditCents(int64_t cents) const
@@ -146,12 +149,57 @@ std::string TJackpotWinPanel::AmountText(int64_t cents) const
 
 int TJackpotWinPanel::Show()
 {
-    const int64_t cents = WholeCreditCents(ReadWonAmountCents());
     if (mpWinValue)
-        mpWinValue->SetText(AmountText(cents));
+        mpWinValue->SetText("");
+    mAmountAwaited = true;
+    AskAmount();
+    TakeAmount();
     _setVisible(true);
     isHiding = false;
     return 0;
+}
+
+void TJackpotWinPanel::AskAmount()
+{
+    mLevelRead.Ask(pDBMngr, [](TGameDBSrv* service, LevelStates& levels) {
+        int64_t in = 0, out = 0, win = 0, timeout = 0;
+        std::string caption;
+        service->jGetStatus("LEVEL1", levels.goldPot, levels.goldStatus, in, out, win, timeout, caption);
+        service->jGetStatus("LEVEL2", levels.silverPot, levels.silverStatus, in, out, win, timeout, caption);
+        return true;
+    });
+}
+
+void TJackpotWinPanel::AskAgainForAmount()
+{
+    if (mAmountAwaited && isVisible())
+        AskAmount();
+}
+
+void TJackpotWinPanel::TakeAmount()
+{
+    if (!mAmountAwaited)
+        return;
+    LevelStates levels;
+    if (mLevelRead.Take(levels))
+    {
+        const int64_t pot = WonPot(levels);
+        WriteAmount(pot >= 0 ? pot : WheelWonPot());
+        return;
+    }
+    // Without the database's answer, the wheel's pot; without that, no amount until the answer comes.
+    if (!mLevelRead.Unanswered(kDatabaseAnswerMs))
+        return;
+    const int64_t wheelPot = WheelWonPot();
+    if (wheelPot >= 0)
+        WriteAmount(wheelPot);
+}
+
+void TJackpotWinPanel::WriteAmount(int64_t cents)
+{
+    mAmountAwaited = false;
+    if (mpWinValue)
+        mpWinValue->SetText(cents >= 0 ? AmountText(WholeCreditCents(cents)) : std::string());
 }
 
 int TJackpotWinPanel::Hide()
@@ -176,6 +224,7 @@ void TJackpotWinPanel::draw()
 {
     if (!mVisible || !mpIntroSpriteBG || !mpLoopSpriteBG || !mpWinValue)
         return;
+    TakeAmount();
 
     const bool intro = !isHiding && !mpIntroSpriteBG->FinishPlaying();
     int amountAlpha = mpWinValue->alpha();

@@ -1,13 +1,18 @@
 #pragma once
 // The full-screen jackpot-win presentation: an intro animation played once, then a looping animation,
-// with the amount won written in large gold bitmap-font digits over it. Show reads the amount from the
-// database and starts the presentation; Hide fades the loop and the amount out, after which the panel
-// hides and rewinds itself.
+// with the amount won written in large gold bitmap-font digits over it. Show starts the presentation
+// and asks the database for the amount without waiting for it; the amount is written when it has come
+// (TakeAmount, at every draw): the pot of the one level the database holds as won, else the wheel's
+// pot of the level it reports won, else no amount at all. When the database cannot answer (or not
+// within a second) the wheel's pot is written, or, without one, nothing until the database answers.
+// Hide fades the loop and the amount out, after which the
+// panel hides and rewinds itself.
 //
 // The two animations and the amount label belong to the panel but are not its children: the panel
 // draws them itself. Everything runs on the draw thread.
 
 #include "TGuiComponent.h"
+#include "TScreenRead.h"
 
 #include <SDL.h>
 
@@ -15,6 +20,7 @@
 #include <string>
 
 class TDBManager;
+class TGameDBSrv;
 class TGlyphLabel;
 class TLangMessages;
 class TSpriteAnimation;
@@ -31,8 +37,14 @@ public:
     // Plays the presentation; a panel whose load failed draws nothing.
     void draw() override;
 
-    // Reads the won amount, writes it into the amount label and makes the panel visible; always 0.
+    // Asks for the won amount, empties the amount label and makes the panel visible; always 0.
     virtual int Show();
+    // Writes the amount once it is known (see above); the draw does it.
+    void TakeAmount();
+    // Asks again for an amount that is still to be written (the database link came back).
+    void AskAgainForAmount();
+    // The amount asked for by Show is not written yet and its read is on its way.
+    bool AwaitingAmount() { return mAmountAwaited && mLevelRead.Busy(); }
     // Starts the fade-out; the panel resets itself once the amount has faded; always 0.
     virtual int Hide();
 
@@ -44,8 +56,8 @@ public:
     double CreditToMoney(int64_t Credit) const;
     int64_t MoneyToCredit(double Money) const;
 
-    // The amount shown when no single level has won (cents).
-    static constexpr int64_t kFallbackAmountCents = 123400;
+    // How long the amount waits for the database before the wheel's pot is written (tick clock).
+    static constexpr Uint32 kDatabaseAnswerMs = 1000;
     // The amount fades in from this intro frame on.
     static constexpr int kAmountFromIntroFrame = 26;
 
@@ -53,8 +65,18 @@ protected:
     // The amount in cents that whole credits are worth, and the text that shows it.
     int64_t WholeCreditCents(int64_t cents) const;
     std::string AmountText(int64_t cents) const;
-    // Reads the pot and status of the gold and silver levels; the amount to show, in cents.
-    int64_t ReadWonAmountCents();
+    // The pots and statuses of the gold and silver levels as the database holds them.
+    struct LevelStates
+    {
+        int64_t goldPot = 0, silverPot = 0;
+        std::string goldStatus, silverStatus;
+    };
+    // The pot of the one level the database holds as won; -1 when none or both are.
+    static int64_t WonPot(const LevelStates& levels);
+    // The wheel's pot of the level it reports won (gold first); -1 when it reports none.
+    static int64_t WheelWonPot();
+    void WriteAmount(int64_t cents);
+    void AskAmount();
 
     TDBManager* pDBMngr = nullptr;
     TLangMessages* pLangMessages = nullptr;
@@ -66,4 +88,6 @@ protected:
     int CurrencyCredit = 0;
     int ShowCurrencySign = 0;
     std::string CurrencyString;
+    TScreenRead<TGameDBSrv, LevelStates> mLevelRead;
+    bool mAmountAwaited = false;
 };

@@ -75,15 +75,17 @@ int TRotavista::RunOnce()
 void TRotavista::RenewRegistrationAndQuit()
 {
     const int number = RegisteredInstance().Number;
+    // Queued, not waited for: the main loop never waits on the database. It runs before the quit's
+    // own writes, which are queued after it.
     if (pDBMngr)
-        pDBMngr->ExecuteSync(
+        pDBMngr->ExecuteAsync(
             [number](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
                 TGameDBSrv::Instance renewed;
                 std::string description;
                 service->RegisterInstance(INSTANCE_TYPE, "", "", -1, -1, "", "", "", "", number, renewed,
                                           description);
             },
-            0, false, true, false);
+            false, true, false);
     AddTimedTask(new TtthMember<TApplication, void>(this, &TApplication::Quit, 1000, TTimedTaskHandler::EXECUTE_ONCE,
                                                     "TRotavista::Quit,1000"),
                  TASK_NORMAL);

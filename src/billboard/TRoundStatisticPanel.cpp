@@ -373,19 +373,35 @@ void TRoundStatisticPanel::UpdateData()
     if (!current || !pDBMngr)
         return;
     const std::string wheel = current->Instance.ID;
+    mRead.Ask(pDBMngr, [wheel](TRouletteBaseDBSrv* service, Statistics& read) {
+        if (service->GetWinNumberStatistics(kRounds, read.red, read.black, read.green, read.odd, read.even,
+                                            read.zero, wheel) != 0)
+            return false;
+        service->LoadWinNums(kRounds, wheel, read.winNumbers, read.gameIDs);
+        return true;
+    });
+}
 
-    double red = 0, black = 0, green = 0, odd = 0, even = 0, zero = 0;
-    std::vector<int> winNumbers, gameIDs;
-    const bool read = pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [&](TRouletteBaseDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
-            service->GetWinNumberStatistics(kRounds, red, black, green, odd, even, zero, wheel);
-            service->LoadWinNums(kRounds, wheel, winNumbers, gameIDs);
-        },
-        false, true, false);
-    // A failed read leaves no numbers (a failing attempt may have filled some before it failed).
-    mWinNumbers = read ? winNumbers : std::vector<int>();
-    mGameIDs = read ? gameIDs : std::vector<int>();
+bool TRoundStatisticPanel::TakeData()
+{
+    Statistics read;
+    if (!mRead.Take(read))
+        return false;
+    ShowStatistics(read);
+    return true;
+}
 
+bool TRoundStatisticPanel::AwaitingData()
+{
+    return mRead.Busy();
+}
+
+void TRoundStatisticPanel::ShowStatistics(const Statistics& read)
+{
+    mWinNumbers = read.winNumbers;
+    mGameIDs = read.gameIDs;
+    const double red = read.red, black = read.black, green = read.green;
+    const double odd = read.odd, even = read.even, zero = read.zero;
     int redShare = Hundredths(red), blackShare = Hundredths(black), greenShare = Hundredths(green);
     int oddShare = Hundredths(odd), evenShare = Hundredths(even), zeroShare = Hundredths(zero);
     // Without a single round there is nothing to make whole: every share stays 0.
@@ -446,6 +462,7 @@ void TRoundStatisticPanel::RenderLayer()
 
 void TRoundStatisticPanel::draw()
 {
+    TakeData();
     if (!mVisible)
         return;
     if (mpParent)

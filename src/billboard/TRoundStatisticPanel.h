@@ -5,11 +5,14 @@
 // slowly without end. Over it a fixed outer ring with ten percentage labels (zero, red, black, even,
 // odd, low, high and the three dozens), each turned to follow the ring, and a fixed centre picture.
 //
-// The data is read synchronously from the database on the thread that asks for the refresh (the
-// layout's update on the draw thread, or the action "PowerUP" on the main thread inside the draw
-// lock). The turning runs as a timed task on the main thread.
+// A refresh asks the database for the data without waiting for it (the layout's update on the draw
+// thread, or the action "PowerUP" on the main thread inside the draw lock); the answer is applied on
+// the draw thread when it has come (TakeData, at the start of every draw). Until then, and when the
+// database cannot answer, the labels and pillars keep what they showed. The turning runs as a timed
+// task on the main thread.
 
 #include "TGuiComponent.h"
+#include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
 
 #include <SDL.h>
@@ -21,6 +24,7 @@ class TDBManager;
 class TGlyphLabel;
 class TImageList;
 class TLangMessages;
+class TRouletteBaseDBSrv;
 class TSpriteAnimation;
 
 class TRoundStatisticPanel : public TGuiComponent
@@ -38,8 +42,13 @@ public:
     // Ring, turning layer (re-rendered for 5 s after each refresh), then the labels and the centre.
     void draw() override;
 
-    // Reads the statistics of the current wheel; refreshes the labels and the pillars' levels.
+    // Asks for the statistics of the current wheel.
     void UpdateData();
+    // Refreshes the labels and the pillars' levels from the statistics that came, if they did; true
+    // then.
+    bool TakeData();
+    // Statistics were asked for and have not been taken yet.
+    bool AwaitingData();
     // One step of the turning (0.01 degrees); always 0.
     int UpdateRotation();
 
@@ -67,6 +76,15 @@ public:
     static double PillarAngle(int number, bool doubleZero);
 
 protected:
+    // What one refresh reads: the percentages and the win numbers of the last kRounds rounds.
+    struct Statistics
+    {
+        double red = 0, black = 0, green = 0, odd = 0, even = 0, zero = 0;
+        std::vector<int> winNumbers;
+        std::vector<int> gameIDs;
+    };
+    void ShowStatistics(const Statistics& read);
+
     bool IsDoubleZero() const { return mIsDoubleZero != 0; }
     int NumberCount() const { return IsDoubleZero() ? 38 : 37; }
     void CreateLabels();
@@ -104,4 +122,5 @@ protected:
     int pNumberCountDown[38] = {};
     SDL_Texture* mRotatingTexture = nullptr;
     kivra_sdl2::TTimedTaskRef mRotationTask;
+    TScreenRead<TRouletteBaseDBSrv, Statistics> mRead;
 };

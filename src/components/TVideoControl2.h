@@ -10,8 +10,9 @@
 // the next frame; when a third comes, the oldest waiting one gives way), while pictures keep coming:
 // when none has arrived for kStreamStallMs (tick clock), or none yet, it draws nothing, so the
 // layout's own pictures under it show. Every network open and
-// read is bounded by NetworkTimeoutMs, and a stream that fails is opened again after a pause that
-// grows up to kMaxReconnectPauseMs. A local file is decoded into a queue of pictures (capped when asked) that the
+// read is bounded by NetworkTimeoutMs, and a stream that fails is opened again after a pause on the
+// tick clock that grows up to kMaxReconnectPauseMs and starts small again once the stream opens or
+// a packet comes, so a camera that returns is shown again within seconds. A local file is decoded into a queue of pictures (capped when asked) that the
 // draw thread plays out on the tick clock, with an end that hides, loops, a one-time hold at a given
 // playback time and the actions "SlowDownVideo" / "SpeedUpVideo". A local clip is opened at once but
 // not read until the player is first shown; its reader never polls: it sleeps until the draw side
@@ -86,6 +87,9 @@ public:
     bool IsPaused() const { return mIsPaused; }
     // A stream whose newest picture is at most kStreamStallMs old.
     bool HasLivePicture() const;
+    // The pause the stream's reader is waiting out before its next open, in milliseconds; -1 when
+    // it is not pausing.
+    int ReconnectPauseMs() const { return mReconnectPauseMs; }
     // A local clip whose reader ended without being able to use the file: nothing will be shown.
     bool CannotPlay() const { return mReaderFailed; }
     // The stream's reader has tried to open it and could not, and it has never opened (the reader
@@ -115,9 +119,10 @@ public:
 
     // Bound of every network open, read and stream-information probe, in milliseconds.
     static std::atomic<int> NetworkTimeoutMs;
-    // The first pause before a failed stream is opened again; it doubles up to the maximum.
+    // The first pause before a failed stream is opened again; it doubles up to the maximum, which
+    // leaves a returning camera a second for its open within five seconds of its return.
     static std::atomic<int> FirstReconnectPauseMs;
-    static constexpr int kMaxReconnectPauseMs = 30000;
+    static constexpr int kMaxReconnectPauseMs = 4000;
     // A stream without a new picture for this long is no longer shown as live.
     static constexpr uint32_t kStreamStallMs = 2000;
     // The network protocols a stream address may name (comma-separated, as FFmpeg's whitelist).
@@ -160,7 +165,7 @@ protected:
     // when it cannot.
     bool OpenStream(bool again);
     void CloseStream();
-    // Waits up to ms for the stop request; true when it came.
+    // Waits up to ms on the tick clock for the stop request; true when it came.
     bool WaitForQuit(int ms);
     void ArmNetworkDeadline(int ms);
     void DisarmNetworkDeadline();
@@ -243,6 +248,7 @@ protected:
     // Wakes the reader (with mMutex): the stop request, room in the queue, the loop signal, the
     // first show.
     std::condition_variable mReaderSignal;
+    std::atomic<int> mReconnectPauseMs{-1};
     std::thread mVideoParseThread;
     std::atomic<bool> mQuitThread{false};
     // Real-time bound (av_gettime_relative, µs) of the network operation under way; 0 none.

@@ -147,6 +147,7 @@ int TVideoControl2::RunStreamReader()
         if (OpenStream(everOpened))
         {
             everOpened = true;
+            pauseMs = FirstReconnectPauseMs;
             ReadStreamPackets(packet, work, pauseMs);
             CloseStream();
             if (mQuitThread)
@@ -282,8 +283,17 @@ void TVideoControl2::CloseStream()
 
 bool TVideoControl2::WaitForQuit(int ms)
 {
+    // On the tick clock, which the rest of the program keeps time by: looked at in short slices.
+    const Uint32 kSliceMs = 20;
+    const Uint32 start = MyUtils::GetTicks();
+    const Uint32 length = static_cast<Uint32>(std::max(ms, 0));
+    mReconnectPauseMs = ms;
     std::unique_lock<std::mutex> lock(mMutex);
-    return mReaderSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return mQuitThread.load(); });
+    for (Uint32 waited = 0; waited < length && !mQuitThread; waited = MyUtils::GetTicks() - start)
+        mReaderSignal.wait_for(lock, std::chrono::milliseconds(std::min(length - waited, kSliceMs)),
+                               [this] { return mQuitThread.load(); });
+    mReconnectPauseMs = -1;
+    return mQuitThread;
 }
 
 void TVideoControl2::ArmNetworkDeadline(int ms)

@@ -165,12 +165,11 @@ int TBillboardPanelDRENT2::load()
         pilLogo->LoadImage(ArtPath("logo.png"));
         pilLogo->DisplayImage(0, 0);
     }
-    LoadStatistics();
+    DatabaseLinkCameBack();
+    AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryGames);
     CreateStatisticLabels();
     CreateBetLimits();
-    LoadHistory();
     CreateHistory();
-    LoadHotCold();
     CreateHotCold();
     CreateLuckyNumber();
     if (JackpotEnable >= 1 && JackpotEnable <= JACKPOT_LEVELS)
@@ -180,11 +179,6 @@ int TBillboardPanelDRENT2::load()
     CreateErrorScreen();
     RegisterHandlers();
     return 0;
-}
-
-void TBillboardPanelDRENT2::LoadStatistics()
-{
-    LoadPercentages(kStatisticsGames);
 }
 
 void TBillboardPanelDRENT2::CreateStatisticLabels()
@@ -205,8 +199,9 @@ void TBillboardPanelDRENT2::CreateStatisticLabels()
         const int y = places[i].second;
         *row.caption = AddLabel(row.captionName, SDL_Rect{1058, y, 110, 20}, Caption(row.messageId, row.fallback),
                                 plFontStat, kBlack, LEFT_CENTER);
-        *row.value = AddLabel(row.valueName, SDL_Rect{1145, y, 110, 20}, PercentText(row.percent), plFontStat,
-                              places[i].first, RIGHT_CENTER);
+        // The value stays empty until the database has given it.
+        *row.value =
+            AddLabel(row.valueName, SDL_Rect{1145, y, 110, 20}, "", plFontStat, places[i].first, RIGHT_CENTER);
         for (Tlabel* label : {*row.caption, *row.value})
             if (label)
                 label->SetShadow(true, 2, kWhite);
@@ -243,15 +238,6 @@ void TBillboardPanelDRENT2::CreateBetLimits()
         plMaxBet->SetText(BetLimitText(MaxBetCredit, VirtualCreditCoefficientMax));
 }
 
-void TBillboardPanelDRENT2::LoadHistory()
-{
-    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->LoadWinNums(kHistoryGames, WheelID(), mWinHistory, mIDHistory);
-        },
-        false, true, false);
-}
-
 void TBillboardPanelDRENT2::CreateHistory()
 {
     pilLastHistoryNumber = AddImageList("pilLastHistoryNumber", SDL_Rect{20, 242, 200, 88});
@@ -271,15 +257,6 @@ void TBillboardPanelDRENT2::CreateHistory()
             else if (pilHistoryNumber[0])
                 place->setImages(pilHistoryNumber[0]->getImages());
         }
-}
-
-void TBillboardPanelDRENT2::LoadHotCold()
-{
-    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->LoadHotCold(kHotColdGames, WheelID(), mHotCold);
-        },
-        false, true, false);
 }
 
 void TBillboardPanelDRENT2::CreateHotCold()

@@ -9,8 +9,9 @@
 //
 // Every position is fixed in the 1280 × 720 frame: on a larger screen the components keep to its
 // upper-left part while the background fills the panel. Built by load and brought up to date every
-// 20 ms by UpdateGraphics, both on the draw thread. A new win number reloads the history, the hot and
-// cold numbers and the percentages from the database.
+// 20 ms by UpdateGraphics, both on the draw thread. A new win number asks the database for the
+// history, the hot and cold numbers and the percentages, which a later update applies when they have
+// come; while the database cannot answer, the last number and the history follow the wheel's reply.
 
 #include "TAlignment.h"
 #include "TBillboardPanel.h"
@@ -43,6 +44,9 @@ public:
     int load() override;
     // One periodic update; always 0.
     int UpdateGraphics() override;
+    // Applies the history, hot and cold numbers and percentages that came, or the wheel's history
+    // when the database cannot answer; asks for everything again when the database link came back.
+    void TakeDatabaseAnswers() override;
     // Hides the lucky number and the markers, then announces as the base panel does.
     int OnBetsOpen() override;
     // The lucky number and every jackpot-level marker show nothing.
@@ -55,12 +59,9 @@ public:
 
 protected:
     // load's steps.
-    void LoadStatistics();
     void CreateStatisticLabels();
     void CreateBetLimits();
-    void LoadHistory();
     void CreateHistory();
-    void LoadHotCold();
     void CreateHotCold();
     void CreateLuckyNumber();
     void CreateJackpotArea(int levels);
@@ -80,12 +81,11 @@ protected:
     void UpdateCounters();
     void UpdateSelectors(int jackpotGame);
     void UpdateErrorScreen();
-    void UpdateJackpotWin();
     // The first won level (1 to JackpotEnable, at most 4), 0 when none is.
     int WonLevel() const;
 
     std::string BetLimitText(int64_t credits, int coefficient) const;
-    std::string JackpotWinText(int64_t potCents) const;
+    std::string JackpotWinText(int64_t potCents) const override;
     std::string Caption(int messageId, const std::string& fallback) const;
     TTF_Font* Font(int points);
     Tlabel* AddLabel(const std::string& name, SDL_Rect rect, const std::string& text, TTF_Font* font,

@@ -33,6 +33,7 @@ int TBillboardPanelDRENT2::UpdateGraphics()
 {
     try
     {
+        TakeDatabaseAnswers();
         TakeNewWinNumber();
         mWinNum = cvclientdrv::GameWinNumber(Client());
         ShowNumbers();
@@ -42,7 +43,7 @@ int TBillboardPanelDRENT2::UpdateGraphics()
         UpdateCounters();
         UpdateSelectors(jackpotGame);
         UpdateErrorScreen();
-        UpdateJackpotWin();
+        FollowJackpotWin(WonLevel());
     }
     catch (...)
     {
@@ -56,22 +57,32 @@ void TBillboardPanelDRENT2::TakeNewWinNumber()
     if (!WinNumberArrived())
         return;
     mWinNum = cvclientdrv::GameWinNumber(Client());
-
-    // Back in percent, so that a statistics query without a row leaves the percentages as they were.
-    for (double* percent : {&RedPercent, &BlackPercent, &GreenPercent, &OddPercent, &EvenPercent, &ZeroPercent})
-        *percent /= 100.0;
-    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->LoadHotCold(kHotColdGames, WheelID(), mHotCold);
-            db->LoadWinNums(kHistoryGames, WheelID(), mWinHistory, mIDHistory);
-            db->GetWinNumberStatistics(kStatisticsGames, RedPercent, BlackPercent, GreenPercent, OddPercent,
-                                       EvenPercent, ZeroPercent, WheelID());
-        },
-        false, true, false);
-    NormalisePercentages();
-    ShowPercentages();
+    AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryGames);
+    mHistoryAwaited = true;
+    if (RoundDataUnanswered())
+        TakeDatabaseAnswers();
     if (pilStatusImages)
         pilStatusImages->DisplayImage(mWinNum, 0);
+}
+
+void TBillboardPanelDRENT2::TakeDatabaseAnswers()
+{
+    if (DatabaseLinkCameBack())
+    {
+        AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryGames);
+        AskAgainWhatIsMissing();
+    }
+    const bool answered = TakeRoundAnswer() != 0;
+    const bool fromWheel = mHistoryAwaited && RoundDataUnanswered();
+    if (fromWheel)
+    {
+        mWinHistory = WheelHistory(mWinHistory, kHistoryGames);
+        mIDHistory.clear();
+        mHistoryAwaited = false;
+    }
+    if (answered || fromWheel)
+        ShowNumbers();
+    TBillboardPanel::TakeDatabaseAnswers();
 }
 
 void TBillboardPanelDRENT2::ShowNumbers()
@@ -195,30 +206,6 @@ std::string TBillboardPanelDRENT2::JackpotWinText(int64_t potCents) const
     default:
         return "";
     }
-}
-
-void TBillboardPanelDRENT2::UpdateJackpotWin()
-{
-    if (!pJackpotVideo)
-        return;
-    const int won = WonLevel();
-    if (won > 0)
-    {
-        pJackpotVideo->Show();
-        if (!plJackpotValue || !plJackpotValue->GetText().empty())
-            return;
-        const std::string text = JackpotWinText(WonPotCents(won));
-        if (plJackpotLabel)
-            plJackpotLabel->Show();
-        plJackpotValue->SetText(text);
-        plJackpotValue->Show();
-        BringComponentToFront(plJackpotValue);
-        if (plJackpotLabel)
-            BringComponentToFront(plJackpotLabel);
-        return;
-    }
-    if (JackpotWinMayEnd())
-        EndJackpotWin();
 }
 
 int TBillboardPanelDRENT2::OnBetsOpen()

@@ -200,10 +200,11 @@ int TBillboardPanelQUORVEL::load()
     }
     pBackgroundTexture = MyUtils::LoadTexture(GetRenderer(), ArtPath("Billboard.jpg"));
 
-    LoadStatistics();
+    DatabaseLinkCameBack();
+    AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryPlaces);
+    mHistoryAwaited = true;
     CreateStatisticLabels();
     CreateVideo();
-    LoadHistoryAndHotCold();
     CreateHotCold();
     plLastWinHistory = AddLabel("plLastWinHistory", SDL_Rect{8, 380, 223, 50},
                                 MyUtils::ToUppercase(Message(1549, "Last win"), false), Font(28), kGrey,
@@ -220,11 +221,6 @@ int TBillboardPanelQUORVEL::load()
     CreateErrorScreen();
     RegisterHandlers();
     return 0;
-}
-
-void TBillboardPanelQUORVEL::LoadStatistics()
-{
-    LoadPercentages(kStatisticsGames);
 }
 
 void TBillboardPanelQUORVEL::CreateStatisticLabels()
@@ -244,8 +240,9 @@ void TBillboardPanelQUORVEL::CreateStatisticLabels()
         *row.caption = AddLabel(row.captionName, SDL_Rect{1056, rowY[i], 105, 22},
                                 MyUtils::ToLowercase(Message(row.messageId, row.fallback), false) + ":", plFontStat,
                                 kGrey, RIGHT_CENTER, 255);
-        *row.value = AddLabel(row.valueName, SDL_Rect{1158, rowY[i], 101, 22}, PercentText(row.percent), plFontStat,
-                              kGrey, RIGHT_CENTER, 160);
+        // The value stays empty until the database has given it.
+        *row.value =
+            AddLabel(row.valueName, SDL_Rect{1158, rowY[i], 101, 22}, "", plFontStat, kGrey, RIGHT_CENTER, 160);
     }
 }
 
@@ -341,16 +338,6 @@ void TBillboardPanelQUORVEL::CreateRollImages(const std::string& missingPath)
         pilWinNumber->LoadImage(folder + name + ".jpg");
     }
     pilWinNumber->DisplayImage(-1, 0);
-}
-
-void TBillboardPanelQUORVEL::LoadHistoryAndHotCold()
-{
-    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->LoadHotCold(kHotColdGames, WheelID(), mHotCold);
-            db->LoadWinNums(kHistoryPlaces, WheelID(), mWinHistory, mIDHistory);
-        },
-        false, true, false);
 }
 
 void TBillboardPanelQUORVEL::CreateHotCold()

@@ -42,6 +42,9 @@ public:
     int load() override;
     // One periodic update; always 0.
     int UpdateGraphics() override;
+    // Applies the hot and cold numbers, percentages and history that came, or the wheel's history
+    // when the database cannot give it; asks for everything again when the database link came back.
+    void TakeDatabaseAnswers() override;
     // Handler of the action "ShowJackpotWin": flips the jackpot-win presentation.
     void ShowJackpotWin();
 
@@ -50,7 +53,6 @@ public:
 
 protected:
     // load's steps.
-    void LoadStatistics();
     void CreateStatisticLabels();
     void CreateVideo();
     bool OpenStream();
@@ -61,7 +63,6 @@ protected:
     void FallBackFromStream();
     void CreateNumberAnimation(const std::string& rollPath);
     void CreateRollImages(const std::string& missingPath);
-    void LoadHistoryAndHotCold();
     void CreateHotCold();
     void CreateHistory();
     void CreateLuckyNumber();
@@ -77,12 +78,12 @@ protected:
     void ShowNumbers();
     void UpdateErrorScreen();
     void StartWinNumberVideo();
-    void UpdateJackpotWin();
     void UpdateJackpotArea();
+    // A new number joins the history read from the database; a history that could not be read
+    // follows the wheel's.
+    void AddToHistory();
 
-    // The six percentages normalised in place and shown in the value labels.
-    void ApplyPercentages();
-    std::string JackpotWinText(int64_t potCents) const;
+    std::string JackpotWinText(int64_t potCents) const override;
     std::string MinBetText() const;
     std::string Message(int messageId, const std::string& fallback, int language = -1) const;
     // The status folder of the wheel kind: "/BILLBOARD/status/00/" or "/BILLBOARD/status/0/".
@@ -109,6 +110,8 @@ protected:
     int mNumbersToPos[37] = {};
     bool mVideoPaused = false;
     int mWinNumber = -1;
+    // The history shown was read from the database.
+    bool mHistoryFromDatabase = false;
 
 private:
     // Fonts of the labels by size (the 22-point one is the base's plFontStat).

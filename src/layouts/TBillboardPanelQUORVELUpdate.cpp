@@ -18,13 +18,14 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
     try
     {
         FallBackFromStream();
+        TakeDatabaseAnswers();
         TakeNewWinNumber();
         FollowRollHold();
         mWinNum = cvclientdrv::GameWinNumber(Client());
         ShowNumbers();
         UpdateErrorScreen();
         StartWinNumberVideo();
-        UpdateJackpotWin();
+        FollowJackpotWin(mShowJackpot || cvclientdrv::JackpotStatus(Client(), 0) == "WIN" ? 1 : 0);
         if (JackpotEnable != 0)
             UpdateJackpotArea();
     }
@@ -42,28 +43,49 @@ void TBillboardPanelQUORVEL::TakeNewWinNumber()
     if (cvclientdrv::GamePhase(Client()) <= 30 || cvclientdrv::GamePhase(Client()) > 40)
         return;
     mWinNum = cvclientdrv::GameWinNumber(Client());
+    AskRoundData(ROUND_HOT_COLD | ROUND_PERCENTAGES);
+    AddToHistory();
+    if (mLocalVideoLoaded && mWinNum >= 0 && mWinNum <= 36)
+        PrepareLocalVideos();
+}
 
-    pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->LoadHotCold(kHotColdGames, WheelID(), mHotCold);
-            db->GetWinNumberStatistics(kStatisticsGames, RedPercent, BlackPercent, GreenPercent, OddPercent,
-                                       EvenPercent, ZeroPercent, WheelID());
-        },
-        false, true, false);
+void TBillboardPanelQUORVEL::AddToHistory()
+{
+    if (!mHistoryFromDatabase)
+    {
+        mWinHistory = WheelHistory(mWinHistory, kHistoryPlaces);
+        return;
+    }
     if (!mWinHistory.empty())
     {
         mWinHistory.push_back(mWinNum);
         mWinHistory.erase(mWinHistory.begin());
     }
-    ApplyPercentages();
-    if (mLocalVideoLoaded && mWinNum >= 0 && mWinNum <= 36)
-        PrepareLocalVideos();
 }
 
-void TBillboardPanelQUORVEL::ApplyPercentages()
+void TBillboardPanelQUORVEL::TakeDatabaseAnswers()
 {
-    NormalisePercentages();
-    ShowPercentages();
+    if (DatabaseLinkCameBack())
+    {
+        AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryPlaces);
+        mHistoryAwaited = true;
+        AskAgainWhatIsMissing();
+    }
+    const int answered = TakeRoundAnswer();
+    if (answered & ROUND_HISTORY)
+        mHistoryFromDatabase = true;
+    const bool fromWheel = mHistoryAwaited && RoundDataUnanswered();
+    if (fromWheel)
+    {
+        mHistoryAwaited = false;
+        mHistoryFromDatabase = false;
+        const std::vector<int> wheel = WheelReportedHistory(kHistoryPlaces);
+        if (!wheel.empty())
+            mWinHistory = wheel;
+    }
+    if (answered != 0 || fromWheel)
+        ShowNumbers();
+    TBillboardPanel::TakeDatabaseAnswers();
 }
 
 void TBillboardPanelQUORVEL::PrepareLocalVideos()
@@ -156,36 +178,10 @@ void TBillboardPanelQUORVEL::StartWinNumberVideo()
 
 std::string TBillboardPanelQUORVEL::JackpotWinText(int64_t potCents) const
 {
-    const double money = static_cast<double>(potCents) / 100.0;
+    const double money = static_cast<double>(WholeCreditCents(potCents)) / 100.0;
     if (ShowCurrencySign == 2)
         return std::to_string(MoneyToCredit(money)) + " " + MyUtils::ToLowercase(Message(1011, "Credit"), false);
     return CurrencyString + " " + MyUtils::currency2string(money);
-}
-
-void TBillboardPanelQUORVEL::UpdateJackpotWin()
-{
-    auto* video = static_cast<TVideoControl2*>(pJackpotVideo);
-    if (!video)
-        return;
-    const bool win = mShowJackpot || cvclientdrv::JackpotStatus(Client(), 0) == "WIN";
-    if (win)
-    {
-        video->Show();
-        if (plJackpotValue && plJackpotValue->GetText().empty())
-        {
-            const int64_t pot = WonPotCents(1);
-            if (plJackpotLabel)
-                plJackpotLabel->Show();
-            plJackpotValue->SetText(JackpotWinText(WholeCreditCents(pot)));
-            plJackpotValue->Show();
-            BringComponentToFront(plJackpotValue);
-            if (plJackpotLabel)
-                BringComponentToFront(plJackpotLabel);
-        }
-        return;
-    }
-    if (JackpotWinMayEnd())
-        EndJackpotWin();
 }
 
 void TBillboardPanelQUORVEL::UpdateJackpotArea()

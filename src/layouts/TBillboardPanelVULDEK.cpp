@@ -267,14 +267,7 @@ void TBillboardPanelVULDEK::CreateHotCold()
                                                      ArtPath("HotCold/Hot"), TSpriteAnimation::LOOP, "pHotAnimation"));
     pColdAnimation = AdoptChild(new TSpriteAnimation(GetRenderer(), panel.x, panel.y, panel.w, panel.h,
                                                       ArtPath("HotCold/Cold"), TSpriteAnimation::LOOP, "pColdAnimation"));
-    try
-    {
-        LoadHotCold();
-    }
-    catch (...)
-    {
-        std::printf("Cannot load HotCold from DB!\n");
-    }
+    LoadHotCold();
 }
 
 void TBillboardPanelVULDEK::CreateHistory()
@@ -294,17 +287,22 @@ void TBillboardPanelVULDEK::CreateHistory()
 
 void TBillboardPanelVULDEK::LoadHistory()
 {
+    DatabaseLinkCameBack();
     mWinHistory.clear();
     mIDHistory.clear();
-    if (TRNGManager::GetCurrent())
-        pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-            [this](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-                db->LoadWinNums(kHistoryNumbers, WheelID(), mWinHistory, mIDHistory);
-            },
-            false, true, false);
-    if (pHistoryNumbers)
-        for (int number : mWinHistory)
-            pHistoryNumbers->AddNumber(number, 0);
+    if (!TRNGManager::GetCurrent())
+        return;
+    AskRoundData(ROUND_HISTORY, kHistoryNumbers);
+    mHistoryAwaited = true;
+}
+
+void TBillboardPanelVULDEK::ShowHistoryBar(const std::vector<int>& numbers)
+{
+    if (!pHistoryNumbers)
+        return;
+    pHistoryNumbers->ClearAll();
+    for (int number : numbers)
+        pHistoryNumbers->AddNumber(number, 0);
 }
 
 TControlCyphers2* TBillboardPanelVULDEK::CreateCounter(const std::string& name, SDL_Rect rect,

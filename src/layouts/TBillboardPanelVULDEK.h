@@ -49,9 +49,15 @@ public:
     int UpdateGraphics() override;
     // One step of the banner's fade; always 0.
     int BetsStateFade();
-    // Refills the hot and cold columns from the last 200 games of the current wheel; throws
-    // std::runtime_error when the database cannot answer.
+    // Asks for the hot and cold numbers of the last 200 games of the current wheel; the columns are
+    // refilled when the answer is taken.
     void LoadHotCold();
+    // Takes the database's answers: the hot and cold columns, and the history along the bottom when
+    // it was asked for (at load, and when the database link came back; the wheel's history while
+    // the database cannot give it). Asks for everything again when the database link came back.
+    void TakeDatabaseAnswers() override;
+    // The base's reads, the statistics disc's and the jackpot-win amount's.
+    bool AwaitingDatabase() override;
 
     // 0 black, 1 red, 3 green (0 and 37), -1 for anything that is no roulette number.
     static int numToColor(int number);
@@ -70,6 +76,10 @@ protected:
     void CreateHotCold();
     void CreateHistory();
     void LoadHistory();
+    // The history bar shows these numbers, oldest first.
+    void ShowHistoryBar(const std::vector<int>& numbers);
+    // Refills the hot and cold columns from the hot and cold numbers and the games they were counted over.
+    void FillHotCold(const std::vector<int>& hotCold, const std::vector<int>& games);
     void CreateJackpotArea();
     TControlCyphers2* CreateCounter(const std::string& name, SDL_Rect rect, const std::string& strip,
                                     const std::string& dot, const std::string& comma, const std::string& currencyFont,
@@ -132,6 +142,8 @@ protected:
     bool mShowJackpot = false;
     Uint32 mJackpotMinBetTimeShow = kNoTick;
     int mCurrentJackpotShow = 0;
+    // A read of the hot and cold numbers is awaited.
+    bool mHotColdAwaited = false;
     // Pictures loaded here for the number bars, which only borrow them; freed with the panel.
     std::vector<SDL_Texture*> mOwnTextures;
 };

@@ -1,44 +1,92 @@
 // The VULDEK layout's hot and cold columns: the most and the least frequent numbers of the current
-// wheel's last 200 games, each with its hit count as the cell's tag.
+// wheel's last 200 games, each with its hit count as the cell's tag; and the database answers that
+// feed them and the history along the bottom.
 
 #include "TBillboardPanelVULDEK.h"
 
 #include "TApplication.h"
+#include "TJackpotWinPanel.h"
 #include "TDBManager.h"
 #include "TNumberBar.h"
 #include "TRNGManager.h"
+#include "TRoundStatisticPanel.h"
 #include "TRouletteBaseDBSrv.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <cstdio>
 #include <vector>
 
 void TBillboardPanelVULDEK::LoadHotCold()
 {
     if (!TRNGManager::GetCurrent() || !pDBMngr)
         return;
-    int hotColdResult = -1;
-    const bool hotColdRead = pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [this, &hotColdResult](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            hotColdResult = db->LoadHotCold(kHotColdGames, WheelID(), mHotCold);
-        },
-        false, true, false);
-    if (!hotColdRead || hotColdResult != 0)
-        throw std::runtime_error("the hot and cold numbers could not be read");
-    std::vector<int> winNumbers;
-    std::vector<int> gameIds;
-    const bool historyRead = pDBMngr->ExecuteSync<TRouletteBaseDBSrv, void>(
-        [&winNumbers, &gameIds](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->LoadWinNums(kHotColdGames, WheelID(), winNumbers, gameIds);
-        },
-        false, true, false);
-    if (!historyRead)
-        throw std::runtime_error("the win numbers could not be read");
+    // The games are read with the numbers, for their hit counts.
+    AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY, kHotColdGames);
+    mHotColdAwaited = true;
+}
 
+void TBillboardPanelVULDEK::TakeDatabaseAnswers()
+{
+    if (DatabaseLinkCameBack())
+    {
+        LoadHotCold();
+        if (TRNGManager::GetCurrent())
+            mHistoryAwaited = true;
+        if (pStatisticsPanel)
+            pStatisticsPanel->UpdateData();
+        if (pJackpotWinPanel)
+            pJackpotWinPanel->AskAgainForAmount();
+    }
+    RoundData data;
+    if (TakeRoundData(data))
+    {
+        const bool games = (data.parts & ROUND_HISTORY) != 0;
+        if ((data.parts & ROUND_HOT_COLD) && games)
+        {
+            mHotCold = data.hotCold;
+            FillHotCold(data.hotCold, data.history);
+            mHotColdAwaited = RoundDataOnItsWay();
+        }
+        // An older answer does not replace the bar while a newer read is on its way.
+        if (mHistoryAwaited && games && !RoundDataOnItsWay())
+        {
+            const size_t first = data.history.size() > kHistoryNumbers ? data.history.size() - kHistoryNumbers : 0;
+            mWinHistory.assign(data.history.begin() + static_cast<std::ptrdiff_t>(first), data.history.end());
+            mIDHistory.assign(data.historyIds.begin() + static_cast<std::ptrdiff_t>(first), data.historyIds.end());
+            ShowHistoryBar(mWinHistory);
+            mHistoryAwaited = false;
+        }
+    }
+    if (mHotColdAwaited && RoundDataFailed())
+    {
+        std::printf("Cannot load HotCold from DB!\n");
+        mHotColdAwaited = false;
+    }
+    if (mHistoryAwaited && RoundDataUnanswered())
+    {
+        const std::vector<int> wheel = WheelReportedHistory(kHistoryNumbers);
+        if (!wheel.empty())
+            ShowHistoryBar(wheel);
+        mHistoryAwaited = false;
+    }
+    if (pStatisticsPanel)
+        pStatisticsPanel->TakeData();
+    if (pJackpotWinPanel)
+        pJackpotWinPanel->TakeAmount();
+}
+
+bool TBillboardPanelVULDEK::AwaitingDatabase()
+{
+    return TBillboardPanel::AwaitingDatabase() || (pStatisticsPanel && pStatisticsPanel->AwaitingData()) ||
+           (pJackpotWinPanel && pJackpotWinPanel->AwaitingAmount() && pJackpotWinPanel->isVisible());
+}
+
+void TBillboardPanelVULDEK::FillHotCold(const std::vector<int>& hotCold, const std::vector<int>& winNumbers)
+{
     for (TNumberBar* bar : {pHotNumbers, pColdNumbers})
         if (bar)
             bar->ClearAll();
-    const int size = static_cast<int>(mHotCold.size());
+    const int size = static_cast<int>(hotCold.size());
     if (size < 2)
         return;
     auto hits = [&winNumbers](int number) {
@@ -52,7 +100,7 @@ void TBillboardPanelVULDEK::LoadHotCold()
         const int cells = std::min(hot->NumbersToDraw(), size);
         for (int i = size - 1; i >= size - cells; --i)
         {
-            const int number = mHotCold[static_cast<size_t>(i)];
+            const int number = hotCold[static_cast<size_t>(i)];
             const int count = hits(number);
             app->DeferToDraw([hot, number, count]() { hot->AddNumber(number, count); });
         }
@@ -63,7 +111,7 @@ void TBillboardPanelVULDEK::LoadHotCold()
         const int cells = std::min(cold->NumbersToDraw(), size);
         for (int j = 0; j < cells; ++j)
         {
-            const int number = mHotCold[static_cast<size_t>(j)];
+            const int number = hotCold[static_cast<size_t>(j)];
             const int count = hits(number);
             app->DeferToDraw([cold, number, count]() { cold->AddNumber(number, count); });
         }

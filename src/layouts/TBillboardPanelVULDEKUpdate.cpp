@@ -34,6 +34,7 @@ int TBillboardPanelVULDEK::UpdateGraphics()
 {
     try
     {
+        TakeDatabaseAnswers();
         const int phase = cvclientdrv::GamePhase(Client());
         TakeNewWinNumber(phase);
         mWinNum = cvclientdrv::GameWinNumber(Client());

@@ -11,14 +11,17 @@
 #include "TSpriteAnimation.h"
 
 #include "DatabaseApp.h"
+#include "DatabaseHold.h"
 #include "FakeClock.h"
 #include "GeneratedArtwork.h"
 #include "SdlTestWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -29,7 +32,20 @@ class TestPanel : public TJackpotWinPanel
 public:
     TestPanel() : TJackpotWinPanel(nullptr, 0, 0, 1920, 1080, "pJackpotWinPanel") {}
 
-    std::string Text() const { return mpWinValue ? mpWinValue->GetText() : "<no label>"; }
+    // The amount label's text once the amount that Show asked for was written (the draw writes it).
+    std::string Text()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (AwaitingAmount() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            TakeAmount();
+        }
+        TakeAmount();
+        return Shown();
+    }
+    // The amount label's text now.
+    std::string Shown() const { return mpWinValue ? mpWinValue->GetText() : "<no label>"; }
     int AmountAlpha() const { return mpWinValue ? mpWinValue->alpha() : -1; }
     int IntroFrame() const { return mpIntroSpriteBG ? mpIntroSpriteBG->GetCurrentFrame() : -1; }
     bool Hiding() const { return isHiding; }
@@ -106,8 +122,9 @@ TEST_F(JackpotWinPanelTest, ShowWritesTheWonLevelsAmountInWholeCredits)
     const std::vector<AmountCase> cases = {
         {"gold won: 9.75 is 9 whole credits, the sign after", "WIN", "9.75", "ACTIVE", "3.10", 1, 1, 1, "9.00 EUR"},
         {"silver won, the sign before", "ACTIVE", "9.75", "WIN", "3.10", 1, 1, 0, "EUR 3.00"},
-        {"both won: the fixed amount", "WIN", "9.75", "WIN", "3.10", 1, 1, 1, "1234.00 EUR"},
-        {"neither won: the fixed amount", "COMPLETED", "9.75", "DISABLED", "3.10", 1, 1, 1, "1234.00 EUR"},
+        // No wheel reports a won level here either: no amount, never a made-up one.
+        {"both won: no amount", "WIN", "9.75", "WIN", "3.10", 1, 1, 1, ""},
+        {"neither won: no amount", "COMPLETED", "9.75", "DISABLED", "3.10", 1, 1, 1, ""},
         {"credits: 100 credits a unit", "WIN", "123.45", "ACTIVE", "3.10", 100, 1, 2, "12345 credits"},
         {"credits: 2 units a credit round down", "ACTIVE", "9.75", "WIN", "7.00", 1, 2, 2, "3 credits"},
         {"no credit ratio: nothing is worth a credit", "WIN", "9.75", "ACTIVE", "3.10", 1, 0, 1, "0.00 EUR"},
@@ -141,6 +158,30 @@ TEST_F(JackpotWinPanelTest, AnUnknownLevelCountsAsNotWon)
     TestPanel panel;
     ASSERT_EQ(0, panel.load());
     panel.Show();
+    EXPECT_EQ("55.00 $", panel.Text());
+}
+
+// The amount waits a second on the tick clock for a database that does not answer; then, with no
+// wheel reporting a won level, the presentation goes on without an amount until the database
+// answers.
+TEST_F(JackpotWinPanelTest, WhileTheDatabaseIsHeldNoAmountIsMadeUp)
+{
+    FakeClock clock{5000};
+    Level("LEVEL1", "WIN", "55.00");
+    Settings(1, 1, 1, "$");
+    TestPanel panel;
+    ASSERT_EQ(0, panel.load());
+    panel.ResetAnimations();
+    DatabaseHold hold(db.manager);
+    EXPECT_EQ(0, panel.Show());
+    EXPECT_TRUE(panel.isVisible());
+    panel.TakeAmount();
+    EXPECT_TRUE(panel.AwaitingAmount());
+    EXPECT_EQ("", panel.Shown());
+    clock.Advance(TJackpotWinPanel::kDatabaseAnswerMs + 1);
+    panel.TakeAmount();
+    EXPECT_EQ("", panel.Shown());
+    hold.Release();
     EXPECT_EQ("55.00 $", panel.Text());
 }
 

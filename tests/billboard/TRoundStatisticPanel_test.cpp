@@ -21,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -120,7 +122,21 @@ protected:
         db.app->SetParam("IS_DOUBLE_ZERO", doubleZero ? "1" : "0", PARAM_CACHE);
         panel = std::make_unique<TestPanel>();
         EXPECT_EQ(0, panel->load());
+        TakeAnswer();
         return *panel;
+    }
+
+    // Refreshes and takes the database's answer, as the next draw would.
+    void Refresh()
+    {
+        panel->UpdateData();
+        TakeAnswer();
+    }
+    void TakeAnswer()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (panel->AwaitingData() && !panel->TakeData() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
     void DrawOnBlack()
@@ -215,7 +231,7 @@ TEST_F(StatisticPanelTest, LabelsShowTheSharesOfTheLast201RoundsEachGroupAddingU
         Rounds(c.recent);
         // Rounds of another wheel never count.
         Rounds(Repeat(17, 5), "WHEEL_2");
-        panel->UpdateData();
+        Refresh();
         EXPECT_EQ(c.expected, panel->Texts());
         EXPECT_EQ(c.recent, panel->mWinNumbers);
     }
@@ -380,7 +396,7 @@ TEST_F(StatisticPanelTest, PillarsStopAnimatingFiveSecondsAfterARefresh)
     // A refresh a minute later shows the new levels at once: the first redraw finds a long time gone.
     Rounds(Repeat(5, 4));
     clock.Advance(60000);
-    panel->UpdateData();
+    Refresh();
     ASSERT_EQ(100, loaded.Level(5));
     ASSERT_EQ(40, loaded.Level(17));
     clock.Advance(20);
@@ -451,6 +467,7 @@ TEST_F(StatisticPanelTest, TurnsOnTheTaskClockOnceInTwelveMinutesAndPowerUpRefre
     db.app->GenerateAction("PowerUP", nullptr, kivra_sdl2::ACTION_ANY);
     db.app->ProcessActions();
     db.app->ExecuteActions(kivra_sdl2::ACTION_NORMAL);
+    TakeAnswer();
     EXPECT_EQ("50.00%", loaded.Texts()["pRedPercent"]);
     EXPECT_EQ("50.00%", loaded.Texts()["pBlackPercent"]);
 

@@ -257,8 +257,11 @@ TEST_F(StreamPlayerTest, TheOpenRunsOnTheReaderWhileFramesGoOn)
         if (!c.logged.empty())
         {
             EXPECT_TRUE(WaitFor([&] { return player->StreamOpenFailed(); })) << c.name;
-            // Tried again after the first pause.
-            ASSERT_TRUE(WaitFor([&] { return mLog.Containing("[AVI] LoadVideo ERROR: ").size() >= before + 2; }));
+            // Tried again after the first pause, on the tick clock.
+            ASSERT_TRUE(WaitFor([&] {
+                mClock.Advance(10);
+                return mLog.Containing("[AVI] LoadVideo ERROR: ").size() >= before + 2;
+            }));
             const auto errors = mLog.Containing("[AVI] LoadVideo ERROR: ");
             EXPECT_EQ(1u, errors.back().LogType);
             EXPECT_NE(std::string::npos, errors.back().Message.find(c.logged)) << errors.back().Message;
@@ -304,6 +307,50 @@ TEST_F(StreamPlayerTest, AStreamThatEndsShowsNothingAfterTheStallLimitAndIsOpene
     EXPECT_TRUE(player->HasLivePicture());
     EXPECT_TRUE(Logged("[AVI] Stream video opened again: " + blue.Url()));
     EXPECT_EQ(0u, mLog.Containing("[AVI] Error read/decoding stream frame!").front().LogType);
+}
+
+// A camera away for a long time is tried again at least every four seconds on the tick clock, so
+// that its picture is back within five seconds of its return; once the stream opens, the pauses
+// start small again.
+TEST_F(StreamPlayerTest, AReturningCameraIsOpenedAgainWithinFourSecondsOfTickTime)
+{
+    NetworkLimits limits(2000, 1000);
+    const int port = ClosedPort();
+    auto player = MakePlayer();
+    ASSERT_EQ(0, player->LoadVideo("http://127.0.0.1:" + std::to_string(port) + "/live", true, 1, false));
+    player->Show();
+    // Each pause is waited out on the tick clock: the test moves it on by the pause under way. Every
+    // failed open logs one line.
+    auto failedOpens = [&] { return mLog.Containing("[AVI] LoadVideo ERROR").size(); };
+    auto nextPause = [&] {
+        int pause = -1;
+        EXPECT_TRUE(WaitFor([&] { return (pause = player->ReconnectPauseMs()) > 0; }));
+        return pause;
+    };
+    std::vector<int> pauses;
+    for (int attempt = 0; attempt < 6; ++attempt)
+    {
+        pauses.push_back(nextPause());
+        const size_t opens = failedOpens();
+        // One tick short of the pause nothing is tried.
+        mClock.Advance(static_cast<Uint32>(pauses.back()) - 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(opens, failedOpens());
+        mClock.Advance(1);
+        ASSERT_TRUE(WaitFor([&] { return failedOpens() > opens && player->ReconnectPauseMs() > 0; }));
+    }
+    EXPECT_EQ((std::vector<int>{1000, 2000, 4000, 4000, 4000, 4000}), pauses);
+
+    // The camera returns: the pause under way is at most four seconds.
+    const int pause = nextPause();
+    LiveStream red(videotest::StreamClip("red"), port);
+    mClock.Advance(static_cast<Uint32>(pause));
+    ASSERT_TRUE(DrawUntil(*player, &IsReddish));
+    EXPECT_LE(pause, 4000);
+
+    // Lost again after it opened: the first pause is the short one.
+    red.Server().Signal(SIGKILL);
+    EXPECT_EQ(1000, nextPause());
 }
 
 TEST_F(StreamPlayerTest, AStalledStreamIsCutByTheReadTimeOut)

@@ -20,6 +20,7 @@
 
 #include "CapturedLog.h"
 #include "CommandRecorder.h"
+#include "DatabaseHold.h"
 #include "FakeClock.h"
 #include "GameDBTask.h"
 #include "GeneratedArtwork.h"
@@ -92,6 +93,8 @@ struct WheelState
     int lucky = 7;
     int64_t pots[4] = {0, 0, 0, 0};
     const char* status[4] = {"ACTIVE", "ACTIVE", "ACTIVE", "OFF"};
+    // The wheel's own history, newest first.
+    std::vector<int> history;
 };
 
 // The colour of number n in the generated artwork.
@@ -165,8 +168,9 @@ protected:
     // The application with its database manager (statistics service) and the wheel manager, whose
     // current wheel is the simulator; a wheel registered with another status than "ONLINE" leaves the
     // application without a current wheel's client.
+    // The database is reached at databaseHost ("" for the test server itself).
     void StartApplication(const std::string& videoUrl = "", int parts = EVERYTHING,
-                          const std::string& wheelStatus = "ONLINE")
+                          const std::string& wheelStatus = "ONLINE", const std::string& databaseHost = "")
     {
         app = std::make_unique<LayoutApp>();
         app->AdoptDrawThread();
@@ -174,7 +178,7 @@ protected:
             return;
         auto* manager = new TDBManager();
         manager->SetProvider([]() -> TGameDBSrv* { return new TRouletteBaseDBSrv(); });
-        manager->DatabaseAddress = database.Host();
+        manager->DatabaseAddress = databaseHost.empty() ? database.Host() : databaseHost;
         manager->DatabaseName = database.Path();
         manager->Username = kivra_test::CredentialSetting(database.User());
         manager->Password = kivra_test::CredentialSetting(database.Password());
@@ -222,6 +226,21 @@ protected:
         kivra_sdl2::TAppGuiModule::SetRendererStatic(window->renderer());
         layout = std::make_unique<TestLayout>(w, h);
         ASSERT_EQ(expected, layout->load());
+        SettleDatabase();
+    }
+
+    // The layout's database reads have come and were taken, as a later update would take them (the
+    // layouts never wait for the database themselves).
+    void SettleDatabase()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (layout->AwaitingDatabase() && std::chrono::steady_clock::now() < deadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            layout->TakeDatabaseAnswers();
+        }
+        EXPECT_FALSE(layout->AwaitingDatabase()) << "the database did not answer";
+        layout->TakeDatabaseAnswers();
     }
 
     // Games of the wheel, oldest first, in one statement.
@@ -267,17 +286,22 @@ protected:
         reply[NEXT_VIDEO_FILENAME] = XmlRpc::XmlRpcValue(std::string("b.mp4"));
         XmlRpc::XmlRpcValue history;
         history.setSize(0);
+        for (size_t i = 0; i < state.history.size(); ++i)
+            history[static_cast<int>(i)] = XmlRpc::XmlRpcValue(state.history[i]);
         reply[HISTORY] = history;
         sim.ReplyAlways("GetGameState", reply);
         ASSERT_TRUE(AdvanceUntil([&] { return cvclientdrv::GameID(Client()) == static_cast<uint64_t>(gameId); }))
             << "the client never saw the scripted state";
     }
 
-    // Reports the state and runs one update.
+    TDBManager* Manager() const { return dynamic_cast<TDBManager*>(app->GetModuleByName("DBManager1")); }
+
+    // Reports the state, runs one update and takes the database's answers to what it asked.
     void Run(const WheelState& state)
     {
         Report(state);
         EXPECT_EQ(0, layout->UpdateGraphics());
+        SettleDatabase();
     }
 
     // With the application running, the wheel in the error phase 0 and the tick clock past the

@@ -2,6 +2,7 @@
 // history, hot and cold numbers and percentages on a new number and is read back from the window.
 
 #include "Drent2LayoutFixture.h"
+#include "FaultProxy.h"
 
 #include <algorithm>
 #include <atomic>
@@ -429,4 +430,126 @@ TEST_F(Drent2LayoutTest, AWinWithoutItsClipStillEnds)
     EXPECT_FALSE(layout->Label("plJackotValue")->isVisible());
     EXPECT_EQ("", layout->Label("plJackotValue")->GetText());
     EXPECT_FALSE(video->isVisible());
+}
+
+// A database that does not answer never holds the update. A new number asks for the data and the
+// update goes on; once the answer is a second late on the tick clock, the last number and the
+// history follow the wheel's own reply, while the hot and cold numbers and the percentages keep what
+// was read. When the database answers, its data replaces the wheel's.
+TEST_F(Drent2LayoutTest, WhileTheDatabaseIsHeldTheHistoryFollowsTheWheel)
+{
+    StartApplication();
+    AddGames({1, 2, 3, 4, 5, 6});
+    Report(WheelState{});
+    LoadLayout();
+    const std::vector<int> hotCold = layout->mHotCold;
+    const std::string red = layout->Label("plRedStat")->GetText();
+    ASSERT_FALSE(red.empty());
+
+    auto hold = std::make_unique<DatabaseHold>(Manager());
+    WheelState drawn = Phase(35, 17);
+    drawn.history = {17, 6, 5, 4, 3, 2, 1};
+    Report(drawn);
+    EXPECT_EQ(0, layout->UpdateGraphics()) << "returns while the database is held";
+    EXPECT_EQ(6, layout->mWinHistory.back()) << "the database is given its second";
+    clock.Advance(TBillboardPanel::kDatabaseAnswerMs + 1);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 4, 5, 6, 17}), layout->mWinHistory);
+    EXPECT_EQ(17, PlaceShowsAfterDraw("pilLastHistoryNumber"));
+    // Seven entries fill the grid from its last place backwards.
+    const std::vector<int> grid = Grid();
+    EXPECT_EQ(1, grid[31]);
+    EXPECT_EQ(17, grid[25]);
+    EXPECT_EQ(hotCold, layout->mHotCold);
+    EXPECT_EQ(red, layout->Label("plRedStat")->GetText());
+
+    // A reply without a history: the wheel's number joins the history shown.
+    Report(Phase(20));
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    drawn = Phase(35, 8);
+    Report(drawn);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    clock.Advance(TBillboardPanel::kDatabaseAnswerMs + 1);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 4, 5, 6, 17, 8}), layout->mWinHistory);
+
+    // The database answers: its history, hot and cold numbers and percentages.
+    AddGames({17, 8, 8, 8});
+    hold.reset();
+    SettleDatabase();
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 4, 5, 6, 17, 8, 8, 8}), layout->mWinHistory);
+    EXPECT_EQ(8, layout->mHotCold.back());
+    EXPECT_NE(red, layout->Label("plRedStat")->GetText());
+}
+
+// A jackpot won while the database does not answer shows the wheel's pot of the won level, or, when
+// the wheel has none, the caption without an amount: never a made-up one.
+TEST_F(Drent2LayoutTest, AJackpotWonWhileTheDatabaseIsHeldShowsTheWheelsPot)
+{
+    const struct
+    {
+        int64_t wheelPot;
+        std::string text;
+    } cases[] = {{15247, MyUtils::currency2string(152.47) + " EUR"}, {0, ""}};
+    StartApplication();
+    Set("JACKPOT_ENABLE", "2");
+    CentCredits();
+    Set("BILL_CURRENCY", "EUR");
+    Set("J_DISPLAY_SHOW_CURRENCY_SIGN", "1");
+    Report(WheelState{});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.wheelPot);
+        LoadLayout();
+        DatabaseHold hold(Manager());
+        WheelState won;
+        won.status[1] = "WIN";
+        won.pots[1] = c.wheelPot;
+        Report(won);
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        EXPECT_TRUE(layout->Video("pJackpotVideo")->isVisible());
+        EXPECT_FALSE(layout->Label("plJackotLabel")->isVisible()) << "the database is given its second";
+        clock.Advance(TBillboardPanel::kDatabaseAnswerMs + 1);
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        EXPECT_TRUE(layout->Label("plJackotLabel")->isVisible());
+        EXPECT_EQ(c.text, layout->Label("plJackotValue")->GetText());
+        hold.Release();
+        SettleDatabase();
+        Run(WheelState{});
+    }
+}
+
+// A dropped database link: the history follows the wheel meanwhile; once the link is made again,
+// everything is read again at once, without waiting for a new number.
+TEST_F(Drent2LayoutTest, WhenTheDatabaseLinkComesBackEverythingIsReadAgainAtOnce)
+{
+    FaultProxy proxy(3050);
+    StartApplication("", EVERYTHING, "ONLINE", proxy.FirebirdAddress());
+    AddGames({1, 2, 3});
+    Report(WheelState{});
+    LoadLayout();
+    ASSERT_EQ(std::vector<int>({1, 2, 3}), layout->mWinHistory);
+    const uint64_t epoch = Manager()->LinkEpoch();
+
+    proxy.SetMode(FaultProxy::Mode::Drop);
+    WheelState drawn = Phase(35, 9);
+    drawn.history = {9, 3, 2, 1};
+    Report(drawn);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        layout->UpdateGraphics();
+        return layout->mWinHistory.size() == 4;
+    }));
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 9}), layout->mWinHistory);
+    EXPECT_FALSE(Manager()->Connected());
+
+    AddGames({9, 9});
+    proxy.SetMode(FaultProxy::Mode::Pass);
+    ASSERT_TRUE(AdvanceUntil([&] {
+        layout->UpdateGraphics();
+        return layout->mWinHistory.size() == 5;
+    }));
+    EXPECT_GT(Manager()->LinkEpoch(), epoch);
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 9, 9}), layout->mWinHistory);
+    EXPECT_EQ(9, layout->mHotCold.back());
+    EXPECT_EQ(9, PlaceShowsAfterDraw("pilLastHistoryNumber"));
 }

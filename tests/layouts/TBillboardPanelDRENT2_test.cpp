@@ -387,7 +387,9 @@ TEST_F(Drent2LayoutTest, LiveStreamOfTheWheelWithTheStatusPicturesWhileItHasNoLi
         });
     };
     const SDL_Color blue{0, 0, 255, 255};
-    Run(WheelState{25});
+    WheelState placeBets;
+    placeBets.phase = 25;
+    Run(placeBets);
     if (!video->HasLivePicture())
     {
         Draw();
@@ -416,7 +418,9 @@ TEST_F(Drent2LayoutTest, ACameraThatNeverAnswersHoldsNeitherTheLoadNorTheFrames)
     Report(WheelState{});
     const auto start = std::chrono::steady_clock::now();
     LoadLayout();
-    Run(WheelState{25});
+    WheelState placeBets;
+    placeBets.phase = 25;
+    Run(placeBets);
     for (int frame = 0; frame < 5; ++frame)
     {
         clock.Advance(40);

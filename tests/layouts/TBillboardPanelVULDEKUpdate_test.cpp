@@ -603,7 +603,8 @@ TEST_F(VuldekLayoutTest, WithoutACurrentWheelTheScreenShowsNoGameAndNoError)
     Set("JACKPOT_AVAILABLE", "2");
     LoadLayout();
     EXPECT_TRUE(layout->mWinHistory.empty());
-    EXPECT_NO_THROW(layout->LoadHotCold());
+    layout->LoadHotCold();
+    SettleDatabase();
     EXPECT_EQ((std::vector<std::string>{"", "", "", "", ""}), Cells(layout->Find<TNumberBar>("pHotNumbers")));
     EXPECT_EQ(0, layout->UpdateGraphics());
     EXPECT_FALSE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible());

@@ -404,6 +404,7 @@ TEST_F(VuldekLayoutTest, FewerThanTwoNumbersEmptyTheColumns)
     probe.Execute("DELETE FROM GAMES");
     AddGames({5, 5});
     layout->LoadHotCold();
+    SettleDatabase();
     EXPECT_EQ((std::vector<std::string>{"", "", "", "", ""}), Cells(hot));
     EXPECT_EQ((std::vector<std::string>{"", "", "", "", ""}), Cells(layout->Find<TNumberBar>("pColdNumbers")));
 }
@@ -418,7 +419,11 @@ TEST_F(VuldekLayoutTest, AFailingReadIsReportedAndLoadGoesOn)
     LoadLayout();
     EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Cannot load HotCold from DB!"));
     EXPECT_NE(nullptr, layout->FindComponentByName("plErrorMessage")) << "load went on";
-    EXPECT_THROW(layout->LoadHotCold(), std::runtime_error);
+    // Asked again, it fails again and says so; the columns keep what they showed.
+    testing::internal::CaptureStdout();
+    layout->LoadHotCold();
+    SettleDatabase();
+    EXPECT_NE(std::string::npos, testing::internal::GetCapturedStdout().find("Cannot load HotCold from DB!"));
 }
 
 // ---------------------------------------------------------------------------------------------

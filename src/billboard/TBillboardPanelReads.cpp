@@ -1,0 +1,175 @@
+// The layouts' database reads, asked for without waiting; see TBillboardPanel.h.
+#include "TBillboardPanel.h"
+
+#include "TDBManager.h"
+#include "TGameDBSrv.h"
+#include "TRouletteBaseDBSrv.h"
+
+#include <algorithm>
+
+void TBillboardPanel::TakeDatabaseAnswers()
+{
+    if (mWinLevelShown > 0 && !mWinAmountShown)
+        PresentJackpotWin(mWinLevelShown);
+}
+
+void TBillboardPanel::AskAgainWhatIsMissing()
+{
+    if (mWinLevelShown > 0 && !mWinAmountShown)
+        AskWonPot(mWinLevelShown);
+}
+
+bool TBillboardPanel::AwaitingDatabase()
+{
+    return mRoundRead.Busy() || mWonPotRead.OnItsWay();
+}
+
+void TBillboardPanel::AskRoundData(int parts, int historyGames)
+{
+    mRoundPartsAsked |= parts;
+    mHistoryGamesAsked = std::max(mHistoryGamesAsked, historyGames);
+    const int asked = mRoundPartsAsked;
+    const int games = mHistoryGamesAsked;
+    const std::string wheel = WheelID();
+    // A statistics query that finds no row leaves the percentages as they were.
+    Percentages kept{RedPercent / 100.0, BlackPercent / 100.0, GreenPercent / 100.0,
+                     OddPercent / 100.0,  EvenPercent / 100.0,  ZeroPercent / 100.0};
+    mRoundRead.Ask(pDBMngr, [asked, games, wheel, kept](TRouletteBaseDBSrv* db, RoundData& data) {
+        if ((asked & ROUND_HOT_COLD) && db->LoadHotCold(kHotColdGames, wheel, data.hotCold) == 0)
+            data.parts |= ROUND_HOT_COLD;
+        if ((asked & ROUND_HISTORY) && db->LoadWinNums(games, wheel, data.history, data.historyIds) == 0)
+            data.parts |= ROUND_HISTORY;
+        data.percent = kept;
+        Percentages& p = data.percent;
+        if ((asked & ROUND_PERCENTAGES) &&
+            db->GetWinNumberStatistics(kStatisticsGames, p.red, p.black, p.green, p.odd, p.even, p.zero, wheel) == 0)
+            data.parts |= ROUND_PERCENTAGES;
+        return data.parts != 0;
+    });
+}
+
+bool TBillboardPanel::TakeRoundData(RoundData& data)
+{
+    if (!mRoundRead.Take(data))
+        return false;
+    if (!mRoundRead.OnItsWay())
+    {
+        mRoundPartsAsked = 0;
+        mHistoryGamesAsked = 0;
+    }
+    return true;
+}
+
+int TBillboardPanel::TakeRoundAnswer()
+{
+    RoundData data;
+    if (!TakeRoundData(data))
+        return 0;
+    int applied = data.parts & (ROUND_HOT_COLD | ROUND_PERCENTAGES);
+    if (data.parts & ROUND_HOT_COLD)
+        mHotCold = data.hotCold;
+    if ((data.parts & ROUND_HISTORY) && !(mHistoryAwaited && RoundDataOnItsWay()))
+    {
+        mWinHistory = data.history;
+        mIDHistory = data.historyIds;
+        mHistoryAwaited = false;
+        applied |= ROUND_HISTORY;
+    }
+    if (data.parts & ROUND_PERCENTAGES)
+    {
+        TakePercentages(data.percent);
+        ShowPercentages();
+    }
+    return applied;
+}
+
+bool TBillboardPanel::RoundDataUnanswered()
+{
+    return mRoundRead.Unanswered(kDatabaseAnswerMs);
+}
+
+bool TBillboardPanel::RoundDataOnItsWay()
+{
+    return mRoundRead.OnItsWay();
+}
+
+bool TBillboardPanel::RoundDataFailed()
+{
+    return mRoundRead.Failed();
+}
+
+bool TBillboardPanel::DatabaseLinkCameBack()
+{
+    if (!pDBMngr)
+        return false;
+    const uint64_t epoch = pDBMngr->LinkEpoch();
+    const bool cameBack = mLinkWatched && epoch != mLinkEpochSeen;
+    mLinkEpochSeen = epoch;
+    mLinkWatched = true;
+    return cameBack;
+}
+
+std::vector<int> TBillboardPanel::WheelReportedHistory(size_t games)
+{
+    std::vector<int> newestFirst;
+    if (cvclientdrv::WinNumberHistory(Client(), newestFirst, games) != 0 || newestFirst.empty())
+        return {};
+    const int number = cvclientdrv::GameWinNumber(Client());
+    if (number >= 0 && newestFirst.front() != number)
+        newestFirst.insert(newestFirst.begin(), number);
+    if (newestFirst.size() > games)
+        newestFirst.resize(games);
+    return std::vector<int>(newestFirst.rbegin(), newestFirst.rend());
+}
+
+std::vector<int> TBillboardPanel::WheelHistory(std::vector<int> shown, size_t games)
+{
+    std::vector<int> reported = WheelReportedHistory(games);
+    if (!reported.empty())
+        return reported;
+    // A reply without a history: its number joins the history shown.
+    const int number = cvclientdrv::GameWinNumber(Client());
+    if (number >= 0)
+        shown.push_back(number);
+    if (shown.size() > games)
+        shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(games));
+    return shown;
+}
+
+
+void TBillboardPanel::AskWonPot(int level)
+{
+    mWonPot = -1;
+    const std::string name = "LEVEL" + std::to_string(level);
+    mWonPotRead.Ask(pDBMngr, [name](TGameDBSrv* db, int64_t& potCents) {
+        int64_t in = 0, out = 0, winners = 0, timeouts = 0;
+        std::string status, description;
+        db->jGetStatus(name, potCents, status, in, out, winners, timeouts, description);
+        // Without a row for the level the database knows no pot.
+        return !status.empty();
+    });
+}
+
+bool TBillboardPanel::WonPotCents(int level, int64_t& cents)
+{
+    int64_t read = 0;
+    if (mWonPotRead.Take(read))
+        mWonPot = read;
+    if (mWonPot >= 0)
+    {
+        cents = mWonPot;
+        return true;
+    }
+    if (!mWonPotRead.Unanswered(kDatabaseAnswerMs))
+        return false;
+    const int64_t wheelPot = cvclientdrv::JackpotPotValueCents(Client(), level - 1);
+    if (wheelPot <= 0)
+        return false;
+    cents = wheelPot;
+    return true;
+}
+
+bool TBillboardPanel::WonPotUnanswered()
+{
+    return mWonPot < 0 && mWonPotRead.Unanswered(kDatabaseAnswerMs);
+}

@@ -6,6 +6,9 @@
 #   cpack -G DEB (scripts/package)            the package; its dependencies from the shared
 #                                             libraries the programs link (dpkg-shlibdeps)
 include(GNUInstallDirs)
+# Installing and packing take the tree as it was built (scripts/package builds it first), so that the
+# test suite can pack its own tree without rebuilding it.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 set(KIVRA_PACKAGING_DIR ${CMAKE_SOURCE_DIR}/packaging)
 set(KIVRA_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/rotavista)
@@ -18,6 +21,10 @@ endif()
 foreach(tool credentials wheelsim)
   if(TARGET ${tool})
     install(PROGRAMS $<TARGET_FILE:${tool}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME rotavista-${tool})
+    # Stripped like the installed targets (the package strips them).
+    install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND ${CMAKE_STRIP} --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/rotavista-${tool}\")
+    endif()")
   endif()
 endforeach()
 
@@ -47,8 +54,11 @@ set(CPACK_PACKAGE_NAME rotavista)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Rotavista developers <rotavista@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "billboard beside an automatic roulette wheel")
-set(CPACK_PACKAGE_DESCRIPTION
-  "The full-screen billboard of a gaming hall's roulette wheel: the camera's video of the wheel, the game state, win history, hot and cold numbers and jackpots, read from the wheel controller and the hall's database. It runs as a systemd service whose watchdog follows the drawn frames, and serves health metrics for the hall's monitoring.")
+set(CPACK_PACKAGE_DESCRIPTION "The full-screen billboard of a gaming hall's roulette wheel: the camera's
+video of the wheel, the game state, win history, hot and cold numbers and
+jackpots, read from the wheel controller and the hall's database. It runs
+as a systemd service whose watchdog follows the drawn frames, and serves
+health metrics for the hall's monitoring.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

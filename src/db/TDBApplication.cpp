@@ -3,7 +3,10 @@
 #include "TActionHandler.h"
 #include "TTimedTaskHandler.h"
 
+#include "MyUtilsTime.h"
+
 #include <cstdlib>
+#include <ctime>
 
 using namespace kivra_sdl2;
 
@@ -15,6 +18,8 @@ const char* const POWER_ON = "POWER_ON";
 const char* const APP_QUIT_STATE = "APP_QUIT";
 const char* const DB_ACCESS_MODE = "DB_ACCESS_MODE";
 const int ENGLISH = 11;
+// Failed writes of one batch of log rows, with the link up all the while, before the batch is given up.
+const unsigned LOG_WRITE_TRIES = 3;
 
 // Stores one parameter on the worker and takes over what the database answers.
 void StoreParameter(TGameDBSrv* db, TAppParam* param, bool quiet, const std::string& clientID)
@@ -78,6 +83,7 @@ void TDBApplication::QueueEventDispatch()
         return;
     pDBMngr->ExecuteAsync([](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) { db->TriggerEvents(); },
                           false, true, false);
+    ScheduleLogWrite();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -152,13 +158,44 @@ void TDBApplication::SubscribeToCommandEvents()
     const std::string clientID = ClientID();
     const std::vector<std::string> names = {prefix + clientID, prefix + GetGroupDomain(clientID),
                                             prefix + GetGlobalDomain()};
-    pDBMngr->ExecuteSync(
-        [this, names](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            for (const std::string& name : names)
-                db->RegisterEvent(name);
-            db->SetEventListener([this, db](const std::string& event, int count) { OnDBEvent(db, event, count); });
-        },
-        0, false, false, false);
+    pDBMngr->ExecuteSync([this, names](TGameDBSrv* db, IBPP::Statement&,
+                                       IBPP::Transaction&) { RegisterCommandEvents(db, names); },
+                         0, false, false, false);
+    pDBMngr->SetLinkRestoredTask([this, names](TGameDBSrv* db) { return OnLinkRestored(db, names); });
+}
+
+void TDBApplication::RegisterCommandEvents(TGameDBSrv* db, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        db->RegisterEvent(name);
+    db->SetEventListener([this, db](const std::string& event, int count) { OnDBEvent(db, event, count); });
+}
+
+std::string TDBApplication::OnLinkRestored(TGameDBSrv* db, const std::vector<std::string>& eventNames)
+{
+    RegisterCommandEvents(db, eventNames);
+    WriteInstanceStatus(db);
+    ProcessCommands(db, ClientID(), bPrintCommands);
+    const size_t kept = mLogBacklog.Size();
+    // Queued behind this task: the link is already taking tasks again.
+    ScheduleLogWrite();
+    if (kept == 0)
+        return std::string();
+    return "; " + std::to_string(kept) + " log rows kept meanwhile are being written";
+}
+
+void TDBApplication::WriteInstanceStatus(TGameDBSrv* db) const
+{
+    std::string status;
+    {
+        std::lock_guard<std::mutex> lock(mStatusMutex);
+        status = mInstanceStatus;
+    }
+    if (status.empty())
+        return;
+    std::string description;
+    db->UpdateInstanceStatus(ClientID(), mRegisteredInstance.Type, std::to_string(mRegisteredInstance.Number), status,
+                             description);
 }
 
 void TDBApplication::DeclarePowerState()
@@ -187,16 +224,18 @@ void TDBApplication::OnPowerStateChanged(TAppParam* param, int changes)
 {
     if (!(changes & ParamChangeListener::VALUE) || !pDBMngr)
         return;
-    const std::string status = param->AsString() == POWER_ON ? "ONLINE" : "OFFLINE";
-    const std::string clientID = ClientID();
-    const std::string type = mRegisteredInstance.Type;
-    const std::string number = std::to_string(mRegisteredInstance.Number);
-    pDBMngr->ExecuteSync(
-        [clientID, type, number, status](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            std::string description;
-            db->UpdateInstanceStatus(clientID, type, number, status, description);
-        },
-        0, false, true, false);
+    {
+        std::lock_guard<std::mutex> lock(mStatusMutex);
+        mInstanceStatus = param->AsString() == POWER_ON ? "ONLINE" : "OFFLINE";
+    }
+    // While the link is down the status is kept and written when it is back.
+    TDBManager::WorkerFunc write = [this](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+        WriteInstanceStatus(db);
+    };
+    if (mQuitting)
+        mQuitStatusWritten = pDBMngr->ExecuteSync(write, QuitWriteLimitMs, false, true, false);
+    else
+        pDBMngr->ExecuteAsync(write, false, true, false);
 }
 
 void TDBApplication::OnAccessModeChanged(TAppParam* param, int changes)
@@ -214,7 +253,17 @@ void TDBApplication::MarkPowerStateQuit()
     TAppParam* power = GetParam(POWER_STATE, PARAM_CACHE | PARAM_MINE);
     if (power == pVoidParam || power->AsString() != POWER_ON)
         return;
+    mQuitting = true;
+    mQuitStatusWritten = false;
     power->SetValue(APP_QUIT_STATE);
+    // A database that did not take the status will not take the parameter either: the end does not wait
+    // on it twice.
+    if (!mQuitStatusWritten)
+    {
+        logman::WriteLog(4, 0, "The database did not take the status OFFLINE within %u ms; the next start sets it",
+                         QuitWriteLimitMs);
+        return;
+    }
     try
     {
         power->Save(TAppParam::SYNC);
@@ -308,7 +357,7 @@ void TDBApplication::OnStoreValue(TAppParam* param, int saveMode)
         StoreParameter(db, param, quiet, clientID);
     };
     if ((saveMode & TAppParam::SYNC) || pDBMngr->IsInDBThread())
-        pDBMngr->ExecuteSync(store, 0, false, true, false);
+        pDBMngr->ExecuteSync(store, mQuitting ? QuitWriteLimitMs : 0, false, true, false);
     else
         pDBMngr->ExecuteAsync(store, true, true, false);
 }
@@ -369,22 +418,55 @@ std::string TDBApplication::LogMessageText(const TLogEntry& entry) const
     return line.size() > plain ? line.substr(plain) : std::string();
 }
 
+std::time_t TDBApplication::LogLineTime(const TLogEntry& entry)
+{
+    // The line begins with the date as asctime writes it: "Mon Jul  7 14:02:09 2025".
+    std::tm local{};
+    const std::string date = entry.Message.substr(0, TLogManager::LineDateLength);
+    const char* end = strptime(date.c_str(), "%a %b %e %H:%M:%S %Y", &local);
+    if (!end || *end != '\0')
+        return MyUtils::GetCalendarTime();
+    local.tm_isdst = -1;
+    return std::mktime(&local);
+}
+
 void TDBApplication::OnWriteLog(const TLogEntry* pLogEntry, int32_t)
 {
-    if (!pLogEntry || !DatabaseReady())
+    if (!pLogEntry || !pDBMngr)
         return;
     const uint32_t level = pLogEntry->LogType & 0xFFu;
     if (level == 0 || level == 8)
         return;
-    const std::string clientID = ClientID();
-    const uint64_t gameId = pLogEntry->GameId;
-    const uint64_t logType = pLogEntry->LogType;
-    const std::string text = LogMessageText(*pLogEntry);
-    pDBMngr->ExecuteAsync(
-        [clientID, gameId, logType, text](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
-            db->WriteLog(clientID, gameId, logType, text);
+    mLogBacklog.Add(ClientID(), pLogEntry->GameId, pLogEntry->LogType, LogMessageText(*pLogEntry),
+                    LogLineTime(*pLogEntry));
+    ScheduleLogWrite();
+}
+
+void TDBApplication::ScheduleLogWrite()
+{
+    if (!DatabaseReady())
+        return;
+    std::vector<TDBLogBacklog::Row> batch = mLogBacklog.TakeBatch(LogRowsPerWrite);
+    if (batch.empty())
+        return;
+    TDBManager* manager = pDBMngr;
+    const uint64_t epoch = manager->LinkEpoch();
+    manager->ExecuteAsync(
+        [batch](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            for (const TDBLogBacklog::Row& row : batch)
+                db->WriteLog(row.ClientID, row.GameId, row.LogType, row.Text);
         },
-        true, true, false);
+        true, true, false,
+        [this, manager, epoch](bool succeeded) {
+            // A batch that fails with the link up all the while would fail for ever: it is given up.
+            const bool linkStayedUp = manager->Connected() && manager->LinkEpoch() == epoch;
+            const bool giveUp = !succeeded && linkStayedUp && ++mLogWriteFailures >= LOG_WRITE_TRIES;
+            if (succeeded || giveUp)
+                mLogWriteFailures = 0;
+            mLogBacklog.Written(succeeded || giveUp);
+            if (succeeded)
+                ScheduleLogWrite();
+        });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,19 +5,33 @@
 // follows the database access mode and obeys remote commands.
 //
 // The instance's status goes "OFFLINE" while the database worker still runs: on entering the graceful
-// shut-down (before the modules are asked to close) and in Destroy for every other end.
+// shut-down (before the modules are asked to close) and in Destroy for every other end. The end waits on
+// the database for QuitWriteLimitMs at most: with the link down the status stays as it was, and the next
+// start sets it right.
+//
+// When the database link comes back after it was lost, the command events are subscribed to again, the
+// instance's status is written again, the commands queued meanwhile are taken, and the log rows kept
+// meanwhile (TDBLogBacklog) are written.
 
 #include "TApplication.h"
 #include "TDBEventHandler.h"
+#include "TDBLogBacklog.h"
 #include "TDBManager.h"
 #include "TGameDBSrv.h"
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
 class TDBApplication : public kivra_sdl2::TApplication, public TDBEventHandler
 {
 public:
+    // How long the end of the program waits for each database write it makes.
+    static constexpr uint32_t QuitWriteLimitMs = 1000;
+    // Log rows written by one task.
+    static constexpr size_t LogRowsPerWrite = 200;
+
     TDBApplication();
     ~TDBApplication() override;
 
@@ -57,11 +71,14 @@ public:
     static std::string FeatureText(const std::vector<std::string>& features);
     // The message of a log line without the date and the level prefix that the line carries.
     std::string LogMessageText(const kivra_sdl2::TLogEntry& entry) const;
+    // The local time at the start of a log line; the calendar time now when the line has none.
+    static std::time_t LogLineTime(const kivra_sdl2::TLogEntry& entry);
 
 protected:
     TDBManager* pDBMngr;
     kivra_sdl2::TAppParam* mAccessModeParam;
     TGameDBSrv::Instance mRegisteredInstance;
+    TDBLogBacklog mLogBacklog;
 
 private:
     bool DatabaseReady() const;
@@ -73,8 +90,22 @@ private:
     // "POWER_STATE" from "POWER_ON" to "APP_QUIT", stored at once (the status becomes "OFFLINE").
     void MarkPowerStateQuit();
     void QueueEventDispatch();
+    // Hands the oldest kept log rows to the worker, unless a write is out or the link is down.
+    void ScheduleLogWrite();
+    void WriteInstanceStatus(TGameDBSrv* db) const;
+    // On the worker, first on a link made again: see the head of this file.
+    std::string OnLinkRestored(TGameDBSrv* db, const std::vector<std::string>& eventNames);
+    void RegisterCommandEvents(TGameDBSrv* db, const std::vector<std::string>& names);
 
     kivra_sdl2::TTimedTaskRef mEventDispatchTask;
+    // Set when the end of the program begins: database waits are short from then on.
+    std::atomic<bool> mQuitting{false};
+    std::atomic<bool> mQuitStatusWritten{false};
+    // The instance's status as last set ("ONLINE", "OFFLINE"), written again when the link is back.
+    mutable std::mutex mStatusMutex;
+    std::string mInstanceStatus;
+    // Failed writes of the current batch while the link stayed up; the batch is given up after a few.
+    std::atomic<unsigned> mLogWriteFailures{0};
 };
 
 template <class DBProvider> int TDBApplication::InitDB(const std::string& databaseName)

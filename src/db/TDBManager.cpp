@@ -1,12 +1,14 @@
 #include "TDBManager.h"
 
 #include "TGameDBSrv.h"
+#include "MyUtilsTime.h"
 #include "TAppParam.h"
 #include "TLogManager.h"
 #include "TParamMan.h"
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,9 @@ struct EndOfWorkerThread
 {
     ~EndOfWorkerThread() { --runningWorkerThreads; }
 };
+
+// A synchronous caller that waited this long or longer in vain for a running task: the link is held.
+constexpr uint32_t HeldLinkAfterMs = 1000;
 
 const char* const AttemptSavepoint = "SAVEPOINT DBMANAGER_TASK_ATTEMPT";
 const char* const UndoAttemptSql = "ROLLBACK TO SAVEPOINT DBMANAGER_TASK_ATTEMPT";
@@ -60,7 +65,8 @@ void RunOwnStatement(TGameDBSrv* provider, const char* sql)
 }
 
 // Runs one step of the worker's own transaction handling: a failure is logged and reported, never
-// thrown, so that it fails a task and never ends the worker.
+// thrown, so that it fails a task and never ends the worker. A lost link is reported once, by the
+// worker, not by each step it breaks.
 template <typename Step>
 bool Guarded(const char* what, Step step)
 {
@@ -68,6 +74,11 @@ bool Guarded(const char* what, Step step)
     {
         step();
         return true;
+    }
+    catch (const IBPP::SQLException& e)
+    {
+        if (!e.LinkLost())
+            WriteLog(0, 0, "%s failed: %s", what, e.what());
     }
     catch (const std::exception& e)
     {
@@ -135,30 +146,37 @@ TDBManager::DBWaiter TDBManager::DBTransaction::wait()
 
 void TDBManager::DBTransaction::done()
 {
-    ScopedLock lock(OnCompleted);
-    std::vector<DBWaiter>& waiters = &OnCompleted;
-    for (DBWaiter& waiter : waiters)
     {
-        SDL_SemPost(waiter.TransactionSemaphore);
-        SDL_SemWait(waiter.WaitingSemaphore);
-        SDL_LockMutex(waiter.ThisWaiter);
-        SDL_UnlockMutex(waiter.ThisWaiter);
-        SDL_DestroyMutex(waiter.ThisWaiter);
-        SDL_DestroySemaphore(waiter.WaitingSemaphore);
-        SDL_DestroySemaphore(waiter.TransactionSemaphore);
+        ScopedLock lock(OnCompleted);
+        std::vector<DBWaiter>& waiters = &OnCompleted;
+        for (DBWaiter& waiter : waiters)
+        {
+            SDL_SemPost(waiter.TransactionSemaphore);
+            SDL_SemWait(waiter.WaitingSemaphore);
+            SDL_LockMutex(waiter.ThisWaiter);
+            SDL_UnlockMutex(waiter.ThisWaiter);
+            SDL_DestroyMutex(waiter.ThisWaiter);
+            SDL_DestroySemaphore(waiter.WaitingSemaphore);
+            SDL_DestroySemaphore(waiter.TransactionSemaphore);
+        }
+        waiters.clear();
     }
-    waiters.clear();
+    std::function<void(bool)> onDone;
+    onDone.swap(OnDone);
+    if (onDone)
+        onDone(bSucceeded && !bDropped);
 }
 
 TDBManager::WorkThreadData::WorkThreadData(const std::function<TGameDBSrv*()>& constructor,
                                            const ConnectionSettings& settings)
     : LoadWaitComplete(SDL_CreateSemaphore(0)), Loader(SDL_CreateSemaphore(0)), Published(SDL_CreateSemaphore(0)),
-      Constructor(constructor), Settings(settings)
+      Ended(SDL_CreateSemaphore(0)), Constructor(constructor), Settings(settings)
 {
 }
 
 TDBManager::WorkThreadData::~WorkThreadData()
 {
+    SDL_DestroySemaphore(Ended);
     SDL_DestroySemaphore(Published);
     SDL_DestroySemaphore(Loader);
     SDL_DestroySemaphore(LoadWaitComplete);
@@ -181,6 +199,7 @@ TDBManager::~TDBManager()
     // The owner unloads the manager first; stopping here as well keeps a forgotten worker from
     // outliving the manager.
     TDBManager::Close();
+    mWatchdog.reset();
     SDL_DestroyMutex(TransactionQueueMutex);
     SDL_DestroySemaphore(TransactionQueueSemaphore);
 }
@@ -202,12 +221,13 @@ int TDBManager::LoadProvider(TGameDBSrv* provider, const ConnectionSettings& set
 {
     if (!settings.Name.empty())
         provider->mDBAlias = settings.Name;
+    provider->mConnectTimeout = settings.ConnectTimeout;
     return provider->Load(settings.Address, settings.User, settings.Password);
 }
 
 TDBManager::ConnectionSettings TDBManager::CurrentSettings() const
 {
-    return ConnectionSettings{DatabaseAddress, DatabaseName, Username, Password};
+    return ConnectionSettings{DatabaseAddress, DatabaseName, Username, Password, ConnectTimeoutSeconds};
 }
 
 int TDBManager::Load(void* /*hInitData*/)
@@ -217,6 +237,8 @@ int TDBManager::Load(void* /*hInitData*/)
     TakeSettingsFromParameters();
     if (!KeepAlive)
         return StartSingleTaskWorker();
+    if (!mWatchdog)
+        mWatchdog.reset(new TDBLinkWatchdog());
     int result = -1;
     for (uint32_t tryNumber = 0; result != 0 && tryNumber < MaxRetries; ++tryNumber)
     {
@@ -294,6 +316,7 @@ void TDBManager::DBWorkerThread(TDBManager* manager, std::shared_ptr<WorkThreadD
         return;
     }
     manager->RunWorker(provider, data);
+    SDL_SemPost(data->Ended);
 }
 
 TGameDBSrv* TDBManager::ConnectNewProvider(const WorkThreadData& data)
@@ -335,19 +358,37 @@ void TDBManager::ReleaseProvider(TGameDBSrv* provider)
 
 void TDBManager::RunWorker(TGameDBSrv* provider, const std::shared_ptr<WorkThreadData>& data)
 {
+    IBPP::TakeLinkLoss();
     PublishWorker(provider);
     SDL_SemPost(data->Published);
 
     uint64_t poolEnd = 0;
     while (std::shared_ptr<DBTransaction> task = NextTask(*data, poolEnd))
     {
-        bool succeeded = RunTask(provider, *task, poolEnd, "DB task");
-        CompleteTask(task, succeeded);
+        bool succeeded = RunWatched(provider, *task, poolEnd);
+        const bool lost = LinkLost();
+        CompleteTask(task, succeeded && !lost);
+        if (lost)
+        {
+            poolEnd = 0;
+            if (!RestoreLink(provider, *data))
+                break;
+        }
     }
 
     UnpublishWorker();
     FailQueuedTasks();
     ReleaseProvider(provider);
+}
+
+bool TDBManager::RunWatched(TGameDBSrv* provider, DBTransaction& task, uint64_t& poolEnd)
+{
+    const uint32_t limitMs = TaskTimeLimitMs;
+    mWatchdog->Arm(provider->db, limitMs);
+    const bool succeeded = RunTask(provider, task, poolEnd, "DB task");
+    if (mWatchdog->Disarm() && !mLinkLoss.Lost)
+        mLinkLoss = IBPP::LinkLoss{true, 0, 0, "no answer within " + std::to_string(limitMs) + " ms"};
+    return succeeded;
 }
 
 void TDBManager::PublishWorker(TGameDBSrv* provider)
@@ -358,6 +399,8 @@ void TDBManager::PublishWorker(TGameDBSrv* provider)
     bAcceptingTasks = true;
     SDL_UnlockMutex(TransactionQueueMutex);
     LastRequestOK = true;
+    mLinkState = LinkState::Up;
+    ++mLinkEpoch;
 }
 
 void TDBManager::UnpublishWorker()
@@ -370,15 +413,26 @@ void TDBManager::UnpublishWorker()
     DBThreadID = std::thread::id();
 }
 
-// Completes, without running them, the tasks still queued when the worker ends, so that no waiter
-// waits for ever.
+// Completes, without running them, the queued tasks the worker has not taken (when it ends, when the
+// link is lost, when Close stops waiting), so that no waiter waits for ever.
 void TDBManager::FailQueuedTasks()
 {
     SDL_LockMutex(TransactionQueueMutex);
     std::list<std::shared_ptr<DBTransaction>> left;
-    left.swap(TransactionQueue);
-    LastTransactionUID = NewestTaskUID;
+    for (auto it = TransactionQueue.begin(); it != TransactionQueue.end();)
+    {
+        if ((*it)->bTaken)
+            ++it;
+        else
+        {
+            left.push_back(*it);
+            it = TransactionQueue.erase(it);
+        }
+    }
+    if (TransactionQueue.empty())
+        LastTransactionUID = NewestTaskUID;
     SDL_UnlockMutex(TransactionQueueMutex);
+    mFailedTasks += left.size();
     for (const std::shared_ptr<DBTransaction>& task : left)
     {
         task->bDropped = true;
@@ -475,8 +529,16 @@ TDBManager::AttemptOutcome TDBManager::RunAttempt(TGameDBSrv* provider, DBTransa
     {
         return AttemptOutcome::Failed;
     }
+    catch (const RetryInNewTransaction& e)
+    {
+        WriteLog(4, 0, "%s; trying again", e.what());
+        return AttemptOutcome::RetryInNewTransaction;
+    }
     catch (const IBPP::SQLException& e)
     {
+        // Nothing more can be done on a lost link: the worker makes it again and reports it once.
+        if (e.LinkLost())
+            return AttemptOutcome::Failed;
         if (e.SqlCode() == -913 || e.SqlCode() == -901)
         {
             if (e.SqlCode() == -913)
@@ -596,6 +658,8 @@ bool TDBManager::PoolContinuesAfter(const DBTransaction& task, uint64_t poolEnd)
 void TDBManager::CompleteTask(const std::shared_ptr<DBTransaction>& task, bool succeeded)
 {
     task->bSucceeded = succeeded;
+    if (!succeeded)
+        ++mFailedTasks;
     SDL_LockMutex(TransactionQueueMutex);
     LastTransactionUID = task->UID;
     TransactionQueue.remove(task);
@@ -618,6 +682,14 @@ int TDBManager::Close()
         return 0;
     WorkerData->Terminate = true;
     SDL_SemPost(TransactionQueueSemaphore);
+    // The end of the program does not wait on a database that does not answer: after a short wait
+    // the tasks not yet begun are given up and the running one is cut off.
+    if (!bSingleTaskWorker && SDL_SemWaitTimeout(WorkerData->Ended, CloseWaitMs) != 0)
+    {
+        FailQueuedTasks();
+        if (mWatchdog)
+            mWatchdog->CutNow();
+    }
     DBThread.join();
     WorkerData.reset();
     bSingleTaskWorker = false;
@@ -639,16 +711,20 @@ int TDBManager::Unload()
 std::shared_ptr<TDBManager::DBTransaction> TDBManager::QueueTask(const WorkerFunc& workerFunction,
                                                                  bool bAllowTransactionPooling,
                                                                  bool bStartTransaction, bool WaitTransaction,
-                                                                 DBWaiter* waiter)
+                                                                 DBWaiter* waiter, std::function<void(bool)> onDone)
 {
     SDL_LockMutex(TransactionQueueMutex);
     if (!bAcceptingTasks)
     {
         SDL_UnlockMutex(TransactionQueueMutex);
+        ++mFailedTasks;
+        if (onDone)
+            onDone(false);
         return nullptr;
     }
     auto task = std::make_shared<DBTransaction>(++NewestTaskUID, workerFunction, bAllowTransactionPooling,
                                                 bStartTransaction, WaitTransaction);
+    task->OnDone = std::move(onDone);
     if (waiter)
         *waiter = task->wait();
     TransactionQueue.push_back(task);
@@ -662,6 +738,14 @@ uint64_t TDBManager::ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowT
 {
     std::shared_ptr<DBTransaction> task =
         QueueTask(workerFunction, bAllowTransactionPooling, bStartTransaction, WaitTransaction, nullptr);
+    return task ? task->UID : 0;
+}
+
+uint64_t TDBManager::ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowTransactionPooling,
+                                  bool bStartTransaction, bool WaitTransaction, std::function<void(bool)> onDone)
+{
+    std::shared_ptr<DBTransaction> task = QueueTask(workerFunction, bAllowTransactionPooling, bStartTransaction,
+                                                    WaitTransaction, nullptr, std::move(onDone));
     return task ? task->UID : 0;
 }
 
@@ -721,11 +805,18 @@ TDBManager::WaitOutcome TDBManager::AwaitTask(const std::shared_ptr<DBTransactio
         }
         SDL_UnlockMutex(TransactionQueueMutex);
         if (!withdrawn && waitWhileRunning)
+        {
+            // A task that outlasts a caller's limit of a second or more is taken for a held link; cutting
+            // it ends the wait. A shorter limit only says the caller is in a hurry.
+            if (mWatchdog && timeoutMs >= HeldLinkAfterMs)
+                mWatchdog->CutIfRunningFor(timeoutMs);
             SDL_SemWait(waiter.TransactionSemaphore);
+        }
     }
     SDL_SemPost(waiter.WaitingSemaphore);
     if (withdrawn)
     {
+        ++mFailedTasks;
         task->bDropped = true;
         task->done();
     }
@@ -744,6 +835,8 @@ bool TDBManager::ExecuteSync(const WorkerFunc& workerFunction, uint32_t timeoutM
         QueueTask(workerFunction, bAllowTransactionPooling, bStartTransaction, WaitTransaction, &waiter);
     if (!task)
         return false;
+    if (timeoutMs == 0)
+        timeoutMs = DefaultSyncTimeoutMs;
     if (AwaitTask(task, waiter, timeoutMs, true) != WaitOutcome::Completed)
         return false;
     return task->bSucceeded;

@@ -13,6 +13,15 @@
 // ends the transaction and starts a fresh one before the retry, since a retained transaction keeps
 // its old snapshot and would conflict again.
 //
+// The link comes back by itself: an error that means the attachment is gone (network errors, the
+// server or the attachment shut down), or a task that runs longer than TaskTimeLimitMs (the link is
+// then cut), ends the task without further attempts. The worker then drops the attachment, fails
+// the queued tasks, refuses new ones while the link is down (Connected() is false), and connects
+// again after a pause that grows from ReconnectFirstPauseMs to ReconnectMaxPauseMs, for as long as
+// it takes. When it is back, LinkEpoch() goes up and the link-restored task runs before any other.
+// The log gets one line when the link goes down, at most one a minute while it stays down and one
+// when it is back.
+//
 // With KeepAlive set to false before Load, the manager runs in single-task mode: the worker makes no
 // connection of its own and hands every task, still one at a time and in order, to a thread of its
 // own ("DB Single task") that connects, runs the task in a transaction of its own and disconnects.
@@ -20,6 +29,7 @@
 #include "Parameters.h"
 #include "TAppModule.h"
 #include "TParamMan.h"
+#include "TDBLinkWatchdog.h"
 #include "ThreadSafeProperty.h"
 #include "ibpp.h"
 
@@ -70,6 +80,12 @@ public:
     // closing or closed) and the task was dropped.
     uint64_t ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowTransactionPooling, bool bStartTransaction,
                           bool WaitTransaction);
+    // Queues a task whose end is reported: onDone(succeeded) runs once, on the DB thread when the task
+    // ran, else on the thread that dropped it (the link went down, Close, a withdrawal); a caller
+    // hands the result to its own thread. When the task is not taken (0 returned), onDone(false) has
+    // already run on the calling thread.
+    uint64_t ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowTransactionPooling, bool bStartTransaction,
+                          bool WaitTransaction, std::function<void(bool succeeded)> onDone);
     // Waits for a request to complete (timeoutMs 0: no limit). True when it has completed; false for a
     // request that is neither queued nor completed, and on a time-out (a task the worker has not taken
     // yet is then withdrawn and never runs).
@@ -120,11 +136,35 @@ public:
     // Deletes one stored value in the background.
     void DeleteSpecificParam(const std::string& UserAddress, const std::string& ParamName);
 
+    // Runs on the DB thread as the first task on each attachment made after a lost link (not after the
+    // first connection), before any other task; the text it returns is added to the log line that
+    // reports the link back.
+    using LinkRestoredTask = std::function<std::string(TGameDBSrv*)>;
+    void SetLinkRestoredTask(const LinkRestoredTask& task);
+
     // Copies the connection settings into the running service (used at its next connection). In
     // single-task mode it does nothing: every task's thread connects with the settings of Load.
     void UpdateConnectionChanges();
 
+    // True only while the worker holds a working attachment (false while the link is down and while
+    // it is being made again).
     bool Connected() const { return LastRequestOK; }
+    // Goes up each time the link is made (the first connection included): a reader that sees it change
+    // reads again whatever it shows from the database.
+    uint64_t LinkEpoch() const { return mLinkEpoch; }
+    // Tasks given up since the start (failed, or dropped because the link was down).
+    uint64_t FailedTasks() const { return mFailedTasks; }
+    // Where the keep-alive link stands: Up (or not loaded yet), Down (waiting for the next connection
+    // try), Connecting (the link was lost and a try is about to run or running).
+    enum class LinkState
+    {
+        Up,
+        Down,
+        Connecting
+    };
+    LinkState CurrentLinkState() const { return mLinkState; }
+    // Connection tries since the link last went down.
+    uint32_t ReconnectTries() const { return mReconnectTries; }
     bool IsInDBThread() const;
     // Worker threads of all managers that have not ended yet (single-task threads included), counting
     // the tries that Load gave up on and whose threads still wait for their connection.
@@ -138,6 +178,18 @@ public:
     // Milliseconds a connection try waits for the worker to report its connection; in single-task
     // mode, how long the worker waits for a task's thread to connect before it gives the task up.
     std::atomic<uint32_t> ConnectionTimeout{500};
+    // While the link is down: the first connection try at once, then pauses from the first to the
+    // longest (ms, tick clock), each twice the one before.
+    std::atomic<uint32_t> ReconnectFirstPauseMs{250};
+    std::atomic<uint32_t> ReconnectMaxPauseMs{5000};
+    // A task still running after this long (ms, tick clock) is taken for a link that does not answer.
+    std::atomic<uint32_t> TaskTimeLimitMs{10000};
+    // The time limit of a synchronous call that asks for none (timeoutMs 0).
+    std::atomic<uint32_t> DefaultSyncTimeoutMs{10000};
+    // Seconds a connection try waits for the server (set on the service before each connection).
+    std::atomic<int> ConnectTimeoutSeconds{2};
+    // How long Close lets the worker finish its queue before it cuts the link.
+    std::atomic<uint32_t> CloseWaitMs{1000};
     std::string DatabaseAddress;
     // When not empty, replaces the service's database alias before connecting.
     std::string DatabaseName;
@@ -185,6 +237,8 @@ protected:
         // Set before done(): the task was completed without running (withdrawn, or left when the
         // worker ended).
         std::atomic<bool> bDropped{false};
+        // Runs once, at the end of done(), with whether the task succeeded.
+        std::function<void(bool succeeded)> OnDone;
 
     private:
         ThreadSafeProperty<std::vector<DBWaiter>, std::recursive_mutex> OnCompleted;
@@ -197,6 +251,7 @@ protected:
         std::string Name;
         std::string User;
         std::string Password;
+        int ConnectTimeout = 0;
     };
 
     // The control block of one single-task thread, shared by the worker and the thread.
@@ -239,6 +294,10 @@ protected:
     SDL_sem* TransactionQueueSemaphore = nullptr;
     SDL_mutex* TransactionQueueMutex = nullptr;
     std::atomic<bool> LastRequestOK{false};
+    std::atomic<uint64_t> mLinkEpoch{0};
+    std::atomic<LinkState> mLinkState{LinkState::Up};
+    std::atomic<uint32_t> mReconnectTries{0};
+    std::atomic<uint64_t> mFailedTasks{0};
     uint64_t LastTransactionUID = 0;
     uint64_t NewestTaskUID = 0;
     std::list<std::shared_ptr<DBTransaction>> TransactionQueue;
@@ -268,6 +327,8 @@ private:
         SDL_sem* Loader = nullptr;
         // Posted by the worker once it has published its service and thread, and takes tasks.
         SDL_sem* Published = nullptr;
+        // Posted by the worker when it has left its loop for good.
+        SDL_sem* Ended = nullptr;
         const std::function<TGameDBSrv*()> Constructor;
         const ConnectionSettings Settings;
         // Single-task mode: the manager while its worker runs, cleared (under OwnerMutex) when the
@@ -305,6 +366,18 @@ private:
 
     // The worker's life once it was handed the manager.
     void RunWorker(TGameDBSrv* provider, const std::shared_ptr<WorkThreadData>& data);
+    // Runs a task with the watchdog armed; a cut link counts as lost (mLinkLoss).
+    bool RunWatched(TGameDBSrv* provider, DBTransaction& task, uint64_t& poolEnd);
+    // Takes a lost-link error of the worker's thread, if one came, into mLinkLoss; true when the link is lost.
+    bool LinkLost();
+    // The link is lost: refuses and fails the tasks, drops the attachment and connects again; false
+    // when the worker is to end instead.
+    bool RestoreLink(TGameDBSrv* provider, WorkThreadData& data);
+    void TakeLinkDown(TGameDBSrv* provider);
+    bool Reconnect(TGameDBSrv* provider, WorkThreadData& data);
+    std::string RunLinkRestoredTask(TGameDBSrv* provider);
+    // Waits until the tick clock reaches the time, or the worker is to end; false when it is to end.
+    bool PauseUntil(Uint32 time, WorkThreadData& data);
     void PublishWorker(TGameDBSrv* provider);
     void UnpublishWorker();
     void FailQueuedTasks();
@@ -322,7 +395,8 @@ private:
 
     // Queueing and waiting.
     std::shared_ptr<DBTransaction> QueueTask(const WorkerFunc& workerFunction, bool bAllowTransactionPooling,
-                                             bool bStartTransaction, bool WaitTransaction, DBWaiter* waiter);
+                                             bool bStartTransaction, bool WaitTransaction, DBWaiter* waiter,
+                                             std::function<void(bool)> onDone = nullptr);
     WaitOutcome AwaitTask(const std::shared_ptr<DBTransaction>& task, const DBWaiter& waiter, uint32_t timeoutMs,
                           bool waitWhileRunning);
     bool RunNested(const WorkerFunc& workerFunction);
@@ -343,6 +417,13 @@ private:
     std::shared_ptr<WorkThreadData> WorkerData;
     // The running worker is the single-task worker (it reports no connection).
     bool bSingleTaskWorker = false;
+
+    // The worker's own: the lost-link error that ended the running task.
+    IBPP::LinkLoss mLinkLoss;
+    // Cuts a link that does not answer; made with the keep-alive worker.
+    std::unique_ptr<TDBLinkWatchdog> mWatchdog;
+    std::mutex mRestoredTaskMutex;
+    LinkRestoredTask mLinkRestoredTask;
 };
 
 template <typename DBProvider>

@@ -85,10 +85,7 @@ int TGameDBSrv::DBConnect(const std::string& ServerIP, const std::string& Server
             mDBUserName = DBUName;
         if (!ServerDBUPassword.empty())
             mDBPassword = ServerDBUPassword;
-        db = IBPP::DatabaseFactory(mDBSrvIp, mDBAlias, LoginBytes(mDBUserName), LoginBytes(mDBPassword), "", "UTF8",
-                                   "");
-        db->Connect();
-        ev = IBPP::EventsFactory(db);
+        Attach();
         return 0;
     }
     catch (const IBPP::SQLException& e)
@@ -109,6 +106,14 @@ int TGameDBSrv::DBConnect(const std::string& ServerIP, const std::string& Server
     }
 }
 
+void TGameDBSrv::Attach()
+{
+    db = IBPP::DatabaseFactory(mDBSrvIp, mDBAlias, LoginBytes(mDBUserName), LoginBytes(mDBPassword), "", "UTF8", "");
+    db->SetConnectTimeout(mConnectTimeout);
+    db->Connect();
+    ev = IBPP::EventsFactory(db);
+}
+
 int TGameDBSrv::DBDisconnect()
 {
     if (db)
@@ -124,6 +129,53 @@ int TGameDBSrv::DBDisconnect()
         db.clear();
     }
     return 0;
+}
+
+int TGameDBSrv::Reconnect(std::string& error)
+{
+    DropAttachment();
+    try
+    {
+        Attach();
+        return 0;
+    }
+    catch (const IBPP::SQLException& e)
+    {
+        error = "SQL code " + std::to_string(e.SqlCode()) + ", engine code " + std::to_string(e.EngineCode());
+    }
+    catch (const std::exception& e)
+    {
+        error = e.what();
+    }
+    db.clear();
+    ev.clear();
+    return -1;
+}
+
+void TGameDBSrv::DropAttachment()
+{
+    // Each step may fail on a link that is gone; what is left is let go with its handle.
+    auto quietly = [](const std::function<void()>& step) {
+        try
+        {
+            step();
+        }
+        catch (...)
+        {
+        }
+    };
+    if (CurrentStatement)
+        quietly([&] { CurrentStatement->Close(); });
+    CurrentStatement.clear();
+    if (CurrentTransaction && CurrentTransaction->Started())
+        quietly([&] { CurrentTransaction->Rollback(); });
+    CurrentTransaction.clear();
+    if (ev)
+        quietly([&] { ev->Clear(); });
+    ev.clear();
+    if (db)
+        quietly([&] { db->Disconnect(); });
+    db.clear();
 }
 
 bool TGameDBSrv::isConnected() const

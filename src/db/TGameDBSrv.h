@@ -31,6 +31,15 @@ public:
     explicit RollbackTransaction(const std::string& message) : std::runtime_error(message) {}
 };
 
+// Thrown by a database task whose work collided with another attachment's (a row that another
+// attachment wrote at the same time): the worker undoes the attempt and runs the task again after a
+// short pause in a fresh transaction, which sees the other's work. The text is the database's.
+class RetryInNewTransaction : public std::runtime_error
+{
+public:
+    explicit RetryInNewTransaction(const std::string& message) : std::runtime_error(message) {}
+};
+
 // Receives database events: the event name and how often it fired.
 using DBEventListener = std::function<void(const std::string&, int)>;
 
@@ -56,6 +65,12 @@ public:
                   const std::string& ServerDBUPassword);
     int DBDisconnect();
     bool isConnected() const;
+    // Connects again with the stored settings after the link was lost, without a word on the
+    // console: 0 connected, else -1 with the error's first line in error.
+    int Reconnect(std::string& error);
+    // Lets a lost attachment go quietly: its statement, transaction, events and handle. Event
+    // subscriptions must be made again on the next attachment.
+    void DropAttachment();
     // Switches the database's forced writes through the service manager; layer errors pass on.
     void EnableForcedWrites(bool enable);
 
@@ -101,7 +116,9 @@ public:
     };
 
     // Registers an instance through INSTANCE_REGISTER (empty texts and negative numbers go as NULL).
-    // The procedure's result (0, 1 and 2 are success), -4 without a row or on failure. On success
+    // The procedure's result (0, 1 and 2 are success), -4 without a row or on failure (Description then
+    // holds the database's error text). A registration that collides with another one made at the same
+    // time throws RetryInNewTransaction. On success
     // InstanceOut holds the row read back; when the row cannot be read back it still carries the
     // returned ID, type and number, but stays not valid.
     int RegisterInstance(const std::string& Type, const std::string& MACAddress, const std::string& PhysicalIP,
@@ -267,6 +284,8 @@ public:
 protected:
     // Bytes of a scrambled setting, as the database receives them.
     static std::string LoginBytes(const std::string& hexSetting);
+    // Makes the attachment with the stored settings, and its events object; errors pass on.
+    void Attach();
 
     DBEventListener mSignedUpListener;
     std::stack<IBPP::Statement> pActiveStatements;
@@ -283,6 +302,8 @@ public:
     std::string mDBUserName;
     std::string mDBPassword;
     std::string mDBAlias;
+    // Seconds a connection waits for the server to accept and answer (0: the library's default).
+    int mConnectTimeout = 0;
     TDBCallBack* pCallback_OnTransactionCommit;
     TDBCallBack* pCallback_OnTransactionRollback;
 };
@@ -305,6 +326,11 @@ T TGameDBSrv::TryTransaction(Worker&& worker, const T& valOnError, bool bCreateN
     {
         CurrentStatement = kept;
         throw RollbackTransaction(e);
+    }
+    catch (const RetryInNewTransaction& e)
+    {
+        CurrentStatement = kept;
+        throw RetryInNewTransaction(e);
     }
     catch (...)
     {

@@ -44,6 +44,40 @@ void SetNumberOrNull(IBPP::Statement& st, int param, int number)
         st->Set(param, static_cast<int32_t>(number));
 }
 
+// The engine's own text of an error, on one line.
+std::string EngineText(const IBPP::SQLException& e)
+{
+    std::string text = e.what();
+    const std::string marker = "Engine Message:\n";
+    const size_t start = text.find(marker);
+    if (start != std::string::npos)
+        text = text.substr(start + marker.size());
+    for (char& c : text)
+        if (c == '\n')
+            c = ' ';
+    return text;
+}
+
+// Runs the registration. Two programs registering at the same time may both choose the same new
+// number; the one that finds the other's row (a duplicate key, or a conflict with the other's
+// uncommitted row) tries again in a fresh transaction, which sees that row and chooses the next
+// number. Other errors pass on, their text kept in description.
+void ExecuteRegistration(IBPP::Statement& st, std::string& description)
+{
+    try
+    {
+        st->Execute();
+    }
+    catch (const IBPP::SQLException& e)
+    {
+        description = EngineText(e);
+        const int code = e.SqlCode();
+        if (!e.LinkLost() && (code == -803 || code == -913 || code == -901))
+            throw RetryInNewTransaction("instance registration collided with another one: " + description);
+        throw;
+    }
+}
+
 std::string JoinFeatures(const std::vector<std::string>& features)
 {
     std::string text;
@@ -142,7 +176,7 @@ int TGameDBSrv::RegisterInstance(const std::string& Type, const std::string& MAC
             SetTextOrNull(st, 8, AudioURL);
             SetTextOrNull(st, 9, Features);
             SetNumberOrNull(st, 10, ForceIndex);
-            st->Execute();
+            ExecuteRegistration(st, Description);
             if (!st->Fetch())
                 return -4;
             int32_t procedureResult = -4;

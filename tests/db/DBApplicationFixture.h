@@ -113,7 +113,7 @@ public:
     int Init() override
     {
         TLogManager::Init(mDir / "app.log");
-        SetParam("DBServer", mDatabase.Host(), PARAM_CACHE);
+        SetParam("DBServer", dbServer.empty() ? mDatabase.Host() : dbServer, PARAM_CACHE);
         SetParam("DBUser", CredentialSetting(mDatabase.User()), PARAM_CACHE);
         SetParam("DBPass", CredentialSetting(mDatabase.Password()), PARAM_CACHE);
         SetParam("MACAddress", "02:00:00:00:00:01", PARAM_CACHE);
@@ -175,6 +175,8 @@ public:
     }
 
     Steps steps;
+    // Where the database is reached, when not the test database's own server (a fault proxy).
+    std::string dbServer;
     bool powerUpCommandsDone = false;
     int registration = -100;
     std::vector<RanCommand> commands;

@@ -23,8 +23,9 @@ Exception::Exception(std::string context, std::string message)
 }
 
 SQLException::SQLException(std::string context, std::string message, int sqlCode, int engineCode,
-                           std::string engineMessage)
-    : Exception(std::move(context), std::move(message)), mSqlCode(sqlCode), mEngineCode(engineCode)
+                           std::string engineMessage, bool linkLost)
+    : Exception(std::move(context), std::move(message)), mSqlCode(sqlCode), mEngineCode(engineCode),
+      mLinkLost(linkLost)
 {
     std::ostringstream text;
     text << "*** IBPP::SQLException ***\nContext: " << Origin() << "\n";
@@ -59,7 +60,44 @@ void SetPrepareObserver(std::function<void(const std::string& sql)> observer)
     gObserver = std::move(observer);
 }
 
+namespace {
+thread_local LinkLoss tLinkLoss;
+}  // namespace
+
+bool IsLinkLossCode(long engineCode)
+{
+    switch (engineCode) {
+    case isc_network_error:
+    case isc_net_read_err:
+    case isc_net_write_err:
+    case isc_net_connect_err:
+    case isc_net_server_shutdown:
+    case isc_lost_db_connection:
+    case isc_conn_lost:
+    case isc_shutdown:
+    case isc_att_shutdown:
+    case isc_cancelled:
+    case isc_bad_db_handle:
+    case isc_unavailable:
+        return true;
+    default:
+        return false;
+    }
+}
+
+LinkLoss TakeLinkLoss()
+{
+    LinkLoss taken = tLinkLoss;
+    tLinkLoss = LinkLoss();
+    return taken;
+}
+
 namespace detail {
+
+void RecordLinkLoss(int sqlCode, int engineCode, const std::string& message)
+{
+    tLinkLoss = LinkLoss{true, sqlCode, engineCode, message};
+}
 
 void NotifyPrepared(const std::string& sql)
 {
@@ -85,11 +123,27 @@ std::string Status::Text() const
     return text;
 }
 
+bool Status::LinkLost() const
+{
+    // Error codes follow isc_arg_gds; the other arguments (texts, numbers) are skipped in pairs.
+    for (size_t i = 0; i + 1 < ISC_STATUS_LENGTH && vector[i] != isc_arg_end; i += 2) {
+        if (vector[i] == isc_arg_gds && IsLinkLossCode(vector[i + 1]))
+            return true;
+        if (vector[i] == isc_arg_cstring)
+            ++i;  // length, then the text
+    }
+    return false;
+}
+
 void ThrowSQL(const char* context, const Status& status, const std::string& message)
 {
     int sqlCode = static_cast<int>(isc_sqlcode(status.vector));
     int engineCode = static_cast<int>(status.vector[1]);
-    throw SQLException(context, message, sqlCode, engineCode, status.Text());
+    const std::string text = status.Text();
+    const bool linkLost = status.LinkLost();
+    if (linkLost)
+        RecordLinkLoss(sqlCode, engineCode, text.substr(0, text.find('\n')));
+    throw SQLException(context, message, sqlCode, engineCode, text, linkLost);
 }
 
 void ThrowLogic(const char* context, const std::string& message)

@@ -71,6 +71,8 @@ ParamBlock DatabaseImpl::MakeDpb(bool creating, int dialect) const
         dpb.Text(isc_dpb_sql_role_name, mRole);
     if (!mCharSet.empty())
         dpb.Text(isc_dpb_lc_ctype, mCharSet);
+    if (mConnectTimeout > 0)
+        dpb.Int(isc_dpb_connect_timeout, static_cast<uint32_t>(mConnectTimeout));
     if (creating) {
         dpb.Int(isc_dpb_sql_dialect, static_cast<uint32_t>(dialect));
         if (!mCharSet.empty())
@@ -94,6 +96,17 @@ void DatabaseImpl::Connect()
         mHandle = 0;
         ThrowSQL("Database::Connect", status);
     }
+    mLinkHandle = mHandle;
+}
+
+bool DatabaseImpl::AbortLink()
+{
+    isc_db_handle handle = mLinkHandle;
+    if (handle == 0)
+        return false;
+    Status status;
+    fb_cancel_operation(status.get(), &handle, fb_cancel_abort);
+    return !status.Failed();
 }
 
 void DatabaseImpl::Create(int dialect)
@@ -111,6 +124,7 @@ void DatabaseImpl::Create(int dialect)
         mHandle = 0;
         ThrowSQL("Database::Create", status);
     }
+    mLinkHandle = mHandle;
 }
 
 void DatabaseImpl::Inactivate()
@@ -134,10 +148,12 @@ void DatabaseImpl::Disconnect()
 {
     if (mHandle == 0)
         return;
+    mLinkHandle = 0;
     Inactivate();
     Status status;
     isc_detach_database(status.get(), &mHandle);
-    if (status.Failed())
+    // A link that is already gone leaves nothing to detach from: the handle is dropped either way.
+    if (status.Failed() && !status.LinkLost())
         ThrowSQL("Database::Disconnect", status);
     mHandle = 0;
 }
@@ -146,6 +162,7 @@ void DatabaseImpl::Drop()
 {
     if (mHandle == 0)
         ThrowLogic("Database::Drop", "Not connected");
+    mLinkHandle = 0;
     Inactivate();
     Status status;
     isc_drop_database(status.get(), &mHandle);

@@ -5,6 +5,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +20,11 @@ struct Status {
     ISC_STATUS* get() { return vector; }
     bool Failed() const { return vector[0] == 1 && vector[1] != 0; }
     std::string Text() const;  // the engine's messages, one per line
+    bool LinkLost() const;     // some code in it means a lost link (IsLinkLossCode)
 };
+
+// Keeps a lost-link error for the calling thread's TakeLinkLoss.
+void RecordLinkLoss(int sqlCode, int engineCode, const std::string& message);
 
 [[noreturn]] void ThrowSQL(const char* context, const Status& status,
                            const std::string& message = "");
@@ -58,6 +63,8 @@ public:
     void Connect() override;
     bool Connected() const override { return mHandle != 0; }
     void Disconnect() override;
+    void SetConnectTimeout(int seconds) override { mConnectTimeout = seconds; }
+    bool AbortLink() override;
     void Create(int dialect) override;
     void Drop() override;
 
@@ -74,6 +81,9 @@ private:
 
     std::string mServer, mDatabase, mUser, mPassword, mRole, mCharSet, mCreateParams;
     isc_db_handle mHandle = 0;
+    // A copy of mHandle for AbortLink, which runs on another thread.
+    std::atomic<isc_db_handle> mLinkHandle{0};
+    int mConnectTimeout = 0;
     std::vector<std::weak_ptr<TransactionImpl>> mTransactions;
     std::vector<std::weak_ptr<StatementImpl>> mStatements;
     std::vector<std::weak_ptr<EventsImpl>> mEvents;

@@ -48,14 +48,31 @@ private:
 class SQLException : public Exception {
 public:
     SQLException(std::string context, std::string message, int sqlCode, int engineCode,
-                 std::string engineMessage);
+                 std::string engineMessage, bool linkLost = false);
     int SqlCode() const noexcept { return mSqlCode; }
     int EngineCode() const noexcept { return mEngineCode; }
+    // The error means the attachment is gone or does not answer (network error, server or
+    // attachment shut down, a call cancelled because it took too long): nothing more can be done
+    // on it.
+    bool LinkLost() const noexcept { return mLinkLost; }
 
 private:
     int mSqlCode;
     int mEngineCode;
+    bool mLinkLost;
 };
+
+// The last error of the calling thread that meant a lost link (see SQLException::LinkLost), kept
+// until taken, so that a caller learns of it also when the code between swallowed the exception.
+struct LinkLoss {
+    bool Lost = false;
+    int SqlCode = 0;
+    int EngineCode = 0;
+    std::string Message;  // the engine's first message line
+};
+LinkLoss TakeLinkLoss();
+// True for the engine codes that mean a lost link.
+bool IsLinkLossCode(long engineCode);
 
 // Misuse of the interface (no connection, statement not prepared, bad column number...).
 class LogicException : public Exception {
@@ -150,6 +167,12 @@ public:
     // Cancels the events, closes the statements and rolls back the transactions of this
     // attachment, then detaches. Does nothing when not connected.
     virtual void Disconnect() = 0;
+    // Seconds a Connect waits for the server to accept and answer (0: the library's default).
+    virtual void SetConnectTimeout(int seconds) = 0;
+    // From any thread: ends the attachment's link at once, so that a call waiting on a server that
+    // does not answer returns with a lost-link error. Disconnect is still needed afterwards.
+    // False when there was no attachment or the library refused.
+    virtual bool AbortLink() = 0;
     // Creates the database file (SQL dialect 3) and leaves it connected.
     virtual void Create(int dialect = 3) = 0;
     // Drops the connected database file and disconnects.

@@ -1,0 +1,90 @@
+#include "TDBLogBacklog.h"
+
+#include "MyUtilsTime.h"
+
+#include <algorithm>
+
+namespace
+{
+std::string LocalTimeText(std::time_t time)
+{
+    std::tm local{};
+    localtime_r(&time, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+} // namespace
+
+TDBLogBacklog::TDBLogBacklog(size_t capacity) : mCapacity(std::max<size_t>(capacity, 1))
+{
+}
+
+void TDBLogBacklog::Add(const std::string& clientID, uint64_t gameId, uint64_t logType, const std::string& text,
+                        std::time_t loggedAt)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    // The rows of a write that is out stay: it may still commit them.
+    while (mRows.size() >= mCapacity + mOut && mRows.size() > mOut)
+    {
+        mRows.erase(mRows.begin() + static_cast<std::ptrdiff_t>(mOut));
+        ++mDropped;
+    }
+    mRows.push_back(Row{clientID, gameId, logType, text, loggedAt});
+    mDroppedClient = clientID;
+}
+
+std::vector<TDBLogBacklog::Row> TDBLogBacklog::TakeBatch(size_t maxRows)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::vector<Row> batch;
+    if (mWriteOut || (mRows.empty() && mDropped == 0))
+        return batch;
+    const std::time_t now = MyUtils::GetCalendarTime();
+    if (mDropped > 0)
+    {
+        // A warning, like the lines of the lost link that caused it.
+        batch.push_back(Row{mDroppedClient, 0, 4,
+                            std::to_string(mDropped) +
+                                " log rows were dropped while the database could not be written (the oldest first)",
+                            now});
+    }
+    mDroppedInBatch = mDropped;
+    mOut = std::min(maxRows, mRows.size());
+    for (size_t i = 0; i < mOut; ++i)
+    {
+        Row row = mRows[i];
+        if (now - row.LoggedAt >= LateAfterSeconds)
+            row.Text = "[logged at " + LocalTimeText(row.LoggedAt) + "] " + row.Text;
+        batch.push_back(row);
+    }
+    mWriteOut = true;
+    return batch;
+}
+
+void TDBLogBacklog::Written(bool committed)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mWriteOut)
+        return;
+    if (committed)
+    {
+        mRows.erase(mRows.begin(), mRows.begin() + static_cast<std::ptrdiff_t>(mOut));
+        mDropped -= mDroppedInBatch;
+    }
+    mOut = 0;
+    mDroppedInBatch = 0;
+    mWriteOut = false;
+}
+
+size_t TDBLogBacklog::Size() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRows.size();
+}
+
+bool TDBLogBacklog::WriteOut() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mWriteOut;
+}

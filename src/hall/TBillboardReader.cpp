@@ -54,15 +54,10 @@ THallReadings ReadBillboard(const std::string& edition, const TDBManager* databa
     if (database)
     {
         readings.DatabaseLinkUp = database->Connected();
-        readings.DatabaseFailedTasks = DatabaseFailedTasks(*database);
+        readings.DatabaseFailedTasks = database->FailedTasks();
     }
     return readings;
 }
 
-std::optional<uint64_t> DatabaseFailedTasks(const TDBManager&)
-{
-    // The database manager does not count its failed tasks yet.
-    return std::nullopt;
-}
 
 } // namespace hall

@@ -6,8 +6,6 @@
 
 #include "THallReadings.h"
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
 class TDBManager;
@@ -16,8 +14,5 @@ namespace hall
 {
 
 THallReadings ReadBillboard(const std::string& edition, const TDBManager* database);
-
-// The database tasks that failed so far, where the database manager counts them.
-std::optional<uint64_t> DatabaseFailedTasks(const TDBManager& database);
 
 } // namespace hall

@@ -141,6 +141,7 @@ TEST_F(HallBillboardTest, ReportsItsScreenAndItsWheelToTheServiceManagerAndTheMe
     const std::string page = Scrape();
     EXPECT_EQ(MetricValue(page, "rotavista_wheel_link_up"), 1.0);
     EXPECT_EQ(MetricValue(page, "rotavista_database_link_up"), 1.0);
+    EXPECT_TRUE(MetricValue(page, "rotavista_database_failed_tasks_total")) << page;
     EXPECT_GT(*MetricValue(page, "rotavista_frames_shown_total"), 0.0);
     EXPECT_LT(*MetricValue(page, "rotavista_seconds_since_last_frame"), 5.0);
     EXPECT_TRUE(MetricValue(page, "rotavista_jackpot_pot_cents{level=\"0\"}")) << page;

@@ -89,8 +89,12 @@ TEST_F(HallMetricsTest, TheReadingsAndTheLoopsAreServedOnLoopback)
     EXPECT_EQ(MetricValue(page, "rotavista_jackpot_pot_cents{level=\"0\"}"), 123456.0);
     EXPECT_EQ(MetricValue(page, "rotavista_jackpot_pot_cents{level=\"2\"}"), 700.0);
     EXPECT_FALSE(MetricValue(page, "rotavista_jackpot_pot_cents{level=\"1\"}"));
-    // The database manager does not count failed tasks: the series is left out rather than 0.
+    // Not read: left out rather than 0.
     EXPECT_FALSE(MetricValue(page, "rotavista_database_failed_tasks_total"));
+    hall::THallReadings counted = WheelUp(22, {17, 5, 0});
+    counted.DatabaseFailedTasks = 4;
+    service->Publish(counted);
+    EXPECT_EQ(MetricValue(Scrape(), "rotavista_database_failed_tasks_total"), 4.0);
 }
 
 TEST_F(HallMetricsTest, ALostWheelLinkShowsNoStaleGame)

@@ -7,6 +7,7 @@
 
 #include <prometheus/exposer.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -25,10 +26,15 @@ TBeatsSnapshot TakeBeats()
     snapshot.Ending = beats.Ending.load();
     return snapshot;
 }
+// Pings go out twice per watchdog time.
+uint32_t PingPeriodMs(uint32_t watchdogMs)
+{
+    return watchdogMs == 0 ? 0 : std::max<uint32_t>(watchdogMs / 2, 1);
+}
 } // namespace
 
 THallService::THallService(const THallSettings& settings, const std::string& version)
-    : mWatchdog(std::make_unique<TFrameWatchdog>(mNotifier.WatchdogMs() / 2)),
+    : mWatchdog(std::make_unique<TFrameWatchdog>(PingPeriodMs(mNotifier.WatchdogMs()))),
       mMetrics(std::make_shared<THallMetrics>(mBoard, version))
 {
     if (settings.MetricsEnabled())

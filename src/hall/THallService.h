@@ -23,6 +23,7 @@ class Exposer;
 namespace hall
 {
 
+class TFrameWatchdog;
 class THallMetrics;
 
 class THallService
@@ -54,7 +55,7 @@ private:
 
     THallBoard mBoard;
     TServiceNotifier mNotifier;
-    std::unique_ptr<class TFrameWatchdog> mWatchdog;
+    std::unique_ptr<TFrameWatchdog> mWatchdog;
     std::string mStatusSent;
     std::shared_ptr<THallMetrics> mMetrics;
     std::unique_ptr<prometheus::Exposer> mExposer;

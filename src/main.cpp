@@ -2,14 +2,27 @@
 // outcome into the exit code (0 normal end, -2 failed start-up, -3/-5 a GUI-library error during
 // start-up/run, -4/-6 any other exception). A quit signal ends the process inside Run with the
 // signal's number instead.
+//
+// Under a service manager the hall service runs beside it (src/hall): readiness, the watchdog that
+// follows the drawn frames, the status line and the health metrics. "--version" prints the version;
+// "--check-config" checks the configuration and the database login, and opens no window.
 
+#include "ConfigCheck.h"
 #include "GcnException.h"
+#include "HallSettings.h"
 #include "Layouts.h"
+#include "Parameters.h"
+#include "TBillboardReader.h"
+#include "THallService.h"
 #include "TRotavista.h"
+#include "TTimedTaskHandler.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -55,12 +68,59 @@ bool Guarded(TRotavista* application, const std::function<void()>& stage, int gu
     std::_Exit(exitCode);
 }
 
+// How often the main loop hands the hall service its readings.
+const uint32_t HALL_READINGS_INTERVAL_MS = 250;
+
+hall::THallService* gHallService = nullptr;
+
+// Also on the way out of a quit signal, which ends the process from inside Run.
+void StopHallService()
+{
+    if (gHallService)
+        gHallService->Stop();
+}
+
+int CheckConfigurationCommand()
+{
+    const std::vector<std::string> problems = hall::CheckConfiguration();
+    for (const std::string& problem : problems)
+        std::printf("%s\n", problem.c_str());
+    if (problems.empty())
+        PrintLine("configuration ok");
+    return problems.empty() ? 0 : 1;
+}
+
+// Starts the hall service and the main loop's task that keeps its readings.
+void StartHallService(TRotavista* application)
+{
+    std::vector<std::string> problems;
+    const hall::THallSettings settings = hall::ReadHallSettings(problems);
+    for (const std::string& problem : problems)
+        std::printf("%s\n", problem.c_str());
+    gHallService = new hall::THallService(settings, KIVRA_VERSION);
+    std::atexit(StopHallService);
+    const std::string edition = application->GetParam("TERMINAL_FLAVOUR", PARAM_CACHE)->AsString();
+    application->AddTimedTask(new kivra_sdl2::TtthLambda(
+                                  [application, edition] {
+                                      gHallService->Publish(hall::ReadBillboard(edition, application->DBManager()));
+                                  },
+                                  HALL_READINGS_INTERVAL_MS, kivra_sdl2::TTimedTaskHandler::ENDLESS, "hall readings"),
+                              kivra_sdl2::TASK_NORMAL);
+}
+
 } // namespace
 
-int main(int, char**)
+int main(int argc, char** argv)
 {
     // Whole lines, in order, also when the output goes to a file or a pipe.
     std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
+    {
+        PrintLine("rotavista " KIVRA_VERSION);
+        return 0;
+    }
+    if (argc > 1 && std::strcmp(argv[1], "--check-config") == 0)
+        return CheckConfigurationCommand();
     // Mesa's software rasteriser hands every frame out to a pool of one thread per core. This screen
     // redraws small changed places many times a second, for which handing the work over and waiting
     // for it costs more CPU than the pool saves: the drawing thread rasterises its frames itself,
@@ -80,9 +140,11 @@ int main(int, char**)
         delete application;
         return -2;
     }
+    StartHallService(application);
     if (!Guarded(application, [&] { application->Run(); }, -5, -6, "Unhadled exception occoured", exitCode))
         EndAfterFailedStage(exitCode);
 
+    StopHallService();
     delete application;
     PrintLine("========== APP EXITED SUCCESSFULLY ==========");
     return 0;

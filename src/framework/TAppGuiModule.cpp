@@ -7,6 +7,7 @@
 #include "TBitmapFont.h"
 #include "TFrameRecorder.h"
 #include "TGuiComponent.h"
+#include "TLoopBeats.h"
 
 #include <SDL_image.h>
 
@@ -293,9 +294,22 @@ int32_t TAppGuiModule::draw()
         mShownRotated = rotated;
         ++mFramesShown;
     }
+    PublishBeats(changed, running);
 
     UpdateFrameRate(MyUtils::GetTicks(), beforePresent);
     return 0;
+}
+
+void TAppGuiModule::PublishBeats(bool shown, bool running) const
+{
+    TLoopBeats& beats = TLoopBeats::Instance();
+    beats.FramesDrawn.fetch_add(1, std::memory_order_relaxed);
+    if (!shown)
+        return;
+    beats.LastShownTicks.store(mLastShownTicks, std::memory_order_relaxed);
+    beats.FramesShown.fetch_add(1, std::memory_order_release);
+    if (running)
+        beats.RunningFrameShown.store(true, std::memory_order_release);
 }
 
 void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed, bool rotated)

@@ -166,6 +166,8 @@ protected:
     // `changed` (back-buffer areas; empty: everywhere) when the window still holds the last frame;
     // turned by 180 degrees when `rotated`.
     void CopyToWindow(const std::vector<SDL_Rect>& changed, bool rotated);
+    // Counts the frame for the watchdog outside the loops (TLoopBeats).
+    void PublishBeats(bool shown, bool running) const;
     bool CopyCoversWindow() const;
     // Milliseconds actually slept; tests replace the sleep through SetFrameSleep.
     static uint32_t SleepMs(uint32_t ms);

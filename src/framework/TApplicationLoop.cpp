@@ -12,6 +12,7 @@
 
 #include "MyUtils.h"
 #include "TAppGuiModule.h"
+#include "TLoopBeats.h"
 #include "TLoopPacer.h"
 
 namespace kivra_sdl2
@@ -94,6 +95,7 @@ int32_t TApplication::MainLoop()
         if (!MainLoopPass(pacer, result, shutdownStarted))
             break;
     }
+    TLoopBeats::Instance().Ending.store(true);
 
     // The loop may have ended without a termination (a RunOnce result): the drawing must end too, or the
     // draw thread would never be joined.
@@ -187,7 +189,10 @@ bool TApplication::MainLoopPass(TLoopPacer& pacer, int32_t& result, bool& shutdo
             return false;
         }
         if (state == APP_SHUTTING_DOWN)
+        {
+            TLoopBeats::Instance().Ending.store(true);
             RunCloseHandshake(shutdownStarted);
+        }
     }
 
     ExecuteActionsAndTasks(true);
@@ -199,6 +204,7 @@ bool TApplication::MainLoopPass(TLoopPacer& pacer, int32_t& result, bool& shutdo
     TLogManager::Poll();
     LogDurationMs = static_cast<int32_t>(MyUtils::GetTicks() - beforeLog);
     ++mPassCounter;
+    TLoopBeats::Instance().MainLoopPasses.fetch_add(1, std::memory_order_release);
     unlockMainMutex();
     return true;
 }

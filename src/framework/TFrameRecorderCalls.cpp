@@ -4,8 +4,10 @@
 
 #include "TFrameRecorder.h"
 #include "TFrameRecorderSdl.h"
+#include "TLoopBeats.h"
 
 using kivra_sdl2::TFrameRecorder;
+using kivra_sdl2::TLoopBeats;
 
 namespace
 {
@@ -220,6 +222,7 @@ int __wrap_SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, cons
                                 const Uint8* u, int uPitch, const Uint8* v, int vPitch)
 {
     Recorder().BeforeTextureChange(texture);
+    TLoopBeats::Instance().VideoPicturesShown.fetch_add(1, std::memory_order_relaxed);
     return __real_SDL_UpdateYUVTexture(texture, rect, y, yPitch, u, uPitch, v, vPitch);
 }
 

@@ -119,6 +119,8 @@ struct TMyData
     // Passes of the worker's loop, counted for tests that move a fake clock and wait for the
     // worker to have looked at it (with a fake clock the worker looks every millisecond).
     std::atomic<uint32_t> LoopPasses{0};
+    // Calls on the controller that got no good reply (no answer in time, refused, or a fault).
+    std::atomic<uint64_t> FailedExchanges{0};
 };
 
 inline TMyData* Data(ThInst hInst)

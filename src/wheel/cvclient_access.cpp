@@ -262,6 +262,12 @@ bool IsServerCommunicationOK(ThInst h)
     return Settings<bool>(h, false, false, [](const TExportedData& e) { return e.ServerCommunicationOK; });
 }
 
+uint64_t FailedExchanges(ThInst h)
+{
+    const TMyData* d = Data(h);
+    return d ? d->FailedExchanges.load(std::memory_order_relaxed) : 0;
+}
+
 int GetGameResponseSize(ThInst h)
 {
     return Settings<int>(h, -1, 0, [](const TExportedData& e) { return static_cast<int>(e.GameStatusResponseSize); });

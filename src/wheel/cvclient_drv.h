@@ -89,6 +89,8 @@ bool IsZeroSlot(ThInst h);
 
 // Settings block; a new setting takes effect at the worker's next poll.
 bool IsServerCommunicationOK(ThInst h);
+// Calls on the controller that got no good reply since the client started; 0 for no handle.
+uint64_t FailedExchanges(ThInst h);
 int GetGameResponseSize(ThInst h);
 int SetBetFlag(ThInst h);
 int SetCreditOnTableFlag(ThInst h);

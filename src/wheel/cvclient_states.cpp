@@ -63,7 +63,10 @@ bool Call(TMyData* d, const char* method, const XmlRpc::XmlRpcValue& params, Xml
         return false;
     const bool answered = d->pXmlRpcClient->Exchange(method, params, reply, kPollTimeoutSeconds);
     NoteRefusal(d, method);
-    return answered && !d->pXmlRpcClient->isFault();
+    const bool good = answered && !d->pXmlRpcClient->isFault();
+    if (!good)
+        d->FailedExchanges.fetch_add(1, std::memory_order_relaxed);
+    return good;
 }
 
 // A good "GetGameState" call whose reply has the game state's shape.

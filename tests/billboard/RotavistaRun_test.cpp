@@ -66,11 +66,7 @@ protected:
         Setting("TERMINAL_FLAVOUR", "TALV");
         Setting("RNG_DEFAULT_SERVER_IP", "127.0.0.1");
         Setting("RNG_SERVER", "WHEEL_1");
-        database->RunSql("INSERT INTO INSTANCES (INSTANCE_ID, INSTANCE_TYPE, INSTANCE_TYPE_NUMBER, "
-                         "INSTANCE_STATUS, INSTANCE_MAC_ADDRESS, INSTANCE_PHYSICAL_IP, INSTANCE_LISTEN_PORT, "
-                         "INSTANCE_SSH_PORT, INSTANCE_SUPPORTED_FEATURES) VALUES ('WHEEL_1', 'WHEEL', 1, 'ONLINE', "
-                         "'02:00:00:00:00:01', '127.0.0.1', " +
-                         std::to_string(wheel.Port()) + ", -1, 'RNG;');\nCOMMIT;\n");
+        database->RegisterLoopbackWheel(wheel.Port());
         site.LinkArtwork("/TALV/SKIN1/");
         alias = std::make_unique<GameDBAlias>(database->Path());
     }

@@ -161,4 +161,12 @@ std::string TestDatabase::RunSql(const std::string& script) const
     return output;
 }
 
+void TestDatabase::RegisterLoopbackWheel(int port) const
+{
+    RunSql("INSERT INTO INSTANCES (INSTANCE_ID, INSTANCE_TYPE, INSTANCE_TYPE_NUMBER, INSTANCE_STATUS, "
+           "INSTANCE_MAC_ADDRESS, INSTANCE_PHYSICAL_IP, INSTANCE_LISTEN_PORT, INSTANCE_SSH_PORT, "
+           "INSTANCE_SUPPORTED_FEATURES) VALUES ('WHEEL_1', 'WHEEL', 1, 'ONLINE', '02:00:00:00:00:01', '127.0.0.1', " +
+           std::to_string(port) + ", -1, 'RNG;');\nCOMMIT;\n");
+}
+
 }  // namespace kivra_test

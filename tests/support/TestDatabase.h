@@ -31,6 +31,9 @@ public:
     // Throws std::runtime_error when isql reports an error.
     std::string RunSql(const std::string& script) const;
 
+    // Registers the wheel WHEEL_1, online, at that port of 127.0.0.1 (the simulator of a test).
+    void RegisterLoopbackWheel(int port) const;
+
 private:
     std::string mHost, mPath, mUser, mPassword;
     bool mCreated = false;

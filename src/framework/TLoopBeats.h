@@ -1,0 +1,31 @@
+#pragma once
+// Signs of life of the application's two loops, read by a watchdog outside them (the hall service):
+// the draw thread counts the frames it finished and the frames it showed (a frame that is found
+// unchanged is not shown again, but an unchanged picture is re-shown at least once a second), the
+// video pictures handed to the renderer and the tick of the last frame shown; the main loop counts
+// its passes and says when the program's end has begun. The loops only store into these atomics and
+// never wait on them.
+
+#include <atomic>
+#include <cstdint>
+
+namespace kivra_sdl2
+{
+
+struct TLoopBeats
+{
+    std::atomic<uint64_t> FramesDrawn{0};
+    std::atomic<uint64_t> FramesShown{0};
+    std::atomic<uint64_t> VideoPicturesShown{0};
+    std::atomic<uint32_t> LastShownTicks{0};
+    // A frame of the running screen (not the loader) has been shown.
+    std::atomic<bool> RunningFrameShown{false};
+    std::atomic<uint64_t> MainLoopPasses{0};
+    // The main loop has seen the graceful shut-down or its own end.
+    std::atomic<bool> Ending{false};
+
+    // The program's one instance.
+    static TLoopBeats& Instance();
+};
+
+} // namespace kivra_sdl2

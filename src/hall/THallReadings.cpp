@@ -1,0 +1,23 @@
+#include "THallReadings.h"
+
+namespace hall
+{
+
+namespace
+{
+const char* UpOrDown(bool up)
+{
+    return up ? "up" : "down";
+}
+} // namespace
+
+std::string THallReadings::StatusLine() const
+{
+    std::string line = "edition " + (Edition.empty() ? std::string("unknown") : Edition);
+    line += ", wheel link " + std::string(UpOrDown(WheelLinkUp));
+    line += ", database link " + std::string(UpOrDown(DatabaseLinkUp));
+    line += ", last number " + (LastWinNumber ? std::to_string(*LastWinNumber) : std::string("none"));
+    return line;
+}
+
+} // namespace hall

@@ -1,0 +1,182 @@
+// The metrics endpoint scraped over loopback: the readings the main loop hands in, the loops'
+// counters, the process; a value that was not read is left out (a lost wheel link shows no phase and
+// no number); the settings of the endpoint and a port that is taken.
+
+#include "FakeClock.h"
+#include "HallSettings.h"
+#include "HttpScrape.h"
+#include "ScopedEnv.h"
+#include "THallService.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+using kivra_test::HttpGet;
+using kivra_test::MetricValue;
+
+namespace
+{
+hall::THallSettings OnPort(int port)
+{
+    hall::THallSettings settings;
+    settings.MetricsPort = port;
+    return settings;
+}
+
+hall::THallReadings WheelUp(int phase, std::vector<int> history)
+{
+    hall::THallReadings readings;
+    readings.Edition = "VULDEK";
+    readings.WheelLinkUp = true;
+    readings.WheelFailedExchanges = 2;
+    readings.GamePhase = phase;
+    readings.LastWinNumber = history.front();
+    readings.WinHistory = history;
+    readings.JackpotPotCents[0] = 123456;
+    readings.JackpotPotCents[2] = 700;
+    readings.DatabaseLinkUp = true;
+    return readings;
+}
+
+class HallMetricsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        port = kivra_test::FreeLoopbackPort();
+        ASSERT_NE(port, 0);
+        service = std::make_unique<hall::THallService>(OnPort(port), "5.1.0");
+        ASSERT_EQ(service->MetricsPort(), port);
+    }
+
+    std::string Scrape() { return HttpGet(port, "/metrics"); }
+
+    FakeClock clock{50000};
+    ScopedEnv noManager{"NOTIFY_SOCKET", nullptr};
+    int port = 0;
+    std::unique_ptr<hall::THallService> service;
+};
+} // namespace
+
+TEST_F(HallMetricsTest, TheReadingsAndTheLoopsAreServedOnLoopback)
+{
+    std::string page = Scrape();
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(MetricValue(page, "rotavista_build_info{version=\"5.1.0\"}"), 1.0);
+    EXPECT_TRUE(MetricValue(page, "rotavista_frames_drawn_total"));
+    EXPECT_TRUE(MetricValue(page, "rotavista_frames_shown_total"));
+    EXPECT_TRUE(MetricValue(page, "rotavista_video_pictures_shown_total"));
+    EXPECT_GT(*MetricValue(page, "rotavista_resident_memory_bytes"), 1e6);
+    EXPECT_GE(*MetricValue(page, "rotavista_uptime_seconds"), 0.0);
+    // Nothing was read yet: no link, phase or number is claimed.
+    EXPECT_FALSE(MetricValue(page, "rotavista_wheel_link_up"));
+    EXPECT_FALSE(MetricValue(page, "rotavista_game_phase"));
+
+    service->Publish(WheelUp(22, {17, 5, 0}));
+    page = Scrape();
+    EXPECT_EQ(MetricValue(page, "rotavista_wheel_link_up"), 1.0);
+    EXPECT_EQ(MetricValue(page, "rotavista_wheel_failed_exchanges_total"), 2.0);
+    EXPECT_EQ(MetricValue(page, "rotavista_database_link_up"), 1.0);
+    EXPECT_EQ(MetricValue(page, "rotavista_game_phase"), 22.0);
+    EXPECT_EQ(MetricValue(page, "rotavista_last_win_number"), 17.0);
+    EXPECT_EQ(MetricValue(page, "rotavista_jackpot_pot_cents{level=\"0\"}"), 123456.0);
+    EXPECT_EQ(MetricValue(page, "rotavista_jackpot_pot_cents{level=\"2\"}"), 700.0);
+    EXPECT_FALSE(MetricValue(page, "rotavista_jackpot_pot_cents{level=\"1\"}"));
+    // Not read: left out rather than 0.
+    EXPECT_FALSE(MetricValue(page, "rotavista_database_failed_tasks_total"));
+    hall::THallReadings counted = WheelUp(22, {17, 5, 0});
+    counted.DatabaseFailedTasks = 4;
+    service->Publish(counted);
+    EXPECT_EQ(MetricValue(Scrape(), "rotavista_database_failed_tasks_total"), 4.0);
+}
+
+TEST_F(HallMetricsTest, ALostWheelLinkShowsNoStaleGame)
+{
+    service->Publish(WheelUp(35, {8, 1}));
+    hall::THallReadings lost;
+    lost.Edition = "VULDEK";
+    lost.WheelFailedExchanges = 9;
+    lost.DatabaseLinkUp = true;
+    service->Publish(lost);
+    const std::string page = Scrape();
+    EXPECT_EQ(MetricValue(page, "rotavista_wheel_link_up"), 0.0);
+    EXPECT_EQ(MetricValue(page, "rotavista_wheel_failed_exchanges_total"), 9.0);
+    EXPECT_FALSE(MetricValue(page, "rotavista_game_phase"));
+    EXPECT_FALSE(MetricValue(page, "rotavista_last_win_number"));
+    EXPECT_FALSE(MetricValue(page, "rotavista_jackpot_pot_cents{level=\"0\"}"));
+}
+
+TEST_F(HallMetricsTest, SecondsSinceTheWinNumbersChangedCountFromTheLastNewNumber)
+{
+    service->Publish(WheelUp(22, {17, 5}));
+    clock.Advance(7000);
+    service->Publish(WheelUp(30, {17, 5}));
+    EXPECT_EQ(MetricValue(Scrape(), "rotavista_seconds_since_win_number_changed"), 7.0);
+    // The same number again is a new draw: the history moved.
+    service->Publish(WheelUp(35, {17, 17, 5}));
+    clock.Advance(1500);
+    EXPECT_EQ(MetricValue(Scrape(), "rotavista_seconds_since_win_number_changed"), 1.5);
+    // A lost link (no history read) does not count as a change, nor does its return.
+    hall::THallReadings lost;
+    service->Publish(lost);
+    clock.Advance(1000);
+    service->Publish(WheelUp(35, {17, 17, 5}));
+    EXPECT_EQ(MetricValue(Scrape(), "rotavista_seconds_since_win_number_changed"), 2.5);
+}
+
+TEST(HallMetricsEndpoint, APortThatIsTakenLeavesTheEndpointOffAndTheProgramRunning)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(fd, 1), 0);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    testing::internal::CaptureStdout();
+    hall::THallService service(OnPort(ntohs(address.sin_port)), "5.1.0");
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(service.MetricsPort(), 0);
+    EXPECT_NE(output.find("could not start"), std::string::npos) << output;
+    close(fd);
+}
+
+TEST(HallSettings, TheEndpointsAddressAndPortComeFromTheEnvironment)
+{
+    struct Case
+    {
+        const char* address;
+        const char* port;
+        std::string endpoint;
+        bool enabled;
+        size_t problems;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "127.0.0.1:9464", true, 0},
+        {"127.0.0.2", "9500", "127.0.0.2:9500", true, 0},
+        {nullptr, "0", "127.0.0.1:0", false, 0},
+        {"localhost", "70000", "127.0.0.1:9464", true, 2},
+        {"", "nine", "127.0.0.1:9464", true, 2},
+        {"0.0.0.0", "-1", "0.0.0.0:9464", true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedEnv address("METRICS_ADDRESS", c.address);
+        ScopedEnv port("METRICS_PORT", c.port);
+        std::vector<std::string> problems;
+        const hall::THallSettings settings = hall::ReadHallSettings(problems);
+        const std::string what = std::string(c.address ? c.address : "(unset)") + " " + (c.port ? c.port : "(unset)");
+        EXPECT_EQ(settings.MetricsEndpoint(), c.endpoint) << what;
+        EXPECT_EQ(settings.MetricsEnabled(), c.enabled) << what;
+        EXPECT_EQ(problems.size(), c.problems) << what;
+    }
+}

@@ -10,9 +10,12 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 using XmlRpc::XmlRpcValue;
 
@@ -173,6 +176,105 @@ TEST(WheelSim, RoundsRunThroughTheirPhasesWithWinNumberAndJackpotWin)
     EXPECT_TRUE(noNumberWhileBetting);
     EXPECT_TRUE(sawWin);
     EXPECT_TRUE(bigHistory);
+}
+
+namespace
+{
+// Rounds of 700 ms on a clock the test moves: 100 ms for each of the seven phases.
+const char* const kPhaseMs = "100";
+
+struct TRound
+{
+    int Number = -1;
+    int StruckLevel = 0;   // 1 to 3 for the level reported won in this round, 0 none
+};
+
+// The first rounds of a simulator with three jackpot levels struck every third round, each read in
+// its result phase.
+std::vector<TRound> PlayRounds(const std::string& seed, int rounds)
+{
+    TWheelSim sim({"--manual-clock", "--start-ms", kPhaseMs, "--open-ms", kPhaseMs, "--bets-ms", kPhaseMs, "--closed-ms",
+                   kPhaseMs, "--spin-ms", kPhaseMs, "--result-ms", kPhaseMs, "--finish-ms", kPhaseMs, "--jackpot-levels",
+                   "3", "--jackpot-win-every", "3", "--seed", seed});
+    std::vector<TRound> played;
+    if (!sim.Running())
+        return played;
+    sim.AdvanceClock(550);
+    const int statusIdx[3] = {JACKPOT_STATUS, JACKPOT2_STATUS, JACKPOT3_STATUS};
+    for (int r = 0; r < rounds; ++r, sim.AdvanceClock(700))
+    {
+        TCallResult state = Call(sim, "GetGameState");
+        if (!state.Ok || static_cast<int>(state.Value[GAME_PHASE]) != 35)
+            return ADD_FAILURE() << "round " << r << " is not in its result phase", played;
+        TRound round;
+        round.Number = state.Value[GAME_WIN_NUM];
+        for (int k = 0; k < 3; ++k)
+            if (static_cast<std::string&>(state.Value[statusIdx[k]]) == "WIN")
+                round.StruckLevel = k + 1;
+        played.push_back(round);
+    }
+    return played;
+}
+
+// The seed a simulator started without --seed prints on its first line.
+int SeedOfARun()
+{
+    const std::string command = "exec timeout -s TERM 0.5 " + std::string(KIVRA_BINARY_DIR) +
+                                "/tools/wheelsim/wheelsim --address 127.0.0.1 --port 0 --control-port 0";
+    FILE* out = popen(command.c_str(), "r");
+    if (!out)
+        return 0;
+    int port = 0, control = 0, seed = 0;
+    const int read = std::fscanf(out, "wheelsim port=%d control=%d seed=%d", &port, &control, &seed);
+    pclose(out);
+    return read == 3 ? seed : 0;
+}
+} // namespace
+
+// Each run plays other rounds and says which; --seed with that number plays the same rounds again.
+TEST(WheelSim, EachRunDrawsASeedThatReplaysItsRounds)
+{
+    const int first = SeedOfARun(), second = SeedOfARun();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+
+    const std::vector<TRound> played = PlayRounds(std::to_string(first), 6);
+    const std::vector<TRound> replayed = PlayRounds(std::to_string(first), 6);
+    ASSERT_EQ(6u, played.size());
+    ASSERT_EQ(played.size(), replayed.size());
+    for (size_t r = 0; r < played.size(); ++r)
+    {
+        EXPECT_EQ(played[r].Number, replayed[r].Number) << "round " << r;
+        EXPECT_EQ(played[r].StruckLevel, replayed[r].StruckLevel) << "round " << r;
+    }
+}
+
+// Every third round is struck, and the struck rounds take the levels in turn: gold, silver and
+// bronze are each won within three strikes. Which of the first rounds is struck depends on the seed.
+TEST(WheelSim, StruckRoundsWinEveryLevelInTurnFromARoundTheSeedChooses)
+{
+    std::set<size_t> firstStruck;
+    for (const char* seed : {"1", "2", "3", "4", "5", "6"})
+    {
+        SCOPED_TRACE(seed);
+        const std::vector<TRound> played = PlayRounds(seed, 9);
+        ASSERT_EQ(9u, played.size());
+        std::vector<size_t> struck;
+        std::set<int> levels;
+        for (size_t r = 0; r < played.size(); ++r)
+            if (played[r].StruckLevel > 0)
+            {
+                struck.push_back(r);
+                levels.insert(played[r].StruckLevel);
+            }
+        ASSERT_EQ(3u, struck.size());
+        EXPECT_EQ(struck[0] + 3, struck[1]);
+        EXPECT_EQ(struck[1] + 3, struck[2]);
+        EXPECT_EQ((std::set<int>{1, 2, 3}), levels);
+        firstStruck.insert(struck[0]);
+    }
+    EXPECT_GT(firstStruck.size(), 1u) << "the hall does not always open with the same struck round";
 }
 
 TEST(WheelSim, RefusesToListenOutsideLoopback)

@@ -22,7 +22,7 @@ class TWheelSim
 {
 public:
     // Extra arguments go to the simulator (for instance {"--bets-ms", "500"}); it plays with seed 1
-    // unless they give another.
+    // unless they give another ("0": it draws one, which Seed() then tells).
     explicit TWheelSim(const std::vector<std::string>& extraArgs = {});
     ~TWheelSim();
     TWheelSim(const TWheelSim&) = delete;

@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -216,18 +215,11 @@ std::vector<TRound> PlayRounds(const std::string& seed, int rounds)
     return played;
 }
 
-// The seed a simulator started without --seed prints on its first line.
+// The seed a simulator that draws its own prints on its first line.
 int SeedOfARun()
 {
-    const std::string command = "exec timeout -s TERM 0.5 " + std::string(KIVRA_BINARY_DIR) +
-                                "/tools/wheelsim/wheelsim --address 127.0.0.1 --port 0 --control-port 0";
-    FILE* out = popen(command.c_str(), "r");
-    if (!out)
-        return 0;
-    int port = 0, control = 0, seed = 0;
-    const int read = std::fscanf(out, "wheelsim port=%d control=%d seed=%d", &port, &control, &seed);
-    pclose(out);
-    return read == 3 ? seed : 0;
+    TWheelSim sim({"--seed", "0"});
+    return sim.Seed();
 }
 } // namespace
 
@@ -250,29 +242,28 @@ TEST(WheelSim, EachRunDrawsASeedThatReplaysItsRounds)
     }
 }
 
-// Every third round is struck, and the struck rounds take the levels in turn: gold, silver and
-// bronze are each won within three strikes. Which of the first rounds is struck depends on the seed.
+// Every third round is struck, and those rounds take the levels in turn: gold, silver and bronze
+// are each won within three strikes. Which of the first rounds is struck depends on the seed. (The
+// ball may also find a lucky number by chance in any other round.)
 TEST(WheelSim, StruckRoundsWinEveryLevelInTurnFromARoundTheSeedChooses)
 {
-    std::set<size_t> firstStruck;
+    std::set<int> firstStruck;
     for (const char* seed : {"1", "2", "3", "4", "5", "6"})
     {
         SCOPED_TRACE(seed);
         const std::vector<TRound> played = PlayRounds(seed, 9);
         ASSERT_EQ(9u, played.size());
-        std::vector<size_t> struck;
-        std::set<int> levels;
-        for (size_t r = 0; r < played.size(); ++r)
-            if (played[r].StruckLevel > 0)
-            {
-                struck.push_back(r);
-                levels.insert(played[r].StruckLevel);
-            }
-        ASSERT_EQ(3u, struck.size());
-        EXPECT_EQ(struck[0] + 3, struck[1]);
-        EXPECT_EQ(struck[1] + 3, struck[2]);
-        EXPECT_EQ((std::set<int>{1, 2, 3}), levels);
-        firstStruck.insert(struck[0]);
+        int first = -1;
+        for (int offset = 0; offset < 3 && first < 0; ++offset)
+        {
+            std::set<int> levels;
+            for (int r = offset; r < 9; r += 3)
+                levels.insert(played[static_cast<size_t>(r)].StruckLevel);
+            if (levels == std::set<int>{1, 2, 3})
+                first = offset;
+        }
+        EXPECT_GE(first, 0) << "no run of every third round struck with gold, silver and bronze";
+        firstStruck.insert(first);
     }
     EXPECT_GT(firstStruck.size(), 1u) << "the hall does not always open with the same struck round";
 }

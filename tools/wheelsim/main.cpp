@@ -7,8 +7,8 @@
 //
 // Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c> seed=<s>",
 // on standard output. The seed (1 to 100000000) decides the numbers, the lucky numbers and which
-// rounds strike which jackpot level: without --seed each run takes a new one, and --seed with the
-// printed one plays the same rounds again. The access password that the privileged methods must carry is read from the
+// rounds strike which jackpot level: without --seed (or with --seed 0) each run draws a new one, and
+// --seed with the printed one plays the same rounds again. The access password that the privileged methods must carry is read from the
 // environment variable WHEELSIM_ACCESS_PASSWORD (no check when it is unset or empty).
 // With --db-server and --db-path every game and the jackpots are kept in that game database under
 // the wheel's identifier, as the hall's controller keeps them; the login is taken from ISC_USER and
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         else if (arg == "--jackpot-win-every")
             ok = ReadInt(argc, argv, i, options.JackpotWinEvery);
         else if (arg == "--seed")
-            ok = ReadInt(argc, argv, i, seed) && seed > 0;
+            ok = ReadInt(argc, argv, i, seed);
         else if (arg == "--jackpot-levels")
             ok = ReadInt(argc, argv, i, options.JackpotLevels) && options.JackpotLevels <= TWheelGame::kMaxPlayed;
         else if (arg == "--double-zero")

@@ -151,8 +151,7 @@ void SetMainParams(TParamMan& params, kivra_sdl2::TFlavour flavour)
     MyUtils::SetImageDir(imageDir);
     SetCached(params, "IMAGE_DIR_SUFFIX", settings.SkinSuffix);
 
-    std::printf("Loading images from %s\n", imageDir.c_str());
-    std::fflush(stdout);
+    // The log shows it on the console as well: one line is enough.
     kivra_sdl2::logman::WriteLog(LOG_INFO, 0, "Loading images from %s", imageDir.c_str());
     kivra_sdl2::logman::WriteLog(LOG_INFO, 0, "Screen size %dx%d", settings.ScreenW, settings.ScreenH);
     kivra_sdl2::logman::Poll();

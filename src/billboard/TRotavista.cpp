@@ -132,7 +132,7 @@ bool TRotavista::StartLogAndSDL()
         SDL_Delay(LIBRARY_FAILURE_PAUSE_MS);
         return false;
     }
-    PrintLine("TTF initialized");
+    // The log shows it on the console as well: one line is enough.
     WriteLog(LOG_INFO, 0, "%s", "TTF initialized.");
     TLogManager::Poll();
     return true;

@@ -24,7 +24,9 @@ namespace
 void SleepMs(uint32_t ms)
 {
     timespec request{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    if (nanosleep(&request, nullptr) != 0)
+    // A signal (the quit signal among them) only cuts the sleep short: the pass goes on, and that
+    // is no failure.
+    if (nanosleep(&request, nullptr) != 0 && errno != EINTR)
         std::cout << "Nano sleep system call failed!" << std::endl;
 }
 

@@ -109,6 +109,12 @@ void CopySettings(TMyData* d, TPollStateData& s)
     s.CylinderPollTime = d->ExportedData.CylinderPollTime;
 }
 
+bool PollsOn(TMyData* d)
+{
+    std::lock_guard<std::mutex> lock(d->ExportedDataMutex);
+    return d->ExportedData.GamePollTime != 0 || d->ExportedData.CylinderPollTime != 0;
+}
+
 void MarkGoodReply(TMyData* d, TPollStateData& s, const TGameStateReply* gameReply)
 {
     std::lock_guard<std::mutex> lock(d->ExportedDataMutex);
@@ -244,7 +250,10 @@ int stateInit(TMyData* d)
     if (FirstVisit<TInitStateData>(d))
         d->PollTime = 2000;
     // Creating the client connects nothing: "OK!" follows the controller's first answer (MarkGoodReply).
-    PrintLine(d, "Normal", "Connecting...");
+    // A client with both polls off calls the controller only for a command, so it has no connection
+    // to announce (and no answer would ever follow).
+    if (PollsOn(d))
+        PrintLine(d, "Normal", "Connecting...");
     if (!d->pXmlRpcClient && !Connect(d))
     {
         d->ValidResponseTimestamp = TickStamp();

@@ -30,8 +30,8 @@ std::string SimulatorPath()
     return std::string(KIVRA_BINARY_DIR) + "/tools/wheelsim/wheelsim";
 }
 
-// Reads the simulator's first line ("wheelsim port=P control=C") within a few seconds.
-bool ReadPorts(int fd, int& port, int& controlPort)
+// Reads the simulator's first line ("wheelsim port=P control=C seed=S") within a few seconds.
+bool ReadPorts(int fd, int& port, int& controlPort, int& seed)
 {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -46,7 +46,7 @@ bool ReadPorts(int fd, int& port, int& controlPort)
             return false;
         line.append(buffer, static_cast<size_t>(n));
     }
-    return std::sscanf(line.c_str(), "wheelsim port=%d control=%d", &port, &controlPort) == 2;
+    return std::sscanf(line.c_str(), "wheelsim port=%d control=%d seed=%d", &port, &controlPort, &seed) == 3;
 }
 } // namespace
 
@@ -67,7 +67,9 @@ TWheelSim::TWheelSim(const std::vector<std::string>& extraArgs)
         ADD_FAILURE() << "wheelsim: no pipe";
         return;
     }
-    std::vector<std::string> args = {SimulatorPath(), "--address", "127.0.0.1", "--port", "0", "--control-port", "0"};
+    // Seed 1 unless the test gives another: a test plays the same rounds in every run.
+    std::vector<std::string> args = {SimulatorPath(), "--address", "127.0.0.1", "--port", "0", "--control-port", "0",
+                                     "--seed", "1"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     std::vector<char*> argv;
     for (auto& a : args)
@@ -104,7 +106,7 @@ TWheelSim::TWheelSim(const std::vector<std::string>& extraArgs)
         return;
     }
     mPid = pid;
-    if (!ReadPorts(out[0], mPort, mControlPort))
+    if (!ReadPorts(out[0], mPort, mControlPort, mSeed))
     {
         mPort = 0;
         ADD_FAILURE() << "wheelsim: did not report its ports";

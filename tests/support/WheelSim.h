@@ -21,7 +21,8 @@ struct TSimCall
 class TWheelSim
 {
 public:
-    // Extra arguments go to the simulator (for instance {"--bets-ms", "500"}).
+    // Extra arguments go to the simulator (for instance {"--bets-ms", "500"}); it plays with seed 1
+    // unless they give another ("0": it draws one, which Seed() then tells).
     explicit TWheelSim(const std::vector<std::string>& extraArgs = {});
     ~TWheelSim();
     TWheelSim(const TWheelSim&) = delete;
@@ -30,6 +31,7 @@ public:
     bool Running() const { return mPid > 0 && mPort > 0; }
     const char* Address() const { return "127.0.0.1"; }
     int Port() const { return mPort; }
+    int Seed() const { return mSeed; }
 
     // One control call; a failure is reported to the running test and gives an invalid value.
     XmlRpc::XmlRpcValue Control(const std::string& method, const XmlRpc::XmlRpcValue& params = XmlRpc::XmlRpcValue());
@@ -78,6 +80,7 @@ private:
     pid_t mPid = -1;
     int mPort = 0;
     int mControlPort = 0;
+    int mSeed = 0;
 };
 
 // An XML-RPC array of ints.

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 using XmlRpc::XmlRpcValue;
 
@@ -173,6 +175,97 @@ TEST(WheelSim, RoundsRunThroughTheirPhasesWithWinNumberAndJackpotWin)
     EXPECT_TRUE(noNumberWhileBetting);
     EXPECT_TRUE(sawWin);
     EXPECT_TRUE(bigHistory);
+}
+
+namespace
+{
+// Rounds of 700 ms on a clock the test moves: 100 ms for each of the seven phases.
+const char* const kPhaseMs = "100";
+
+struct TRound
+{
+    int Number = -1;
+    int StruckLevel = 0;   // 1 to 3 for the level reported won in this round, 0 none
+};
+
+// The first rounds of a simulator with three jackpot levels struck every third round, each read in
+// its result phase.
+std::vector<TRound> PlayRounds(const std::string& seed, int rounds)
+{
+    TWheelSim sim({"--manual-clock", "--start-ms", kPhaseMs, "--open-ms", kPhaseMs, "--bets-ms", kPhaseMs, "--closed-ms",
+                   kPhaseMs, "--spin-ms", kPhaseMs, "--result-ms", kPhaseMs, "--finish-ms", kPhaseMs, "--jackpot-levels",
+                   "3", "--jackpot-win-every", "3", "--seed", seed});
+    std::vector<TRound> played;
+    if (!sim.Running())
+        return played;
+    sim.AdvanceClock(550);
+    const int statusIdx[3] = {JACKPOT_STATUS, JACKPOT2_STATUS, JACKPOT3_STATUS};
+    for (int r = 0; r < rounds; ++r, sim.AdvanceClock(700))
+    {
+        TCallResult state = Call(sim, "GetGameState");
+        if (!state.Ok || static_cast<int>(state.Value[GAME_PHASE]) != 35)
+            return ADD_FAILURE() << "round " << r << " is not in its result phase", played;
+        TRound round;
+        round.Number = state.Value[GAME_WIN_NUM];
+        for (int k = 0; k < 3; ++k)
+            if (static_cast<std::string&>(state.Value[statusIdx[k]]) == "WIN")
+                round.StruckLevel = k + 1;
+        played.push_back(round);
+    }
+    return played;
+}
+
+// The seed a simulator that draws its own prints on its first line.
+int SeedOfARun()
+{
+    TWheelSim sim({"--seed", "0"});
+    return sim.Seed();
+}
+} // namespace
+
+// Each run plays other rounds and says which; --seed with that number plays the same rounds again.
+TEST(WheelSim, EachRunDrawsASeedThatReplaysItsRounds)
+{
+    const int first = SeedOfARun(), second = SeedOfARun();
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    EXPECT_NE(first, second);
+
+    const std::vector<TRound> played = PlayRounds(std::to_string(first), 6);
+    const std::vector<TRound> replayed = PlayRounds(std::to_string(first), 6);
+    ASSERT_EQ(6u, played.size());
+    ASSERT_EQ(played.size(), replayed.size());
+    for (size_t r = 0; r < played.size(); ++r)
+    {
+        EXPECT_EQ(played[r].Number, replayed[r].Number) << "round " << r;
+        EXPECT_EQ(played[r].StruckLevel, replayed[r].StruckLevel) << "round " << r;
+    }
+}
+
+// Every third round is struck, and those rounds take the levels in turn: gold, silver and bronze
+// are each won within three strikes. Which of the first rounds is struck depends on the seed. (The
+// ball may also find a lucky number by chance in any other round.)
+TEST(WheelSim, StruckRoundsWinEveryLevelInTurnFromARoundTheSeedChooses)
+{
+    std::set<int> firstStruck;
+    for (const char* seed : {"1", "2", "3", "4", "5", "6"})
+    {
+        SCOPED_TRACE(seed);
+        const std::vector<TRound> played = PlayRounds(seed, 9);
+        ASSERT_EQ(9u, played.size());
+        int first = -1;
+        for (int offset = 0; offset < 3 && first < 0; ++offset)
+        {
+            std::set<int> levels;
+            for (int r = offset; r < 9; r += 3)
+                levels.insert(played[static_cast<size_t>(r)].StruckLevel);
+            if (levels == std::set<int>{1, 2, 3})
+                first = offset;
+        }
+        EXPECT_GE(first, 0) << "no run of every third round struck with gold, silver and bronze";
+        firstStruck.insert(first);
+    }
+    EXPECT_GT(firstStruck.size(), 1u) << "the hall does not always open with the same struck round";
 }
 
 TEST(WheelSim, RefusesToListenOutsideLoopback)

@@ -197,15 +197,33 @@ TEST_F(WheelClientTest, LostControllerIsCheckedEvery5000TicksThenRecoversAfter11
     EXPECT_EQ(Log.Containing("cvclient: Communication OK!").size(), 1u);
 }
 
+// A client with its polls off calls nobody: it neither reports an error nor announces a connection
+// that no answer would ever follow.
 TEST_F(WheelClientTest, BothPollsOffNeverReportsAnError)
 {
+    testing::internal::CaptureStdout();
     Start();
     EXPECT_EQ(SetGamePollTime(H, 0), 0);
     EXPECT_EQ(SetCylinderPollTime(H, 0), 0);
     Advance(20000, 100);
+    const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(GamePhase(H), 72);
     EXPECT_FALSE(IsServerCommunicationOK(H));
     EXPECT_EQ(Sim.CallCount(), 0);
+    EXPECT_EQ(std::string::npos, console.find("Connecting")) << console;
+}
+
+TEST_F(WheelClientTest, ConsoleSaysConnectingAndThenOKOnceTheControllerAnswered)
+{
+    Sim.ReplyAlways("GetGameState", StateReply(25));
+    testing::internal::CaptureStdout();
+    Start();
+    Advance(2200);
+    const std::string console = testing::internal::GetCapturedStdout();
+    const std::string client = "[127.0.0.1:" + std::to_string(Sim.Port()) + "]: ";
+    const size_t connecting = console.find("Normal: " + client + "Connecting...\n");
+    ASSERT_NE(std::string::npos, connecting) << console;
+    EXPECT_LT(connecting, console.find("Normal: " + client + "OK!\n")) << console;
 }
 
 TEST_F(WheelClientTest, LateReplyToATimedOutPollIsNeverTakenForTheNextOne)

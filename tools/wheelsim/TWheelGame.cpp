@@ -57,6 +57,9 @@ int StepOfPhase(int phase)
 
 TWheelGame::TWheelGame(const TWheelGameOptions& options) : mOptions(options), mRandom(options.Seed ? options.Seed : 1)
 {
+    // The first struck round is any of the first n, so that the hall does not open with a win.
+    mRoundsBeforeWin = mOptions.JackpotWinEvery > 0 ? static_cast<int>(Random() % mOptions.JackpotWinEvery) : 0;
+    mStrikes = static_cast<int>(Random() % kMaxPlayed);
     for (int k = 0; k < kLevels; ++k)
     {
         mLevels[k].PotCents = kStartPots[k];
@@ -142,9 +145,14 @@ void TWheelGame::StartRound()
     mWinNumber = static_cast<int>(Random() % (mOptions.DoubleZero ? 38 : 37));
     mLuckyNumber = static_cast<int>(Random() % 37);
     mJackpotGame = mPlayedLevels > 0 ? static_cast<int>(mRoundIndex % mPlayedLevels) + 1 : 0;
-    // Now and then the ball finds the lucky number of a jackpot game.
-    if (mJackpotGame > 0 && mOptions.JackpotWinEvery > 0 && (mRoundIndex + 1) % mOptions.JackpotWinEvery == 0)
+    // Now and then the ball finds the lucky number of a jackpot game; the struck rounds play for
+    // the levels in turn, so that every level is won now and then, whatever n is.
+    if (mJackpotGame > 0 && mOptions.JackpotWinEvery > 0 && mRoundsBeforeWin-- == 0)
+    {
+        mRoundsBeforeWin = mOptions.JackpotWinEvery - 1;
+        mJackpotGame = mStrikes++ % mPlayedLevels + 1;
         mWinNumber = mLuckyNumber;
+    }
     RefreshJackpots();
 }
 

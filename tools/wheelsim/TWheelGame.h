@@ -28,7 +28,7 @@ struct TWheelGameOptions
     int FinishMs = 2000;       // phase 40, finishing
     int JackpotLevels = 3;     // levels played without a game database (with one: its JACKPOT_ENABLE)
     int JackpotWinEvery = 4;   // every n-th round the ball finds the lucky number; 0: only by chance
-    unsigned Seed = 1;
+    unsigned Seed = 1;         // the same seed plays the same numbers, lucky numbers and struck levels
     bool DoubleZero = false;
 };
 
@@ -130,6 +130,8 @@ private:
     bool mNumberShown = false;
     bool mBetsTaken = false;
     int mJackpotGame = 0;                // the level the round plays for (1 to 3), 0 none
+    int mRoundsBeforeWin = 0;            // rounds until the ball next finds the lucky number
+    int mStrikes = 0;                    // rounds so far in which it did (or was made to)
     int mWinningLevel = -1;              // the level struck in this round (0 to 2), -1 none
     int mPlayedLevels = 0;
     TJackpotLevel mLevels[kLevels];

@@ -2,11 +2,13 @@
 //
 //   wheelsim [--address 127.0.0.1] [--port 6600] [--control-port 0] [--start-ms 1000] [--open-ms 1000]
 //            [--bets-ms 20000] [--closed-ms 3000] [--spin-ms 4000] [--result-ms 5000] [--finish-ms 2000]
-//            [--jackpot-levels 3] [--jackpot-win-every 4] [--seed 1] [--double-zero] [--manual-clock]
+//            [--jackpot-levels 3] [--jackpot-win-every 4] [--seed N] [--double-zero] [--manual-clock]
 //            [--video-url URL] [--db-server 127.0.0.1/3050 --db-path ALIAS_OR_FILE [--wheel-id WHEEL_1]]
 //
-// Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c>", on
-// standard output. The access password that the privileged methods must carry is read from the
+// Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c> seed=<s>",
+// on standard output. The seed (1 to 100000000) decides the numbers, the lucky numbers and which
+// rounds strike which jackpot level: without --seed (or with --seed 0) each run draws a new one, and
+// --seed with the printed one plays the same rounds again. The access password that the privileged methods must carry is read from the
 // environment variable WHEELSIM_ACCESS_PASSWORD (no check when it is unset or empty).
 // With --db-server and --db-path every game and the jackpots are kept in that game database under
 // the wheel's identifier, as the hall's controller keeps them; the login is taken from ISC_USER and
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <memory>
 #include <string>
 #include <thread>
@@ -73,7 +76,7 @@ int main(int argc, char** argv)
     int port = 6600;
     int controlPort = 0;
     TWheelGameOptions options;
-    int seed = 1;
+    int seed = 0;
     bool manualClock = false;
     std::string videoUrl, dbServer, dbPath, wheelId = "WHEEL_1";
     for (int i = 1; i < argc; ++i)
@@ -126,6 +129,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+    if (seed == 0)
+        seed = static_cast<int>(std::random_device()() % 100000000u) + 1;
     options.Seed = static_cast<unsigned>(seed);
     if (dbServer.empty() != dbPath.empty() || (!dbServer.empty() && !TGameRecorder::OnLoopback(dbServer)) || wheelId.empty())
     {
@@ -162,7 +167,7 @@ int main(int argc, char** argv)
                      address.c_str());
         return 1;
     }
-    std::printf("wheelsim port=%d control=%d\n", wheel.Port(), control.Port());
+    std::printf("wheelsim port=%d control=%d seed=%d\n", wheel.Port(), control.Port(), seed);
     std::fflush(stdout);
 
     std::atomic<bool> stop{false};

@@ -430,3 +430,8 @@ TEST_F(Drent2LayoutTest, AWinWithoutItsClipStillEnds)
     EXPECT_EQ("", layout->Label("plJackotValue")->GetText());
     EXPECT_FALSE(video->isVisible());
 }
+
+TEST_F(Drent2LayoutTest, NoErrorScreenBeforeTheControllersFirstReply)
+{
+    ExpectNoErrorBeforeTheFirstReply(1280, 720);
+}

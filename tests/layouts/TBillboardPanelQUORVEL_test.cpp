@@ -826,3 +826,8 @@ TEST_F(QuorvelLayoutTest, AStreamThatCannotBeOpenedGivesWayToTheLocalVideos)
     EXPECT_EQ(0, layout->UpdateGraphics());
     EXPECT_EQ(roll, layout->Video("pLocalVideo")) << "the fallback happens once";
 }
+
+TEST_F(QuorvelLayoutTest, NoErrorScreenBeforeTheControllersFirstReply)
+{
+    ExpectNoErrorBeforeTheFirstReply(1280, 720);
+}

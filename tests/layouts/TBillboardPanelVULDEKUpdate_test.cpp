@@ -343,10 +343,11 @@ TEST_F(VuldekLayoutTest, LevelsTakeTurnsOnTheMinimumBetLine)
     };
     const std::string gold = "GOLD JACKPOT MIN BET: " + MyUtils::currency2string(5.0) + " EUR";
     const std::string silver = "SILVER JACKPOT MIN BET: " + MyUtils::currency2string(2.0) + " EUR";
-    const std::string bronze = "BRONZE JACKPOT MIN BET: " + MyUtils::currency2string(1.0) + " EUR";
+    // The screen has the pots of gold and silver only: with more levels played the line still
+    // takes turns between those two, never offering a bronze jackpot it does not show.
     const Case cases[] = {{"2", {gold, silver, gold, silver}},
-                          // More levels than minimum bets: the line cycles through the three.
-                          {"4", {gold, silver, bronze, gold}}};
+                          {"3", {gold, silver, gold, silver}},
+                          {"4", {gold, silver, gold, silver}}};
     StartApplication();
     Set("J_DISPLAY_SHOW_CURRENCY_SIGN", "1");
     Set("BILL_CURRENCY", "EUR");
@@ -667,4 +668,9 @@ TEST_F(VuldekLayoutTest, JackpotWinOfGoldOrSilverShowsThePresentationOverEveryth
         Run(state);
         EXPECT_FALSE(win->isVisible()) << "and does not come back";
     }
+}
+
+TEST_F(VuldekLayoutTest, NoErrorScreenBeforeTheControllersFirstReply)
+{
+    ExpectNoErrorBeforeTheFirstReply(1920, 1080);
 }

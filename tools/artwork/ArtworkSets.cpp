@@ -468,8 +468,8 @@ std::string UpperCase(std::string text)
 void AddEditionLook(std::vector<Entry>& entries, const std::string& folder, const std::string& name,
                     SDL_Color ground, SDL_Color accent)
 {
-    entries.push_back({folder + "BILLBOARD/billboard_background.jpg",
-                       Composed(1280, 720, ground, {Fill({0, 226, 1280, 2}, accent), Fill({0, 520, 1280, 2}, accent)})});
+    // Plain: MIRVANO stretches it over its full-HD screen, under the layout's 1280 x 720 places.
+    entries.push_back({folder + "BILLBOARD/billboard_background.jpg", Picture(1280, 720, ground)});
     entries.push_back({folder + "BILLBOARD/logo.png", Picture(210, 95, accent, name, ground)});
 }
 

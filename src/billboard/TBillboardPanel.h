@@ -266,6 +266,10 @@ protected:
     // The full-screen error picture in pilStatusMessage, showing nothing until it is needed.
     void CreateErrorPicture(const std::string& path);
 
+    // The phases that put the error screen up: 0 and everything above 50, except the client's
+    // "no reply yet" (72): before the controller has answered once there is no state to show, and
+    // no error either. A controller lost later reports 71 and is shown as an error.
+    static bool ErrorPhase(int phase);
     // The wheel's restart and shut-down phases.
     static bool RestartPhase(int phase);
     // Waits on the tick clock; the drawing stands still meanwhile.

@@ -285,6 +285,12 @@ void TBillboardPanel::CreateErrorPicture(const std::string& path)
 // ---------------------------------------------------------------------------------------------
 // Restart
 
+bool TBillboardPanel::ErrorPhase(int phase)
+{
+    const int kNoReplyYet = 72;
+    return (phase == 0 || phase > 50) && phase != kNoReplyYet;
+}
+
 bool TBillboardPanel::RestartPhase(int phase)
 {
     return phase == 100 || phase == 101 || phase == 106 || phase == 107;

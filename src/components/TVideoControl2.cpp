@@ -428,7 +428,29 @@ void TVideoControl2::draw()
     if (mCropTop || mCropBottom || mCropLeft || mCropRight)
         source = SDL_Rect{mCropLeft, mCropTop, mSrcRect.w - mCropLeft - mCropRight,
                           mSrcRect.h - mCropTop - mCropBottom};
+    source = FillSource(source, mDestRect.w, mDestRect.h);
     SDL_RenderCopy(renderer, pTargetTexture, &source, &mDestRect);
+}
+
+SDL_Rect TVideoControl2::FillSource(const SDL_Rect& source, int placeW, int placeH)
+{
+    if (source.w <= 0 || source.h <= 0 || placeW <= 0 || placeH <= 0)
+        return source;
+    SDL_Rect fill = source;
+    // Compare the shapes as source.w / source.h against placeW / placeH, in integers.
+    const long long sourceWide = static_cast<long long>(source.w) * placeH;
+    const long long placeWide = static_cast<long long>(placeW) * source.h;
+    if (sourceWide > placeWide)
+    {
+        fill.w = static_cast<int>((static_cast<long long>(source.h) * placeW + placeH / 2) / placeH);
+        fill.x += (source.w - fill.w) / 2;
+    }
+    else if (sourceWide < placeWide)
+    {
+        fill.h = static_cast<int>((static_cast<long long>(source.w) * placeH + placeW / 2) / placeW);
+        fill.y += (source.h - fill.h) / 2;
+    }
+    return fill;
 }
 
 void TVideoControl2::UpdateGraphics()

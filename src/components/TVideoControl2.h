@@ -70,6 +70,7 @@ public:
     int FreeVideo(bool clear_all);
     // Restart the local clip at its end (LoadVideo clears it).
     void LoopVideo();
+    // Leaves the margins out of the picture; what remains is cut further to the place's shape (below).
     void CropVideo(int top, int bottom, int left, int right);
     // Holds the local picture once for length ms when the playback clock reaches time (ms).
     void PauseOn(unsigned int time, unsigned int length);
@@ -131,6 +132,10 @@ public:
     // anywhere) and, if it is, whether its scheme is one of kStreamSchemes.
     static bool IsStreamName(const std::string& name);
     static bool IsAllowedStream(const std::string& name);
+    // The part of the picture `source` (the crop margins already left out) that fills a place of
+    // placeW × placeH without stretching it: cut evenly on both sides of the longer dimension so
+    // that its shape is the place's. A degenerate size keeps the source.
+    static SDL_Rect FillSource(const SDL_Rect& source, int placeW, int placeH);
 
 protected:
     // The per-frame part of draw: delay measurement, texture creation and the picture upload.

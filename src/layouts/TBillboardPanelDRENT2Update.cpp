@@ -22,11 +22,6 @@ const int kBetsClosedPhase = 30;
 // The client holds the status of this many jackpot levels.
 const int kClientJackpotLevels = 4;
 
-bool ErrorPhase(int phase)
-{
-    return phase > 50 || phase == 0;
-}
-
 } // namespace
 
 int TBillboardPanelDRENT2::UpdateGraphics()

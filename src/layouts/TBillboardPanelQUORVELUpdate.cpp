@@ -143,7 +143,7 @@ void TBillboardPanelQUORVEL::ShowNumbers()
 void TBillboardPanelQUORVEL::UpdateErrorScreen()
 {
     const int phase = cvclientdrv::GamePhase(Client());
-    if (phase <= 50 && phase != 0)
+    if (!ErrorPhase(phase))
     {
         if (pilStatusMessage)
             pilStatusMessage->DisplayImage(-1, 0);

@@ -170,7 +170,7 @@ int TBillboardPanelVULDEK::BetsStateFade()
 
 bool TBillboardPanelVULDEK::ShowErrorOverlay(int phase)
 {
-    if (phase == 0 || phase > 50)
+    if (ErrorPhase(phase))
     {
         if (RestartPhase(phase))
         {
@@ -234,13 +234,16 @@ void TBillboardPanelVULDEK::UpdateJackpotMinBet()
 {
     static const char* const kLevelWords[JACKPOT_LEVELS] = {"Gold ", "Silver ", "Bronze "};
     std::string word;
-    if (JackpotEnable == 1)
+    // Only the levels whose pot stands on this screen (gold, and silver when it has its counter)
+    // take turns: a minimum bet without its pot would announce a jackpot the screen never shows.
+    const int levelsShown = pControlCypherSilver ? 2 : 1;
+    if (JackpotEnable == 1 || levelsShown == 1)
         mCurrentJackpotShow = 0;
     else
     {
         if (MyUtils::IsTime(mJackpotMinBetTimeShow, kJackpotMinBetShowMs, true))
-            mCurrentJackpotShow = (mCurrentJackpotShow + 1) % std::min<int>(JackpotEnable, JACKPOT_LEVELS);
-        mCurrentJackpotShow = std::max(0, std::min<int>(mCurrentJackpotShow, JACKPOT_LEVELS - 1));
+            mCurrentJackpotShow = (mCurrentJackpotShow + 1) % levelsShown;
+        mCurrentJackpotShow = std::max(0, std::min(mCurrentJackpotShow, levelsShown - 1));
         word = kLevelWords[mCurrentJackpotShow];
     }
     if (pJackpotMinBet)

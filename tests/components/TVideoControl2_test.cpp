@@ -330,6 +330,47 @@ TEST_F(VideoPlayerTest, CropMarginsLeaveRowsOfThePictureOut)
     }
 }
 
+// What is left of the picture after the margins is cut to the place's shape, evenly on both sides,
+// never stretched: the wheel cameras are 16:9, the layouts' places are not.
+TEST(VideoFill, TheSourceIsCutToThePlacesShape)
+{
+    struct Case
+    {
+        const char* what;
+        SDL_Rect source;
+        int placeW, placeH;
+        SDL_Rect expected;
+    };
+    const Case cases[] = {
+        {"720p less 162 rows into 795 x 288", {0, 162, 1280, 558}, 795, 288, {0, 209, 1280, 464}},
+        {"720p less 60 columns each side into 587 x 444", {60, 0, 1160, 720}, 587, 444, {164, 0, 952, 720}},
+        {"720p less 125 rows into 792 x 325", {0, 125, 1280, 595}, 792, 325, {0, 160, 1280, 525}},
+        {"the same shape", {0, 0, 320, 180}, 1280, 720, {0, 0, 320, 180}},
+        {"a place of no size", {0, 0, 320, 180}, 0, 720, {0, 0, 320, 180}},
+        {"margins larger than the picture", {0, 0, -10, 180}, 100, 100, {0, 0, -10, 180}},
+    };
+    for (const Case& c : cases)
+    {
+        const SDL_Rect got = TVideoControl2::FillSource(c.source, c.placeW, c.placeH);
+        EXPECT_TRUE(got.x == c.expected.x && got.y == c.expected.y && got.w == c.expected.w && got.h == c.expected.h)
+            << c.what << ": (" << got.x << ", " << got.y << ", " << got.w << ", " << got.h << ")";
+    }
+}
+
+TEST_F(VideoPlayerTest, AWidePictureFillsANarrowerPlaceWithoutStretching)
+{
+    auto player = MakePlayer();
+    ASSERT_EQ(0, player->LoadVideo(videotest::WideBandedClip(), true, 30, false));
+    ASSERT_TRUE(WaitFor([&] { return player->Queued() > 3; }));
+    player->Show();
+    Frame(*player, 0);
+    ASSERT_NE(nullptr, player->Texture());
+    // 320 x 180 into 320 x 240: the middle 240 columns fill the place, the side bands are cut off.
+    for (int x : {2, 160, 317})
+        for (int y : {5, 120, 235})
+            EXPECT_TRUE(IsGreenish(At(x, y))) << x << ", " << y << ": " << ToString(At(x, y));
+}
+
 TEST_F(VideoPlayerTest, ThePictureFollowsItsParentsMovement)
 {
     TGuiComponent parent(Renderer(), 0, 0, 320, 240, "pPanel");

@@ -85,6 +85,17 @@ inline std::string BandedClip()
                                "-c:v", "libx264", "-bf", "0", "-pix_fmt", "yuv420p"});
 }
 
+// 320 x 180 (16:9): green, with a blue band over its left 40 columns and a red one over its right 40;
+// two seconds.
+inline std::string WideBandedClip()
+{
+    return Clip("wide-banded.mp4",
+                {"-f", "lavfi", "-i",
+                 "color=c=green:s=320x180:r=25:d=2,drawbox=x=0:y=0:w=40:h=180:color=blue:t=fill,"
+                 "drawbox=x=280:y=0:w=40:h=180:color=red:t=fill",
+                 "-c:v", "libx264", "-bf", "0", "-pix_fmt", "yuv420p"});
+}
+
 // An H.264 MPEG transport stream of one colour, a key picture every 5 pictures, for live serving.
 inline std::string StreamClip(const std::string& colour, const std::string& size = "320x240")
 {

@@ -317,6 +317,32 @@ protected:
         EXPECT_TRUE(layout->Label("plErrorMessage")->isVisible());
     }
 
+    // Until the controller has answered once the screen shows no error picture, neither in the
+    // layout's state nor on the window; a controller lost after it has answered shows it.
+    void ExpectNoErrorBeforeTheFirstReply(int w, int h)
+    {
+        StartApplication();
+        LoadLayout(w, h);
+        TImageList* errorPicture = dynamic_cast<TImageList*>(layout->FindComponentByName("pilStatusMessage"));
+        ASSERT_NE(nullptr, errorPicture);
+        auto errorOnScreen = [&] {
+            Draw();
+            return Near(kErrorPicture, Pixel(5, 5)) && Near(kErrorPicture, Pixel(w - 5, h - 5));
+        };
+        // 72 is what the client holds until the controller first answers.
+        WheelState waiting;
+        waiting.phase = 72;
+        Run(waiting);
+        EXPECT_EQ(-1, errorPicture->getCurrentImageIndex()) << "no reply yet";
+        EXPECT_FALSE(errorOnScreen()) << "no reply yet";
+        sim.SetRefuse(true);
+        ASSERT_TRUE(AdvanceUntil([&] { return cvclientdrv::GamePhase(Client()) == 71; }));
+        ASSERT_EQ(0, layout->UpdateGraphics());
+        EXPECT_EQ(0, errorPicture->getCurrentImageIndex()) << "the controller was lost";
+        EXPECT_TRUE(errorOnScreen()) << "the controller was lost";
+        sim.SetRefuse(false);
+    }
+
     // The action "ShowJackpotWin" flips what the reading gives, there and back.
     template <typename Reading> void ExpectShowJackpotWinFlips(Reading shown)
     {

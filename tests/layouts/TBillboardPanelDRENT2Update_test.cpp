@@ -553,3 +553,62 @@ TEST_F(Drent2LayoutTest, WhenTheDatabaseLinkComesBackEverythingIsReadAgainAtOnce
     EXPECT_EQ(9, layout->mHotCold.back());
     EXPECT_EQ(9, PlaceShowsAfterDraw("pilLastHistoryNumber"));
 }
+
+TEST_F(Drent2LayoutTest, NoErrorScreenBeforeTheControllersFirstReply)
+{
+    ExpectNoErrorBeforeTheFirstReply(1280, 720);
+}
+
+// A round as the screen shows it, state by state, read back from the window: what each place holds,
+// the error screen only in the error phase. The stream does not open here, so the status pictures
+// stand in the camera's place (the screen without a camera).
+TEST_F(Drent2LayoutTest, EveryStateOfARoundOnScreen)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "3");
+    AddGames({1, 2, 3});
+    Report(WheelState{});
+    LoadLayout();
+    // What the camera's place shows: a status picture's colour, or a number (-1: neither).
+    const int kPicture = -1;
+    const struct Step
+    {
+        const char* state;
+        int phase, win, jackpotGame, newGame;
+        SDL_Color cameraPicture;
+        int cameraNumber, lastNumber, lucky;
+        bool error;
+    } steps[] = {
+        {"bets open", 21, 65535, 1, -1, kPlaceBets, kPicture, 3, 7, false},
+        {"bets closed", 30, 65535, 1, -1, kNoBets, kPicture, 3, 7, false},
+        {"spinning", 31, 65535, 1, -1, kNoBets, kPicture, 3, 7, false},
+        {"result", 35, 17, 1, 17, {}, 17, 17, 7, false},
+        {"no jackpot game", 40, 17, 0, -1, {}, 17, 17, kShowsBackground, false},
+        {"next bets open", 21, 65535, 0, -1, kPlaceBets, kPicture, 17, kShowsBackground, false},
+        {"error", 60, 65535, 0, -1, kErrorPicture, kPicture, kShowsOther, kShowsOther, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.state);
+        if (step.newGame >= 0)
+            AddGames({step.newGame});
+        WheelState state = Phase(step.phase, step.win);
+        state.jackpotGame = step.jackpotGame;
+        Run(state);
+        // Bets opening clears the lucky number for one run.
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        Draw();
+        if (step.cameraNumber == kPicture)
+        {
+            EXPECT_TRUE(Near(step.cameraPicture, Pixel(245, 250))) << ToString(Pixel(245, 250));
+        }
+        else
+        {
+            EXPECT_EQ(step.cameraNumber, PlaceShows("pilStatusImages"));
+        }
+        EXPECT_EQ(step.lastNumber, PlaceShows("pilLastHistoryNumber"));
+        EXPECT_EQ(step.lucky, PlaceShows("pilLuckyNumber"));
+        EXPECT_EQ(step.error, Near(kErrorPicture, Pixel(1275, 715))) << ToString(Pixel(1275, 715));
+        EXPECT_EQ(step.error, layout->Label("plErrorMessage")->isVisible());
+    }
+}

@@ -826,3 +826,70 @@ TEST_F(QuorvelLayoutTest, AStreamThatCannotBeOpenedGivesWayToTheLocalVideos)
     EXPECT_EQ(0, layout->UpdateGraphics());
     EXPECT_EQ(roll, layout->Video("pLocalVideo")) << "the fallback happens once";
 }
+
+TEST_F(QuorvelLayoutTest, NoErrorScreenBeforeTheControllersFirstReply)
+{
+    ExpectNoErrorBeforeTheFirstReply(1280, 720);
+}
+
+// A round as the screen shows it, state by state, read back from the window: the newest number of
+// the grid, the lucky number of a gold game, the win presentation over everything and the error
+// screen only in their states.
+TEST_F(QuorvelLayoutTest, EveryStateOfARoundOnScreen)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "1");
+    AddGames({1, 2, 3});
+    Report(WheelState{});
+    LoadLayout();
+    // A place or presentation not looked at in a state (the win's clip may or may not have its
+    // first picture yet; its end is another test's).
+    const int kUnchecked = -99;
+    const struct Step
+    {
+        const char* state;
+        int phase, win, jackpotGame;
+        const char* goldStatus;
+        int newest, lucky, winShown;
+        bool error;
+    } steps[] = {
+        {"bets open", 21, 65535, 1, "ACTIVE", 3, 7, 0, false},
+        {"bets closed", 30, 65535, 1, "ACTIVE", 3, 7, 0, false},
+        {"spinning", 31, 65535, 1, "ACTIVE", 3, 7, 0, false},
+        {"result", 35, 17, 1, "ACTIVE", 17, 7, 0, false},
+        {"silver game", 40, 17, 2, "ACTIVE", 17, kShowsBackground, 0, false},
+        {"gold won", 40, 17, 1, "WIN", kUnchecked, kUnchecked, 1, false},
+        {"error", 60, 65535, 0, "ACTIVE", kShowsOther, kShowsOther, kUnchecked, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.state);
+        WheelState state;
+        state.phase = step.phase;
+        state.win = step.win;
+        state.jackpotGame = step.jackpotGame;
+        state.status[0] = step.goldStatus;
+        Run(state);
+        Draw();
+        // With three games the newest stands in place 27 (the grid fills from its end).
+        if (step.newest != kUnchecked)
+        {
+            EXPECT_EQ(step.newest, PlaceShows(GridPlace(27)));
+        }
+        if (step.lucky == kShowsBackground)
+        {
+            EXPECT_EQ(-1, layout->List("pilLuckyNumber")->getCurrentImageIndex());
+        }
+        else if (step.lucky != kUnchecked)
+        {
+            EXPECT_EQ(step.lucky, PlaceShows("pilLuckyNumber"));
+        }
+        if (step.winShown != kUnchecked)
+        {
+            EXPECT_EQ(step.winShown == 1, layout->Label("plJackpotLabel")->isVisible());
+            EXPECT_EQ(step.winShown == 1, layout->Label("plJackotValue")->isVisible());
+        }
+        EXPECT_EQ(step.error, Near(kErrorPicture, Pixel(1275, 715))) << ToString(Pixel(1275, 715));
+        EXPECT_EQ(step.error, layout->Label("plErrorMessage")->isVisible());
+    }
+}

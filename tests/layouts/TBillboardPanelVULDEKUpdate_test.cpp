@@ -343,10 +343,11 @@ TEST_F(VuldekLayoutTest, LevelsTakeTurnsOnTheMinimumBetLine)
     };
     const std::string gold = "GOLD JACKPOT MIN BET: " + MyUtils::currency2string(5.0) + " EUR";
     const std::string silver = "SILVER JACKPOT MIN BET: " + MyUtils::currency2string(2.0) + " EUR";
-    const std::string bronze = "BRONZE JACKPOT MIN BET: " + MyUtils::currency2string(1.0) + " EUR";
+    // The screen has the pots of gold and silver only: with more levels played the line still
+    // takes turns between those two, never offering a bronze jackpot it does not show.
     const Case cases[] = {{"2", {gold, silver, gold, silver}},
-                          // More levels than minimum bets: the line cycles through the three.
-                          {"4", {gold, silver, bronze, gold}}};
+                          {"3", {gold, silver, gold, silver}},
+                          {"4", {gold, silver, gold, silver}}};
     StartApplication();
     Set("J_DISPLAY_SHOW_CURRENCY_SIGN", "1");
     Set("BILL_CURRENCY", "EUR");
@@ -667,5 +668,74 @@ TEST_F(VuldekLayoutTest, JackpotWinOfGoldOrSilverShowsThePresentationOverEveryth
         EXPECT_FALSE(IntroColour(Pixel(900, 120))) << ToString(Pixel(900, 120));
         Run(state);
         EXPECT_FALSE(win->isVisible()) << "and does not come back";
+    }
+}
+
+TEST_F(VuldekLayoutTest, NoErrorScreenBeforeTheControllersFirstReply)
+{
+    ExpectNoErrorBeforeTheFirstReply(1920, 1080);
+}
+
+// A round as the screen shows it, state by state: the banner of the bets' state, the big number and
+// the newest history cell from the result on, the win presentation while a level reads "WIN" and the
+// error overlay only in the error phase.
+TEST_F(VuldekLayoutTest, EveryStateOfARoundOnScreen)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "2");
+    AddGames({4, 9, 21});
+    LoadLayout();
+    auto* banner = layout->Find<TImageList>("pBetsState");
+    auto* big = layout->Find<TNumberBar>("pWinNumber");
+    auto* win = layout->Find<TJackpotWinPanel>("pJackpotWinPanel");
+    ASSERT_TRUE(banner && big && win);
+    const struct Step
+    {
+        const char* state;
+        int phase, win;
+        const char* gold;
+        const char* silver;
+        int banner;
+        bool bigNumber, winShown, error;
+    } steps[] = {
+        {"starting", 20, 65535, "ACTIVE", "ACTIVE", -1, false, false, false},
+        {"bets open", 21, 65535, "ACTIVE", "ACTIVE", 0, false, false, false},
+        {"bets running", 23, 65535, "ACTIVE", "ACTIVE", -1, false, false, false},
+        {"bets closed", 30, 65535, "ACTIVE", "ACTIVE", 1, false, false, false},
+        {"spinning", 31, 65535, "ACTIVE", "ACTIVE", -1, false, false, false},
+        {"result", 35, 17, "ACTIVE", "ACTIVE", -1, true, false, false},
+        {"silver won", 40, 17, "ACTIVE", "WIN", -1, true, true, false},
+        {"win ended", 40, 17, "ACTIVE", "ACTIVE", -1, true, false, false},
+        {"gold won", 40, 17, "WIN", "ACTIVE", -1, true, true, false},
+        {"error", 60, 65535, "ACTIVE", "ACTIVE", -1, true, false, true},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.state);
+        if (step.phase == 35)
+            AddGames({17}); // what the controller's game wrote into the history
+        WheelState state;
+        state.phase = step.phase;
+        state.win = step.win;
+        state.status[0] = step.gold;
+        state.status[1] = step.silver;
+        Run(state);
+        EXPECT_EQ(step.banner, banner->getCurrentImageIndex());
+        // The banner fades in, holds and fades out before the next state.
+        for (int fade = 0; fade < 200 && layout->pBetsStateAniTask.IsEnabled(); ++fade)
+            FadeStep(*layout, clock);
+        EXPECT_EQ(step.bigNumber, big->isVisible());
+        // An ended win fades out over the next frames (20 of alpha a frame).
+        for (int frame = 0; frame < 20 && !step.winShown && win->isVisible(); ++frame)
+            Draw();
+        EXPECT_EQ(step.winShown, win->isVisible());
+        Draw();
+        if (step.bigNumber && !step.winShown && !step.error)
+        {
+            EXPECT_TRUE(Near(Pixel(430, 440), SDL_Color{10, 10, 10, 255})) << "17 is black: " << ToString(Pixel(430, 440));
+            // The newest history cell, at (23, 1000), 71 x 71.
+            EXPECT_TRUE(Near(Pixel(26, 1006), kBigBlack)) << ToString(Pixel(26, 1006));
+        }
+        EXPECT_EQ(step.error, Near(Pixel(5, 5), kErrorPicture)) << ToString(Pixel(5, 5));
     }
 }

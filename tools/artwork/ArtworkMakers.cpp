@@ -50,6 +50,14 @@ Surface NewSurface(int w, int h)
     return Surface(SDL_CreateRGBSurfaceWithFormat(0, std::max(w, 1), std::max(h, 1), 32, SDL_PIXELFORMAT_RGBA32));
 }
 
+Surface FilledSurface(int w, int h, SDL_Color colour)
+{
+    Surface surface = NewSurface(w, h);
+    if (surface)
+        SDL_FillRect(surface.get(), nullptr, SDL_MapRGBA(surface->format, colour.r, colour.g, colour.b, colour.a));
+    return surface;
+}
+
 Font OpenFont(const std::string& path, int pixelSize)
 {
     if (!TTF_WasInit())
@@ -253,11 +261,9 @@ Maker CopyOf(const std::string& source)
 Maker Picture(int w, int h, SDL_Color background, const std::string& text, SDL_Color textColor)
 {
     return [=](const std::string& fullPath) {
-        Surface surface = NewSurface(w, h);
+        Surface surface = FilledSurface(w, h, background);
         if (!surface)
             return Fail("cannot create a surface for", fullPath);
-        SDL_FillRect(surface.get(), nullptr,
-                     SDL_MapRGBA(surface->format, background.r, background.g, background.b, background.a));
         DrawCentredText(surface.get(), text, textColor);
         return SaveSurface(surface.get(), fullPath);
     };
@@ -271,6 +277,78 @@ Maker Frame(int w, int h, SDL_Color color, SDL_Rect window)
             return Fail("cannot create a surface for", fullPath);
         SDL_FillRect(surface.get(), nullptr, SDL_MapRGBA(surface->format, color.r, color.g, color.b, color.a));
         SDL_FillRect(surface.get(), &window, SDL_MapRGBA(surface->format, 0, 0, 0, 0));
+        return SaveSurface(surface.get(), fullPath);
+    };
+}
+
+namespace
+{
+
+struct RendererDeleter
+{
+    void operator()(SDL_Renderer* renderer) const { SDL_DestroyRenderer(renderer); }
+};
+struct TextureDeleter
+{
+    void operator()(SDL_Texture* texture) const { SDL_DestroyTexture(texture); }
+};
+
+// The text at the largest size whose picture fits w × h (down to 6 pixels), or null.
+Surface FittedText(const std::string& text, int w, int h, SDL_Color color)
+{
+    for (int size = std::max(6, h * 4 / 5); size >= 6; size = size * 9 / 10)
+    {
+        Font font = OpenFont(kSansBold, size);
+        if (!font)
+            return nullptr;
+        int textW = 0, textH = 0;
+        if (TTF_SizeUTF8(font.get(), text.c_str(), &textW, &textH) == 0 && textW <= w && textH <= h)
+            return Surface(TTF_RenderUTF8_Blended(font.get(), text.c_str(), color));
+        if (size == 6)
+            break;
+    }
+    return nullptr;
+}
+
+void DrawLayer(SDL_Renderer* renderer, const Layer& layer)
+{
+    if (layer.filled)
+    {
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer, layer.fill.r, layer.fill.g, layer.fill.b, layer.fill.a);
+        SDL_RenderFillRect(renderer, &layer.rect);
+    }
+    if (layer.text.empty())
+        return;
+    const int margin = std::max(2, layer.rect.h / 10);
+    Surface text = FittedText(layer.text, layer.rect.w - 2 * margin, layer.rect.h - 2 * margin, layer.textColor);
+    if (!text)
+        return;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture(SDL_CreateTextureFromSurface(renderer, text.get()));
+    if (!texture)
+        return;
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
+    const SDL_Rect where{layer.rect.x + (layer.rect.w - text->w) / 2, layer.rect.y + (layer.rect.h - text->h) / 2,
+                         text->w, text->h};
+    SDL_RenderCopyEx(renderer, texture.get(), nullptr, &where, layer.angle, nullptr, SDL_FLIP_NONE);
+}
+
+} // namespace
+
+Maker Composed(int w, int h, SDL_Color background, const std::vector<Layer>& layers)
+{
+    return [=](const std::string& fullPath) {
+        Surface surface = FilledSurface(w, h, background);
+        if (!surface)
+            return Fail("cannot create a surface for", fullPath);
+        {
+            std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface.get()));
+            if (!renderer)
+                return Fail("cannot draw on a surface for", fullPath);
+            for (const Layer& layer : layers)
+                DrawLayer(renderer.get(), layer);
+            SDL_RenderPresent(renderer.get());
+        }
         return SaveSurface(surface.get(), fullPath);
     };
 }
@@ -530,6 +608,40 @@ Maker SolidClip(int w, int h, const std::string& colour, int seconds)
     };
 }
 
+namespace
+{
+
+// The atlas description: the image file and every frame's rectangle and attributes.
+std::string AtlasDescription(const SpriteAtlas& atlas)
+{
+    std::ostringstream xml;
+    xml << "<?xml version=\"1.0\"?>\n<TextureAtlas imagePath=\"" << XmlAttribute(atlas.imageFile) << "\"";
+    if (!atlas.rootAttributes.empty())
+        xml << " " << atlas.rootAttributes;
+    xml << ">\n";
+    int number = 0;
+    for (const AtlasFrame& frame : atlas.frames)
+    {
+        xml << "  <sprite n=\"frame" << number++ << "\" x=\"" << frame.rect.x << "\" y=\"" << frame.rect.y
+            << "\" w=\"" << frame.rect.w << "\" h=\"" << frame.rect.h << "\"";
+        if (!frame.attributes.empty())
+            xml << " " << frame.attributes;
+        xml << "/>\n";
+    }
+    xml << "</TextureAtlas>\n";
+    return xml.str();
+}
+
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    return !out.fail() || Fail("cannot write", path);
+}
+
+} // namespace
+
 Maker SpriteAtlasOf(const SpriteAtlas& atlas)
 {
     return [atlas](const std::string& fullPath) {
@@ -537,30 +649,22 @@ Maker SpriteAtlasOf(const SpriteAtlas& atlas)
         if (!image)
             return Fail("cannot create the image for", fullPath);
         SDL_FillRect(image.get(), nullptr, SDL_MapRGBA(image->format, 0, 0, 0, 0));
-        std::ostringstream xml;
-        xml << "<?xml version=\"1.0\"?>\n<TextureAtlas imagePath=\"" << XmlAttribute(atlas.imageFile) << "\"";
-        if (!atlas.rootAttributes.empty())
-            xml << " " << atlas.rootAttributes;
-        xml << ">\n";
-        int number = 0;
         for (const AtlasFrame& frame : atlas.frames)
         {
             SDL_Rect block = frame.rect;
             SDL_FillRect(image.get(), &block,
                          SDL_MapRGBA(image->format, frame.color.r, frame.color.g, frame.color.b, frame.color.a));
-            xml << "  <sprite n=\"frame" << number++ << "\" x=\"" << block.x << "\" y=\"" << block.y << "\" w=\""
-                << block.w << "\" h=\"" << block.h << "\"";
-            if (!frame.attributes.empty())
-                xml << " " << frame.attributes;
-            xml << "/>\n";
         }
-        xml << "</TextureAtlas>\n";
-        if (!SaveSurface(image.get(), (fs::path(fullPath).parent_path() / atlas.imageFile).string()))
-            return false;
-        std::ofstream out(fullPath, std::ios::binary | std::ios::trunc);
-        out << xml.str();
-        out.close();
-        return !out.fail() || Fail("cannot write", fullPath);
+        return SaveSurface(image.get(), (fs::path(fullPath).parent_path() / atlas.imageFile).string()) &&
+               WriteTextFile(fullPath, AtlasDescription(atlas));
+    };
+}
+
+Maker SpriteAtlasOver(const SpriteAtlas& atlas, const Maker& image)
+{
+    return [atlas, image](const std::string& fullPath) {
+        return image((fs::path(fullPath).parent_path() / atlas.imageFile).string()) &&
+               WriteTextFile(fullPath, AtlasDescription(atlas));
     };
 }
 

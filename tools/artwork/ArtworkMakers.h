@@ -42,6 +42,21 @@ Maker Picture(int w, int h, SDL_Color background, const std::string& text = "",
 // A picture of w × h in one colour with a transparent window, through which what lies under it shows.
 Maker Frame(int w, int h, SDL_Color color, SDL_Rect window);
 
+// A picture composed of layers over a background (which may be transparent), each layer in order: a
+// rectangle filled with its colour (alpha 0 cuts a transparent window) and, when it has a text, the
+// text centred in the rectangle at the largest size that fits, turned by `angle` degrees clockwise
+// about the rectangle's centre.
+struct Layer
+{
+    SDL_Rect rect;
+    SDL_Color fill;
+    bool filled = true;
+    std::string text;
+    SDL_Color textColor{255, 255, 255, 255};
+    double angle = 0.0;
+};
+Maker Composed(int w, int h, SDL_Color background, const std::vector<Layer>& layers);
+
 // A picture of w × h, transparent but for a filled circle of the colour and radius at its centre.
 Maker Disc(int w, int h, int radius, SDL_Color color);
 
@@ -74,6 +89,8 @@ struct SpriteAtlas
     std::vector<AtlasFrame> frames;
 };
 Maker SpriteAtlasOf(const SpriteAtlas& atlas);
+// A sprite atlas whose image is drawn by another maker (the frames' colours and texts unused).
+Maker SpriteAtlasOver(const SpriteAtlas& atlas, const Maker& image);
 
 // Code points a bitmap font holds.
 std::vector<int> CodePoints(const std::string& utf8);

@@ -1,8 +1,9 @@
 // Writes the artwork the billboard loads (and the fixtures the tests read) into a folder:
 //
-//   kivra_artwork OUTPUT_FOLDER [SET...]
+//   kivra_artwork [--currency CODE] OUTPUT_FOLDER [SET...]
 //
-// OUTPUT_FOLDER is the image folder (working folder + edition folder + skin); the default set is
+// CODE is the hall's currency ("BILL_CURRENCY", EUR by default): the amounts' currency pictures show
+// its sign. OUTPUT_FOLDER is the image folder (working folder + edition folder + skin); the default set is
 // "billboard". The set "editions" takes the working folder instead and fills every edition's image
 // folder. Fonts come from fonts-dejavu-core; pictures and glyph pages are drawn here.
 
@@ -20,7 +21,7 @@ namespace
 
 void PrintUsage()
 {
-    std::fprintf(stderr, "usage: kivra_artwork OUTPUT_FOLDER [SET...]\nsets:\n");
+    std::fprintf(stderr, "usage: kivra_artwork [--currency CODE] OUTPUT_FOLDER [SET...]\nsets:\n");
     for (const artwork::ArtworkSet& set : artwork::ArtworkSets())
         std::fprintf(stderr, "  %-10s %s\n", set.name.c_str(), set.description.c_str());
 }
@@ -37,14 +38,24 @@ const artwork::ArtworkSet* FindSet(const std::string& name)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
+    int first = 1;
+    if (argc > 2 && std::string(argv[1]) == "--currency")
+    {
+        if (!artwork::SetHallCurrency(argv[2]))
+        {
+            std::fprintf(stderr, "kivra_artwork: a currency is a code of 1 to 4 letters, not \"%s\"\n", argv[2]);
+            return 2;
+        }
+        first = 3;
+    }
+    if (argc < first + 1)
     {
         PrintUsage();
         return 2;
     }
-    const std::string output = argv[1];
+    const std::string output = argv[first];
     std::vector<const artwork::ArtworkSet*> chosen;
-    for (int i = 2; i < argc; ++i)
+    for (int i = first + 1; i < argc; ++i)
     {
         const artwork::ArtworkSet* set = FindSet(argv[i]);
         if (!set)

@@ -70,6 +70,10 @@ TDBApplication::TDBApplication() : pDBMngr(nullptr), mAccessModeParam(nullptr)
 TDBApplication::~TDBApplication()
 {
     RemoveTimedTask(mEventDispatchTask, true);
+    // The worker's completions reach the log rows kept here: it ends before they go. (The framework
+    // closes its modules only after this object's members are gone, e.g. after a failed start.)
+    if (pDBMngr)
+        pDBMngr->Close();
 }
 
 bool TDBApplication::DatabaseReady() const

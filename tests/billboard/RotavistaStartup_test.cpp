@@ -135,7 +135,7 @@ TEST_F(RotavistaStartupTest, FlavourMustBeKnownWithItsCase)
         SCOPED_TRACE(std::string("\"") + flavour.first + "\"");
         Setting("TERMINAL_FLAVOUR", flavour.first);
         RunResult run = Run();
-        EXPECT_EQ(run.exitCode, EXIT_INIT_FAILED);
+        EXPECT_EQ(run.exitCode, EXIT_INIT_FAILED) << run.output;
         EXPECT_EQ(Contains(run.output, "Cannot start Rotavista without terminal flavour!!!"), !flavour.second)
             << run.output;
         // A known flavour goes on to the artwork, which this installation lacks.

@@ -340,7 +340,7 @@ Parameter TDBApplication::OnRequestValue(const std::string& UserAddress, const s
 {
     if (!DatabaseReady())
         return Parameter();
-    return pDBMngr->GetSpecificParam(UserAddress, ParamName);
+    return pDBMngr->GetSpecificParam(UserAddress, ParamName, mQuitting ? QuitWriteLimitMs : 0);
 }
 
 void TDBApplication::OnStoreValue(TAppParam* param, int saveMode)

@@ -501,10 +501,11 @@ bool TDBManager::RunAttempts(TGameDBSrv* provider, DBTransaction& task, const ch
         UndoAttempt(provider, savepointSet);
         if (outcome == AttemptOutcome::Failed)
             return false;
-        if (outcome == AttemptOutcome::RetryInNewTransaction)
-            RenewTransaction(provider, task);
         if (outcome != AttemptOutcome::Retry)
             PauseBeforeRetry();
+        // After the pause: the fresh snapshot then sees what the others committed meanwhile.
+        if (outcome == AttemptOutcome::RetryInNewTransaction)
+            RenewTransaction(provider, task);
     }
     return false;
 }

@@ -124,6 +124,8 @@ public:
     // One stored value as the database resolves it for the address; the empty parameter when there
     // is none or the task failed.
     Parameter GetSpecificParam(const std::string& UserAddress, const std::string& ParamName);
+    // The same within the time limit (0: DefaultSyncTimeoutMs).
+    Parameter GetSpecificParam(const std::string& UserAddress, const std::string& ParamName, uint32_t timeoutMs);
     // Stores a value in the background; the change is logged unless DontLogChange is set.
     void SetSpecificParam(const std::string& UserAddress, const std::string& WhoChangedIt,
                           const std::string& ParamName, const std::string& Value, const std::string& Caption,

@@ -12,11 +12,17 @@ const int64_t EnglishLanguage = 11;
 
 Parameter TDBManager::GetSpecificParam(const std::string& UserAddress, const std::string& ParamName)
 {
+    return GetSpecificParam(UserAddress, ParamName, 0);
+}
+
+Parameter TDBManager::GetSpecificParam(const std::string& UserAddress, const std::string& ParamName,
+                                       uint32_t timeoutMs)
+{
     std::function<Parameter(TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&)> read =
         [UserAddress, ParamName](TGameDBSrv* provider, IBPP::Statement&, IBPP::Transaction&) {
             return provider->_GetParamForIP(UserAddress, ParamName, EnglishLanguage);
         };
-    return ExecuteSync<Parameter>(read, Parameter(), 0, false, true, false);
+    return ExecuteSync<Parameter>(read, Parameter(), timeoutMs, false, true, false);
 }
 
 void TDBManager::SetSpecificParam(const std::string& UserAddress, const std::string& WhoChangedIt,

@@ -188,6 +188,7 @@ void TGameDBSrv::EnableForcedWrites(bool enable)
     std::string password = LoginBytes(mDBPassword);
     std::string user = LoginBytes(mDBUserName);
     IBPP::Service service = IBPP::ServiceFactory(mDBSrvIp, user, password);
+    service->SetConnectTimeout(mConnectTimeout);
     service->Connect();
     service->SetSyncWrite(mDBAlias, enable);
     service->Disconnect();

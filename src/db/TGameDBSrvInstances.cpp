@@ -58,15 +58,17 @@ std::string EngineText(const IBPP::SQLException& e)
     return text;
 }
 
-// Runs the registration. Two programs registering at the same time may both choose the same new
-// number; the one that finds the other's row (a duplicate key, or a conflict with the other's
-// uncommitted row) tries again in a fresh transaction, which sees that row and chooses the next
-// number. Other errors pass on, their text kept in description.
-void ExecuteRegistration(IBPP::Statement& st, std::string& description)
+// Runs the registration and fetches its row (the selectable procedure does its work then); false
+// without a row. Two programs registering at the same time may both choose the same new number; the
+// one that finds the other's row (a duplicate key, or a conflict with the other's uncommitted row)
+// tries again in a fresh transaction, which sees that row and chooses the next number. Other errors
+// pass on, their text kept in description.
+bool ExecuteRegistration(IBPP::Statement& st, std::string& description)
 {
     try
     {
         st->Execute();
+        return st->Fetch();
     }
     catch (const IBPP::SQLException& e)
     {
@@ -176,8 +178,7 @@ int TGameDBSrv::RegisterInstance(const std::string& Type, const std::string& MAC
             SetTextOrNull(st, 8, AudioURL);
             SetTextOrNull(st, 9, Features);
             SetNumberOrNull(st, 10, ForceIndex);
-            ExecuteRegistration(st, Description);
-            if (!st->Fetch())
+            if (!ExecuteRegistration(st, Description))
                 return -4;
             int32_t procedureResult = -4;
             st->Get(1, newID);

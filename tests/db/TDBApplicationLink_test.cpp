@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -112,7 +111,8 @@ TEST_P(DBApplicationQuit, AQuitSignalEndsTheProgramWithinThreeSeconds)
                                           }));
     app.steps.Add("quit signal", [&] {
         signalled = Clock::now();
-        raise(SIGTERM);
+        // What a quit signal starts; the signal itself would also end the test's process at the end of Run.
+        app.terminate(kivra_sdl2::DEFAULT, true);
         return true;
     });
     app.Run();

@@ -27,6 +27,8 @@ public:
         spb.Tag(isc_spb_current_version);
         spb.Text(isc_spb_user_name, mUser);
         spb.Text(isc_spb_password, mPassword);
+        if (mConnectTimeout > 0)
+            spb.Int(isc_spb_connect_timeout, static_cast<uint32_t>(mConnectTimeout));
         Status status;
         isc_service_attach(status.get(), 0, name.c_str(), &mHandle, static_cast<unsigned short>(spb.size()),
                            spb.data());
@@ -37,6 +39,7 @@ public:
     }
 
     bool Connected() const override { return mHandle != 0; }
+    void SetConnectTimeout(int seconds) override { mConnectTimeout = seconds; }
 
     void Disconnect() override
     {
@@ -86,6 +89,7 @@ private:
 
     std::string mServer, mUser, mPassword;
     isc_svc_handle mHandle = 0;
+    int mConnectTimeout = 0;
 };
 
 }  // namespace detail

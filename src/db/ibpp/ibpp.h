@@ -318,6 +318,8 @@ public:
     virtual void Connect() = 0;
     virtual bool Connected() const = 0;
     virtual void Disconnect() = 0;
+    // Seconds a Connect waits for the server to accept and answer (0: the library's default).
+    virtual void SetConnectTimeout(int seconds) = 0;
     // Switches forced (synchronous) writes of a database on or off.
     virtual void SetSyncWrite(const std::string& database, bool sync) = 0;
 };

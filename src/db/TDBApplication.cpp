@@ -228,14 +228,13 @@ void TDBApplication::OnPowerStateChanged(TAppParam* param, int changes)
         std::lock_guard<std::mutex> lock(mStatusMutex);
         mInstanceStatus = param->AsString() == POWER_ON ? "ONLINE" : "OFFLINE";
     }
-    // While the link is down the status is kept and written when it is back.
+    // While the link is down the status is refused at once; it is kept and written when the link is back.
     TDBManager::WorkerFunc write = [this](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
         WriteInstanceStatus(db);
     };
+    const bool written = pDBMngr->ExecuteSync(write, mQuitting ? QuitWriteLimitMs : 0, false, true, false);
     if (mQuitting)
-        mQuitStatusWritten = pDBMngr->ExecuteSync(write, QuitWriteLimitMs, false, true, false);
-    else
-        pDBMngr->ExecuteAsync(write, false, true, false);
+        mQuitStatusWritten = written;
 }
 
 void TDBApplication::OnAccessModeChanged(TAppParam* param, int changes)

@@ -97,15 +97,6 @@ struct WheelState
     std::vector<int> history;
 };
 
-// The colour of number n in the generated artwork.
-inline SDL_Color NumberColour(int n)
-{
-    static const std::set<int> red = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
-    const bool zero = n == 0 || n == 37;
-    return SDL_Color{static_cast<Uint8>(red.count(n) ? 200 : 0), static_cast<Uint8>(zero ? 160 : 0),
-                     static_cast<Uint8>(40 + 5 * n), 255};
-}
-
 inline bool Near(SDL_Color a, SDL_Color b, int tolerance = 6)
 {
     return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;

@@ -174,7 +174,7 @@ bool TFrameRecorder::RecordingHere() const
 
 bool TFrameRecorder::Keeps(SDL_Renderer* renderer) const
 {
-    return RecordingHere() && renderer == mRenderer && SDL_GetRenderTarget(renderer) == mTarget;
+    return RecordingHere() && renderer == mRenderer && TargetOf(renderer) == mTarget;
 }
 
 void TFrameRecorder::Keep(const DrawCall& call)
@@ -220,7 +220,7 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
 {
     if (renderer != mRenderer || !renderer)
         return;
-    SDL_Texture* target = SDL_GetRenderTarget(renderer);
+    SDL_Texture* target = TargetOf(renderer);
     // Viewport, clip rectangle and scale are kept apart for the window and for textures (all textures
     // share one set): a change while the window is the target does not touch how a texture is drawn.
     const bool touchesTarget = effect == Effect::CHANGES_STATE ? (target == nullptr) == (mTarget == nullptr)
@@ -239,7 +239,7 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
         mRedrawNext = true;
     }
     if (effect == Effect::DRAWS && target && target != mTarget)
-        Bump(TargetOf(renderer));
+        Bump(target);
 }
 
 bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
@@ -301,8 +301,8 @@ void TFrameRecorder::TextureDestroyed(SDL_Texture* texture)
     std::lock_guard<std::mutex> lock(mVersionsLock);
     mTextures.erase(texture);
     for (auto& set : mProgramTargets)
-        if (set.second == texture)
-            set.second = nullptr;
+        if (set.second.program == texture)
+            set.second = ProgramTarget{};
     if (texture == mTarget)
     {
         DropUnderlay(true);
@@ -426,7 +426,7 @@ int TFrameRecorder::RunCopy(SDL_Renderer* renderer, const DrawCall& call)
 
 void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay)
 {
-    SDL_Texture* const current = SDL_GetRenderTarget(mRenderer);
+    SDL_Texture* const current = TargetOf(mRenderer);
     if (current != into)
         __real_SDL_SetRenderTarget(mRenderer, into);
     Forget(into);

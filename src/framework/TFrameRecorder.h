@@ -82,9 +82,13 @@ public:
     // Before the texture becomes the render target: drawing into it may follow (the recorded target
     // itself excepted).
     void BeforeTargetChange(SDL_Texture* texture);
-    // After the program made `texture` the render target (SDL reports a texture of a format the
-    // renderer cannot draw into as the stand-in it draws into instead).
+    // After the program made `texture` the render target.
     void TargetSet(SDL_Renderer* renderer, SDL_Texture* texture);
+    // The texture the program draws into with the renderer, as the program set it (null: the window).
+    // SDL itself reports a texture of a format the renderer cannot draw into as the stand-in it draws
+    // into instead: a target saved that way and set again would be the stand-in, a texture the
+    // program never made, whose drawing changes none of the program's textures.
+    SDL_Texture* TargetOf(SDL_Renderer* renderer) const;
     void TextureDestroyed(SDL_Texture* texture);
     void RendererDestroyed(SDL_Renderer* renderer);
     uint64_t Version(SDL_Texture* texture);
@@ -174,8 +178,6 @@ private:
     void SetExtent(SDL_Texture* texture, const TTextureExtent& extent);
     // Adds what a copy drew into the target to what the target held before it.
     void AddReach(SDL_Texture* target, TTextureExtent extent, const TCopyReach& reach);
-    // The texture the program draws into with the renderer (null: the window).
-    SDL_Texture* TargetOf(SDL_Renderer* renderer);
 
     SDL_Renderer* mRenderer = nullptr;
     SDL_Texture* mTarget = nullptr;
@@ -205,9 +207,15 @@ private:
         bool known = false;
         TTextureExtent extent;
     };
-    std::mutex mVersionsLock;
+    mutable std::mutex mVersionsLock;
     std::unordered_map<SDL_Texture*, TextureRecord> mTextures;
-    std::unordered_map<SDL_Renderer*, SDL_Texture*> mProgramTargets;
+    // The target each renderer's program set last, and what SDL drew into then.
+    struct ProgramTarget
+    {
+        SDL_Texture* program = nullptr;
+        SDL_Texture* drawn = nullptr;
+    };
+    std::unordered_map<SDL_Renderer*, ProgramTarget> mProgramTargets;
     uint64_t mNextVersion = 1;
     // Copies are handed to a software rasteriser in batches of one kind (per drawing thread).
     static TDrawBatches& Batches();

@@ -209,6 +209,13 @@ int __wrap_SDL_SetRenderTarget(SDL_Renderer* renderer, SDL_Texture* texture)
     return result;
 }
 
+// The target as the program set it, so that a target saved and set again is the program's texture
+// (SDL would hand back the stand-in it draws into for a texture of a format it cannot draw into).
+SDL_Texture* __wrap_SDL_GetRenderTarget(SDL_Renderer* renderer)
+{
+    return Recorder().TargetOf(renderer);
+}
+
 int __wrap_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
 {
     Recorder().BeforeTextureChange(texture);

@@ -33,6 +33,7 @@ int __real_SDL_RenderSetClipRect(SDL_Renderer* renderer, const SDL_Rect* rect);
 int __real_SDL_RenderSetScale(SDL_Renderer* renderer, float scaleX, float scaleY);
 int __real_SDL_RenderSetLogicalSize(SDL_Renderer* renderer, int w, int h);
 int __real_SDL_SetRenderTarget(SDL_Renderer* renderer, SDL_Texture* texture);
+SDL_Texture* __real_SDL_GetRenderTarget(SDL_Renderer* renderer);
 int __real_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
 int __real_SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, const Uint8* y, int yPitch,
                                 const Uint8* u, int uPitch, const Uint8* v, int vPitch);

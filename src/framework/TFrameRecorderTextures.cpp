@@ -100,18 +100,21 @@ void TFrameRecorder::Forget(SDL_Texture* texture)
 
 void TFrameRecorder::TargetSet(SDL_Renderer* renderer, SDL_Texture* texture)
 {
+    SDL_Texture* drawn = __real_SDL_GetRenderTarget(renderer);
     std::lock_guard<std::mutex> lock(mVersionsLock);
-    mProgramTargets[renderer] = texture;
+    mProgramTargets[renderer] = ProgramTarget{texture, drawn};
 }
 
-SDL_Texture* TFrameRecorder::TargetOf(SDL_Renderer* renderer)
+SDL_Texture* TFrameRecorder::TargetOf(SDL_Renderer* renderer) const
 {
-    SDL_Texture* drawn = renderer ? SDL_GetRenderTarget(renderer) : nullptr;
+    SDL_Texture* drawn = renderer ? __real_SDL_GetRenderTarget(renderer) : nullptr;
     if (!drawn)
         return nullptr;
     std::lock_guard<std::mutex> lock(mVersionsLock);
     auto found = mProgramTargets.find(renderer);
-    return found != mProgramTargets.end() && found->second ? found->second : drawn;
+    // (The recorder draws into textures of its own in between, and puts the program's back.)
+    const bool set = found != mProgramTargets.end() && found->second.program && found->second.drawn == drawn;
+    return set ? found->second.program : drawn;
 }
 
 void TFrameRecorder::TextureMade(SDL_Texture* texture, SDL_Surface* surface)

@@ -1,6 +1,7 @@
 #include "TNumberBar.h"
 
 #include "TBitmapFont.h"
+#include "TFrameRecorder.h"
 
 #include "ComponentWindow.h"
 #include "ProbeComponent.h"
@@ -204,6 +205,51 @@ TEST_F(NumberBarTest, EachCellShowsItsColourPictureAndItsNumber)
     EXPECT_EQ(8, BoxWhere(pixels, DigitColour(8), SDL_Rect{130, 115, 30, 30}).w);
     EXPECT_EQ(8, BoxWhere(pixels, DigitColour(5), SDL_Rect{170, 115, 30, 30}).w);
     EXPECT_TRUE(Same(SDL_Color{0, 0, 0, 255}, pixels.At(230, 130))) << "the empty cell is not drawn";
+}
+
+TEST_F(NumberBarTest, EveryCellIsDrawnInARecordedFrame)
+{
+    // As the program draws: the numbers arrive between frames, each frame is recorded into the back
+    // buffer, a texture of the window's format.
+    SDL_Texture* backBuffer = SDL_CreateTexture(Renderer(), SDL_GetWindowPixelFormat(SDL_RenderGetWindow(Renderer())),
+                                                SDL_TEXTUREACCESS_TARGET, WindowWidth, WindowHeight);
+    ASSERT_NE(nullptr, backBuffer);
+    auto bar = Row(12);
+    std::vector<int> numbers; // newest first
+    auto frame = [&] {
+        SDL_SetRenderTarget(Renderer(), backBuffer);
+        kivra_sdl2::TFrameRecorder::Instance().Begin(Renderer(), backBuffer);
+        SDL_SetRenderDrawColor(Renderer(), 0, 0, 0, 255);
+        SDL_RenderClear(Renderer());
+        bar->draw();
+        kivra_sdl2::TFrameRecorder::Instance().Finish();
+        return WindowPixels(Renderer(), WindowWidth, WindowHeight);
+    };
+    kivra_sdl2::TFrameRecorder::Instance().RedrawNext();
+    frame();
+    // Red and black numbers only (no 0), a new number in each cell.
+    for (int n : {3, 8, 1, 6, 9, 2, 7, 4, 5, 3, 8, 6, 2})
+    {
+        bar->AddNumber(n, 0);
+        numbers.insert(numbers.begin(), n);
+        if (numbers.size() < 12)
+            continue;
+        // The whole bar, then again after the next number.
+        const WindowPixels pixels = frame();
+        for (size_t i = 0; i < 12; ++i)
+        {
+            SCOPED_TRACE("cell " + std::to_string(i) + " of " + std::to_string(numbers.size()) + " numbers");
+            const TButton& cell = bar->Buttons()[i];
+            const SDL_Rect across{20 + cell.x, 100, cell.w, 60};
+            const bool red = TNumberBar::GetColorFromNumber(numbers[i]) == 3;
+            const SDL_Color picture = red ? (i == 0 ? kRedL : kRed) : (i == 0 ? kBlackCellL : kBlackCell);
+            EXPECT_GT(BoxWhere(pixels, picture, across).w, 0);
+            EXPECT_EQ(8, BoxWhere(pixels, DigitColour(numbers[i]), across).w);
+        }
+    }
+    SDL_SetRenderTarget(Renderer(), nullptr);
+    bar.reset();
+    SDL_DestroyTexture(backBuffer);
 }
 
 TEST_F(NumberBarTest, RedAndBlackCellsArePushedAcrossTheBar)

@@ -615,3 +615,50 @@ TEST_F(FrameRecorder, DrawingIntoALayerGivesThePixelsOfDrawingItWhole)
     SDL_DestroyTexture(pillar);
     SDL_DestroyTexture(disc);
 }
+
+TEST_F(FrameRecorder, ALayerBuiltAroundAnotherLayerIsFollowedWhole)
+{
+    // A bar's layer of a format the renderer cannot draw into (SDL draws into a stand-in), whose
+    // cells are drawn one by one, each number built in a layer of its own on the way: the target
+    // is saved, the number's layer drawn, the saved target set again.
+    SDL_Texture* cell = MakeSolidTexture(renderer, 4, 4, SDL_Color{200, 0, 0, 255});
+    SDL_Texture* digit = MakeSolidTexture(renderer, 2, 2, SDL_Color{0, 220, 90, 255});
+    SDL_Texture* bar = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, 60, 20);
+    SDL_SetTextureBlendMode(bar, SDL_BLENDMODE_BLEND);
+    std::vector<SDL_Texture*> numbers;
+    SDL_SetRenderTarget(renderer, bar);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+    SDL_RenderClear(renderer);
+    for (int i = 0; i < 5; ++i)
+    {
+        const SDL_Rect cellAt{12 * i, 2, 10, 16}, numberAt{12 * i + 2, 6, 6, 8};
+        SDL_RenderCopy(renderer, cell, nullptr, &cellAt);
+        SDL_Texture* saved = SDL_GetRenderTarget(renderer);
+        EXPECT_EQ(bar, saved) << "the target as it was set";
+        numbers.push_back(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, 6, 8));
+        SDL_SetTextureBlendMode(numbers.back(), SDL_BLENDMODE_BLEND);
+        SDL_SetRenderTarget(renderer, numbers.back());
+        SDL_RenderClear(renderer);
+        const SDL_Rect digitAt{1, 1, 4, 6};
+        SDL_RenderCopy(renderer, digit, nullptr, &digitAt);
+        SDL_SetRenderTarget(renderer, saved);
+        SDL_RenderCopy(renderer, numbers.back(), nullptr, &numberAt);
+    }
+    SDL_SetRenderTarget(renderer, target);
+
+    auto scene = [&] {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 40, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect barAt{2, 14, 60, 20};
+        SDL_RenderCopy(renderer, bar, nullptr, &barAt);
+    };
+    const std::vector<Uint32> expected = DrawnStraight(scene);
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+    EXPECT_EQ(expected, Pixels()) << "every cell and number of the layer";
+    for (SDL_Texture* number : numbers)
+        SDL_DestroyTexture(number);
+    SDL_DestroyTexture(bar);
+    SDL_DestroyTexture(digit);
+    SDL_DestroyTexture(cell);
+}

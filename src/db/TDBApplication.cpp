@@ -253,12 +253,6 @@ void TDBApplication::OnAccessModeChanged(TAppParam* param, int changes)
 
 void TDBApplication::MarkPowerStateQuit()
 {
-    // From here on no database call of the program waits longer than the end allows.
-    if (pDBMngr)
-    {
-        pDBMngr->DefaultSyncTimeoutMs = QuitWriteLimitMs;
-        pDBMngr->TaskTimeLimitMs = QuitWriteLimitMs;
-    }
     TAppParam* power = GetParam(POWER_STATE, PARAM_CACHE | PARAM_MINE);
     if (power == pVoidParam || power->AsString() != POWER_ON)
         return;
@@ -269,9 +263,6 @@ void TDBApplication::MarkPowerStateQuit()
     // on it twice.
     if (!mQuitStatusWritten)
     {
-        // Nor will it take the queued work: the end cuts the link without waiting for it.
-        if (pDBMngr)
-            pDBMngr->CloseWaitMs = 0;
         logman::WriteLog(4, 0, "The database did not take the status OFFLINE within %u ms; the next start sets it",
                          QuitWriteLimitMs);
         return;

@@ -688,14 +688,8 @@ int TDBManager::Close()
     if (!bSingleTaskWorker && SDL_SemWaitTimeout(WorkerData->Ended, CloseWaitMs) != 0)
     {
         FailQueuedTasks();
-        // A cut finds only the call that is armed at that moment: the worker may be between two calls and
-        // arm the next one right after. The cut is repeated until the worker has ended.
-        for (int cut = 0; cut < CloseCutRepeats && mWatchdog; ++cut)
-        {
+        if (mWatchdog)
             mWatchdog->CutNow();
-            if (SDL_SemWaitTimeout(WorkerData->Ended, CloseCutIntervalMs) == 0)
-                break;
-        }
     }
     DBThread.join();
     WorkerData.reset();

@@ -192,10 +192,6 @@ public:
     std::atomic<int> ConnectTimeoutSeconds{2};
     // How long Close lets the worker finish its queue before it cuts the link.
     std::atomic<uint32_t> CloseWaitMs{1000};
-    // After that, Close cuts the link again every CloseCutIntervalMs until the worker has ended (at most
-    // CloseCutRepeats times, then it joins the worker as it is).
-    static constexpr int CloseCutRepeats = 15;
-    static constexpr Uint32 CloseCutIntervalMs = 100;
     std::string DatabaseAddress;
     // When not empty, replaces the service's database alias before connecting.
     std::string DatabaseName;

@@ -1,5 +1,6 @@
 // Checking and decoding of the controller's game-state reply, door actions and phase names.
 
+#include "TGameStateElements.h"
 #include "TGameStatus.h"
 #include "TReplyLimits.h"
 
@@ -297,4 +298,18 @@ TEST(DescribePhase, NamesByRangeAndNumber)
                           {91, "Power failure while in-game"}, {100, "Undefined error state"}};
     for (const Case& c : cases)
         EXPECT_STREQ(cvclientdrv::DescribePhase(c.Phase), c.Text) << c.Phase;
+}
+
+// A reply of blank values takes the same path as a received one: each row's type and its check
+// agree, and every element is stored.
+TEST(GameStateElements, BlankValuesOfEachRowsTypePassItsCheck)
+{
+    for (const cvclientdrv::TGameStateElement& element : cvclientdrv::kGameStateElements)
+        EXPECT_TRUE(element.Fits(cvclientdrv::BlankValueOf(element.Type))) << element.Name;
+    TGameStatus s;
+    ASSERT_TRUE(Decode(s, cvclientdrv::BlankGameStateReply()));
+    EXPECT_EQ(s.GamePhase, 0);
+    EXPECT_EQ(s.JackpotStatus[3], "");
+    EXPECT_EQ(s.VideoElapsedTime, "0");
+    EXPECT_EQ(s.AfterGameFinishState, 0);
 }

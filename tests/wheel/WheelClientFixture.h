@@ -6,6 +6,7 @@
 #include "CapturedLog.h"
 #include "FakeClock.h"
 #include "RPC_Status.h"
+#include "TGameStateElements.h"
 #include "TMyData.h"
 #include "WheelSim.h"
 #include "cvclient_drv.h"
@@ -20,19 +21,13 @@
 // A complete game-state reply with the given phase; the other elements hold plain values.
 inline XmlRpc::XmlRpcValue StateReply(int phase, int winNumber = 65535)
 {
-    XmlRpc::XmlRpcValue reply;
-    reply.setSize(0);
-    for (int i = 0; i < LAST_IDX_DO_NOT_USE_FOR_ANYTHING; ++i)
-        reply[i] = XmlRpc::XmlRpcValue(0);
+    XmlRpc::XmlRpcValue reply = cvclientdrv::BlankGameStateReply();
     reply[GAME_PHASE] = XmlRpc::XmlRpcValue(phase);
     reply[GAME_WIN_NUM] = XmlRpc::XmlRpcValue(winNumber);
     for (int i : {JACKPOT_STATUS, JACKPOT2_STATUS, JACKPOT3_STATUS, JACKPOT4_STATUS})
         reply[i] = XmlRpc::XmlRpcValue(std::string("ACTIVE"));
     reply[VIDEO_FILENAME] = XmlRpc::XmlRpcValue(std::string("a.mp4"));
     reply[NEXT_VIDEO_FILENAME] = XmlRpc::XmlRpcValue(std::string("b.mp4"));
-    XmlRpc::XmlRpcValue history;
-    history.setSize(0);
-    reply[HISTORY] = history;
     return reply;
 }
 

@@ -1,6 +1,7 @@
 #include "TMisbehaviour.h"
 
 #include "RPC_Status.h"
+#include "TGameStateElements.h"
 
 #include <functional>
 #include <memory>
@@ -141,21 +142,15 @@ const std::map<std::string, TBreak>& Modes()
 
 XmlRpcValue TMisbehaviour::ForeignState()
 {
-    XmlRpcValue state;
-    state.setSize(0);
-    for (int i = 0; i < LAST_IDX_DO_NOT_USE_FOR_ANYTHING; ++i)
-        state[i] = XmlRpcValue(0);
+    XmlRpcValue state = cvclientdrv::BlankGameStateReply();
     state[GAME_PHASE] = XmlRpcValue(3);
     state[GAME_ID] = XmlRpcValue(25);
     state[GAME_WIN_NUM] = XmlRpcValue(4);
     for (int i : {JACKPOT_VALUE_CENTS, JACKPOT2_VALUE_CENTS, JACKPOT3_VALUE_CENTS, JACKPOT4_VALUE_CENTS})
         state[i] = XmlRpcValue(999);
-    for (int i : {JACKPOT_STATUS, JACKPOT2_STATUS, JACKPOT3_STATUS, JACKPOT4_STATUS, VIDEO_FILENAME,
-                  NEXT_VIDEO_FILENAME})
-        state[i] = XmlRpcValue(std::string("foreign"));
-    XmlRpcValue history;
-    history.setSize(0);
-    state[HISTORY] = history;
+    for (const cvclientdrv::TGameStateElement& element : cvclientdrv::kGameStateElements)
+        if (element.Type == XmlRpcValue::TypeString)
+            state[element.Index] = XmlRpcValue(std::string("foreign"));
     return state;
 }
 

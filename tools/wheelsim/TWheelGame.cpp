@@ -1,6 +1,7 @@
 #include "TWheelGame.h"
 
 #include "RPC_Status.h"
+#include "TGameStateElements.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -665,8 +666,7 @@ XmlRpcValue TWheelGame::GameState() const
         percent = betsMs > 0 ? static_cast<int>(leftMs * 100 / betsMs) : 0;
     }
 
-    XmlRpcValue state;
-    state.setSize(LAST_IDX_DO_NOT_USE_FOR_ANYTHING);
+    XmlRpcValue state = cvclientdrv::BlankGameStateReply();
     state[GAME_PHASE] = XmlRpcValue(phase);
     state[GAME_TIME] = XmlRpcValue(static_cast<int>(leftMs / 1000));
     state[GAME_ID] = XmlRpcValue(static_cast<int>(mGameId));

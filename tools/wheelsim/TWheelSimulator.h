@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -44,17 +45,25 @@ private:
         int Times = 1;        // how often it is used; below 0: every time
     };
 
-    bool HandleSetupCall(const TRpcRequest& request, TRpcAnswer& answer);
+    // The control port's methods by name: set-up calls take the simulator's lock themselves, the
+    // others are answered under it.
+    enum TLocking { kSetUp, kLocked };
+    struct TControlMethod
+    {
+        TLocking Locking;
+        std::function<TRpcAnswer(TWheelSimulator& simulator, XmlRpc::XmlRpcValue& params)> Answer;
+    };
+    static const std::map<std::string, TControlMethod>& ControlMethods();
+    TRpcAnswer RecordFromControl(const XmlRpc::XmlRpcValue& params);
+    // sim.Push (queued) and sim.SetDefault.
+    TRpcAnswer AddAction(const std::string& method, XmlRpc::XmlRpcValue& params, bool queued);
     static bool ParseAction(XmlRpc::XmlRpcValue& spec, TAction& out);
     bool TakeScripted(const std::string& method, TRpcAnswer& out);
     TRpcAnswer BuiltIn(const TRpcRequest& request);
-    TRpcAnswer Command(const TRpcRequest& request);
-    TRpcAnswer Jackpot(const TRpcRequest& request);
     bool PasswordAccepted(const TRpcRequest& request) const;
     void Record(const TRpcRequest& request);
     XmlRpc::XmlRpcValue Calls(const std::string& method) const;
     int CallCount(const std::string& method) const;
-    XmlRpc::XmlRpcValue Stakes() const;
     int64_t NowMs() const;
 
     mutable std::mutex mMutex;

@@ -6,7 +6,12 @@
  * keeps the counts, and the
  * milliseconds from the library's load to the first of each, in the file named by
  * KIVRA_FRAME_COUNTS. The file is rewritten in place after every counted call, so a reader can
- * sample it at any time. Without that variable the calls are only passed on. */
+ * sample it at any time. Without that variable the calls are only passed on.
+ *
+ * With KIVRA_WATCH_RECT ("x,y,w,h": window pixels, counted from the window's bottom-left corner as
+ * GL counts them) and KIVRA_WATCH_LOG (a file), it also watches one place of the screen: before each
+ * frame is shown it reads that place's pixels back from the window's back buffer, and after the frame
+ * is shown it writes a line "<ms> <fingerprint>" (monotonic clock, fingerprint of the pixels in hex). */
 #define _GNU_SOURCE
 #include <SDL.h>
 
@@ -35,6 +40,11 @@ static const void* gTurnedTextures[MAX_TURNED_TEXTURES];
 static double gTurnedAngles[MAX_TURNED_TEXTURES];
 static int gTurnedInFrame;
 static unsigned long long gTurnedFrames;
+/* The watched place, its log, and the fingerprint of the frame about to be shown. */
+static int gWatchRect[4];
+static int gWatchFd = -1;
+static unsigned char* gWatchPixels;
+static uint64_t gWatchPicture;
 
 static double NowMs(void)
 {
@@ -43,12 +53,26 @@ static double NowMs(void)
     return now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
 }
 
+static void OpenWatch(void)
+{
+    const char* rect = getenv("KIVRA_WATCH_RECT");
+    const char* path = getenv("KIVRA_WATCH_LOG");
+    int* r = gWatchRect;
+    if (!rect || !path || !*path || sscanf(rect, "%d,%d,%d,%d", &r[0], &r[1], &r[2], &r[3]) != 4 || r[0] < 0 ||
+        r[1] < 0 || r[2] <= 0 || r[3] <= 0 || r[2] > 4096 || r[3] > 4096)
+        return;
+    gWatchPixels = malloc((size_t)r[2] * (size_t)r[3] * 4);
+    if (gWatchPixels)
+        gWatchFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+}
+
 __attribute__((constructor)) static void Open(void)
 {
     gLoadedMs = NowMs();
     const char* path = getenv("KIVRA_FRAME_COUNTS");
     if (path && *path)
         gFd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    OpenWatch();
 }
 
 static unsigned long long BusiestVideoTexture(void)
@@ -86,6 +110,100 @@ static void* Real(const char* name)
     return function;
 }
 
+/* The GL calls the watch makes, looked up through SDL in the GL library the program uses. */
+typedef unsigned int GLenum;
+typedef int GLint;
+typedef unsigned int GLuint;
+enum
+{
+    kGlReadFramebuffer = 0x8CA8,
+    kGlReadFramebufferBinding = 0x8CAA,
+    kGlReadBuffer = 0x0C02,
+    kGlBack = 0x0405,
+    kGlPackAlignment = 0x0D05,
+    kGlPixelPackBuffer = 0x88EB,
+    kGlPixelPackBufferBinding = 0x88ED,
+    kGlRgba = 0x1908,
+    kGlUnsignedByte = 0x1401
+};
+struct WatchGl
+{
+    void (*getIntegerv)(GLenum, GLint*);
+    void (*bindFramebuffer)(GLenum, GLuint);
+    void (*bindBuffer)(GLenum, GLuint);
+    void (*readBuffer)(GLenum);
+    void (*pixelStorei)(GLenum, GLint);
+    void (*readPixels)(GLint, GLint, GLint, GLint, GLenum, GLenum, void*);
+};
+
+static int LookUpGl(struct WatchGl* gl)
+{
+    typedef void* (*Lookup)(const char*);
+    Lookup lookup = (Lookup)dlsym(RTLD_DEFAULT, "SDL_GL_GetProcAddress");
+    if (!lookup)
+        return 0;
+    gl->getIntegerv = (void (*)(GLenum, GLint*))lookup("glGetIntegerv");
+    gl->bindFramebuffer = (void (*)(GLenum, GLuint))lookup("glBindFramebuffer");
+    gl->bindBuffer = (void (*)(GLenum, GLuint))lookup("glBindBuffer");
+    gl->readBuffer = (void (*)(GLenum))lookup("glReadBuffer");
+    gl->pixelStorei = (void (*)(GLenum, GLint))lookup("glPixelStorei");
+    gl->readPixels = (void (*)(GLint, GLint, GLint, GLint, GLenum, GLenum, void*))lookup("glReadPixels");
+    return gl->getIntegerv && gl->bindFramebuffer && gl->bindBuffer && gl->readBuffer && gl->pixelStorei &&
+           gl->readPixels;
+}
+
+/* FNV-1a over the bytes. */
+static uint64_t Fingerprint(const unsigned char* bytes, size_t n)
+{
+    uint64_t hash = 1469598103934665603ull;
+    for (size_t i = 0; i < n; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+/* Reads the watched place from the window's back buffer (the frame about to be shown), leaving the
+ * GL state as the program had it. */
+static void ReadWatchedPlace(void)
+{
+    static struct WatchGl gl;
+    static int looked, found;
+    if (gWatchFd < 0)
+        return;
+    if (!looked)
+    {
+        found = LookUpGl(&gl);
+        looked = 1;
+    }
+    if (!found)
+        return;
+    GLint framebuffer = 0, readBuffer = 0, alignment = 4, packBuffer = 0;
+    gl.getIntegerv(kGlReadFramebufferBinding, &framebuffer);
+    gl.getIntegerv(kGlReadBuffer, &readBuffer);
+    gl.getIntegerv(kGlPackAlignment, &alignment);
+    gl.getIntegerv(kGlPixelPackBufferBinding, &packBuffer);
+    gl.bindFramebuffer(kGlReadFramebuffer, 0);
+    gl.bindBuffer(kGlPixelPackBuffer, 0);
+    gl.readBuffer(kGlBack);
+    gl.pixelStorei(kGlPackAlignment, 1);
+    const int* r = gWatchRect;
+    gl.readPixels(r[0], r[1], r[2], r[3], kGlRgba, kGlUnsignedByte, gWatchPixels);
+    gWatchPicture = Fingerprint(gWatchPixels, (size_t)r[2] * (size_t)r[3] * 4);
+    gl.pixelStorei(kGlPackAlignment, alignment);
+    gl.readBuffer((GLenum)readBuffer);
+    gl.bindBuffer(kGlPixelPackBuffer, (GLuint)packBuffer);
+    gl.bindFramebuffer(kGlReadFramebuffer, (GLuint)framebuffer);
+}
+
+static void LogWatchedPlace(void)
+{
+    if (gWatchFd < 0)
+        return;
+    char line[64];
+    int n = snprintf(line, sizeof line, "%.1f %016llx\n", NowMs(), (unsigned long long)gWatchPicture);
+    if (n > 0 && write(gWatchFd, line, (size_t)n) < 0)
+        gWatchFd = -1;
+}
+
 static void CountPresent(void)
 {
     pthread_mutex_lock(&gLock);
@@ -96,6 +214,7 @@ static void CountPresent(void)
     if (gFirstPresentMs < 0)
         gFirstPresentMs = NowMs() - gLoadedMs;
     Write();
+    LogWatchedPlace();
     pthread_mutex_unlock(&gLock);
 }
 
@@ -104,6 +223,15 @@ void SDL_RenderPresent(SDL_Renderer* renderer)
     static void (*real)(SDL_Renderer*);
     if (!real)
         real = (void (*)(SDL_Renderer*))Real("SDL_RenderPresent");
+    if (gWatchFd >= 0)
+    {
+        /* The frame's drawing is still queued in SDL until it is handed to GL. */
+        static int (*flush)(SDL_Renderer*);
+        if (!flush)
+            flush = (int (*)(SDL_Renderer*))Real("SDL_RenderFlush");
+        flush(renderer);
+        ReadWatchedPlace();
+    }
     real(renderer);
     CountPresent();
 }
@@ -116,6 +244,7 @@ void glXCopySubBufferMESA(Display* display, unsigned long drawable, int x, int y
     static Function real;
     if (!real)
         real = (Function)Real("glXCopySubBufferMESA");
+    ReadWatchedPlace();
     real(display, drawable, x, y, width, height);
     CountPresent();
 }

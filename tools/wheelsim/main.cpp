@@ -4,6 +4,7 @@
 //            [--bets-ms 20000] [--closed-ms 3000] [--spin-ms 4000] [--result-ms 5000] [--finish-ms 2000]
 //            [--jackpot-levels 3] [--jackpot-win-every 4] [--seed N] [--double-zero] [--manual-clock]
 //            [--video-url URL] [--db-server 127.0.0.1/3050 --db-path ALIAS_OR_FILE [--wheel-id WHEEL_1]]
+//            [--stamp-file PATH]
 //
 // Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c> seed=<s>",
 // on standard output. The seed (1 to 100000000) decides the numbers, the lucky numbers and which
@@ -16,11 +17,13 @@
 // --manual-clock stops the clock: only the control method "sim.AdvanceClock" moves it on. The control
 // methods "sim.ManualClock" and "sim.Record" (server, database, wheel id) do the same at run time.
 // SIGINT, SIGTERM or the control method "sim.Quit" end it. "sim.Misbehave" makes it a hostile
-// controller (TMisbehaviour.h).
+// controller (TMisbehaviour.h). --stamp-file writes a line to PATH each time a game-state reply first
+// carries a round's win number (TWinNumberStamp.h).
 
 #include "TMisbehaviour.h"
 #include "TRpcHttpServer.h"
 #include "TWheelSimulator.h"
+#include "TWinNumberStamp.h"
 
 #include <csignal>
 #include <cstdio>
@@ -48,6 +51,7 @@ void Usage()
                  "                [--jackpot-levels 0-3] [--jackpot-win-every N] [--seed N] [--double-zero]\n"
                  "                [--manual-clock] [--video-url URL]\n"
                  "                [--db-server 127.x.x.x[/port] --db-path ALIAS_OR_FILE [--wheel-id ID]]\n"
+                 "                [--stamp-file PATH]\n"
                  "  the database login comes from ISC_USER and ISC_PASSWORD\n");
 }
 
@@ -78,7 +82,7 @@ int main(int argc, char** argv)
     TWheelGameOptions options;
     int seed = 0;
     bool manualClock = false;
-    std::string videoUrl, dbServer, dbPath, wheelId = "WHEEL_1";
+    std::string videoUrl, dbServer, dbPath, wheelId = "WHEEL_1", stampFile;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
@@ -121,6 +125,8 @@ int main(int argc, char** argv)
             dbPath = argv[++i];
         else if (arg == "--wheel-id" && i + 1 < argc)
             wheelId = argv[++i];
+        else if (arg == "--stamp-file" && i + 1 < argc)
+            stampFile = argv[++i];
         else
             ok = false;
         if (!ok)
@@ -152,9 +158,11 @@ int main(int argc, char** argv)
     if (!videoUrl.empty())
         simulator.SetVideoUrl(videoUrl);
     TMisbehaviour misbehaviour;
+    TWinNumberStamp stamp(stampFile);
     TRpcHttpServer wheel(address, [&](const TRpcRequest& r) {
         TRpcAnswer answer = simulator.HandleWheelCall(r);
         misbehaviour.Apply(r, answer);
+        stamp.Note(r.Method, answer);
         return answer;
     });
     TRpcHttpServer control(address, [&](const TRpcRequest& r) {

@@ -1,0 +1,94 @@
+# The hall's set-up for a billboard run on this machine: its game database, settings, the wheel
+# simulator and the wheel's registration, the billboard's login and artwork (sourced by the demo and
+# the bench, after firebird.sh, gamedb.sh and processes.sh). The database login for isql comes from
+# ISC_USER / ISC_PASSWORD in the environment; `hall_db` names the game database file; `build` is the
+# build folder and `run` the folder of the run.
+
+hall_db=""
+
+# hall_sql: runs the statements on standard input in the hall's database.
+hall_sql() { isql-fb -q -bail "127.0.0.1/3050:$hall_db" >/dev/null; }
+
+# hall_sql_text TEXT: TEXT as an SQL string literal.
+hall_sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
+
+# hall_set_params NAME VALUE...: sets the hall's global settings.
+hall_set_params() {
+  local sql=""
+  while [ $# -ge 2 ]; do
+    sql+="SELECT RESULT FROM SET_PARAM('GLOBAL', 'NOCHANGELOG', $(hall_sql_text "$1"), NULL, NULL, 11, NULL, $(hall_sql_text "$2"));"$'\n'
+    shift 2
+  done
+  printf '%sCOMMIT;\n' "$sql" | hall_sql
+}
+
+# hall_add_history: a history of 200 finished games on the wheel WHEEL_1 unless it has games, so the
+# screens have numbers and statistics to show from the start.
+hall_add_history() {
+  hall_sql <<'SQL'
+SET TERM ^ ;
+EXECUTE BLOCK AS
+  DECLARE i INTEGER = 0;
+BEGIN
+  IF (NOT EXISTS (SELECT 1 FROM GAMES WHERE RNG_ID = 'WHEEL_1')) THEN
+    WHILE (i < 200) DO
+    BEGIN
+      INSERT INTO GAMES (GAME_ID, RNG_ID, GAME_STEP, WIN_NUMBER, OPENED, CLOSED)
+        VALUES (NEXT VALUE FOR GEN_GAME_ID, 'WHEEL_1', 0, CAST(FLOOR(RAND() * 37) AS SMALLINT),
+                DATEADD(-200 + :i MINUTE TO CURRENT_TIMESTAMP), DATEADD(-199 + :i MINUTE TO CURRENT_TIMESTAMP));
+      i = i + 1;
+    END
+END^
+COMMIT^
+SET TERM ; ^
+SQL
+}
+
+# hall_register_wheel PORT [VIDEO_URL]: the wheel WHEEL_1 as an online instance on the loopback port,
+# with its camera (none without VIDEO_URL); no stale commands.
+hall_register_wheel() {
+  local port=$1 video=NULL
+  [ -z "${2:-}" ] || video=$(hall_sql_text "$2")
+  hall_sql <<SQL
+UPDATE OR INSERT INTO INSTANCES (INSTANCE_ID, INSTANCE_TYPE, INSTANCE_TYPE_NUMBER, INSTANCE_STATUS,
+    INSTANCE_MAC_ADDRESS, INSTANCE_PHYSICAL_IP, INSTANCE_LISTEN_PORT, INSTANCE_SSH_PORT,
+    INSTANCE_SUPPORTED_FEATURES, INSTANCE_VIDEO_URL, INSTANCE_LAST_UPDATE_TIMESTAMP)
+  VALUES ('WHEEL_1', 'WHEEL', 1, 'ONLINE', '02:00:00:00:00:01', '127.0.0.1', $((port)), -1, 'RNG;', $video,
+          CURRENT_TIMESTAMP)
+  MATCHING (INSTANCE_ID);
+DELETE FROM COMMAND_QUEUE;
+COMMIT;
+SQL
+}
+
+# start_wheelsim ARGS...: the wheel simulator listening on a free loopback port, with ARGS; its port
+# lands in `wheel_port`, its process id in `started_pid`. The access password its privileged
+# methods take is WHEELSIM_ACCESS_PASSWORD from the environment.
+start_wheelsim() {
+  local out=$run/wheelsim.out
+  : >"$out"
+  start_detached "$run/wheelsim.pid" "$build/tools/wheelsim/wheelsim" --address 127.0.0.1 --port 0 "$@" \
+    >"$out" 2>"$run/wheelsim.err"
+  wheel_port=""
+  for _ in $(seq 1 100); do
+    wheel_port=$(sed -n 's/^wheelsim port=\([0-9]*\).*/\1/p' "$out")
+    [ -n "$wheel_port" ] && return 0
+    kill -0 "$started_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$run/wheelsim.err" >&2
+  say "the wheel simulator did not start"
+  exit 1
+}
+
+# hall_billboard_files DIR: the billboard's artwork generated into its working folder DIR, and its
+# database login (the encoded form the billboard reads) in `db_uname` and `db_pass`, made from
+# ISC_USER and ISC_PASSWORD.
+hall_billboard_files() {
+  local credentials
+  mkdir -p "$1"
+  "$build/tools/artwork/kivra_artwork" "$1" editions >/dev/null
+  credentials=$(KIVRA_DB_USER=$ISC_USER KIVRA_DB_PASSWORD=$ISC_PASSWORD "$build/tools/credentials/credentials")
+  db_uname=$(sed -n 's/^DB_UNAME=//p' <<<"$credentials")
+  db_pass=$(sed -n 's/^DB_PASS=//p' <<<"$credentials")
+}

@@ -1,0 +1,78 @@
+# Processes a script starts and ends again, secrets and the virtual display (sourced by the demo,
+# the bench and the tests' set-up). The caller defines `say` (one line to the person watching) and,
+# for start_x_server, `run` (the folder of its run: logs and pid files go there).
+
+# random_secret: 32 hexadecimal digits from the kernel's random source.
+random_secret() { head -c 16 /dev/urandom | od -An -tx1 | tr -d ' \n'; }
+
+# kept_secret FILE: the secret kept in FILE, made on first use and readable by root only, so that
+# runs side by side (several work trees) do not change each other's login.
+kept_secret() {
+  local file=$1
+  if [ ! -s "$file" ]; then
+    mkdir -p "$(dirname "$file")"
+    (umask 077; random_secret > "$file")
+  fi
+  cat "$file"
+}
+
+# --- Processes of our own ---------------------------------------------------------------------
+# Each runs in a session of its own, so that a Ctrl-C reaches only the script, and the process and
+# its children end together. `started` lists them in the order they were started.
+started=()
+started_pid=""
+
+# start_detached PIDFILE CMD...: starts CMD in a session of its own; its process id lands in
+# `started_pid`. The caller redirects its output.
+start_detached() {
+  local pidfile=$1
+  shift
+  rm -f "$pidfile"
+  setsid sh -c 'echo $$ > "$0"; exec "$@"' "$pidfile" "$@" &
+  started_pid=""
+  for _ in $(seq 1 100); do
+    if [ -s "$pidfile" ]; then started_pid=$(cat "$pidfile"); break; fi
+    sleep 0.05
+  done
+  [ -n "$started_pid" ] || { say "could not start $*"; exit 1; }
+  started+=("$started_pid")
+}
+
+# stop_session PID [NAME]: ends the session PID leads (TERM, then KILL after 10 s); with NAME, says so.
+stop_session() {
+  local pid=$1 name=${2:-}
+  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
+  [ -z "$name" ] || say "stopping $name"
+  kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
+}
+
+# stop_started: ends every process started here, the last started first.
+stop_started() {
+  local i
+  for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_session "${started[$i]}"; done
+}
+
+# --- X servers --------------------------------------------------------------------------------
+# start_x_server NAME X-SERVER ARGS...: an X server of our own (Xvfb, Xephyr), which writes the
+# display number it chose; its name (":N") lands in `display`, its process id in `display_pid`.
+start_x_server() {
+  local name=$1 numbers
+  shift
+  start_detached "$run/$name.pid" "$@" -displayfd 1 -nolisten tcp >"$run/$name.display" 2>"$run/$name.err"
+  display_pid=$started_pid
+  # Only the line of digits counts: the server may complain about other displays before it.
+  for _ in $(seq 1 100); do grep -q '^[0-9][0-9]*$' "$run/$name.display" && break; sleep 0.1; done
+  numbers=$(grep '^[0-9][0-9]*$' "$run/$name.display" | head -n 1)
+  [ -n "$numbers" ] || { say "$name did not start: $(tail -n 3 "$run/$name.err")"; exit 1; }
+  display=":$numbers"
+}
+
+# start_virtual_display: a fresh 1920x1080 virtual screen (see start_x_server).
+start_virtual_display() {
+  start_x_server xvfb Xvfb -screen 0 1920x1080x24
+}

@@ -16,7 +16,8 @@
 // --manual-clock stops the clock: only the control method "sim.AdvanceClock" moves it on. The control
 // methods "sim.ManualClock" and "sim.Record" (server, database, wheel id) do the same at run time.
 // SIGINT, SIGTERM or the control method "sim.Quit" end it. "sim.Misbehave" makes it a hostile
-// controller (TMisbehaviour.h).
+// controller (TMisbehaviour.h). "sim.HeldAnswers" tells how many answers of the wheel port are
+// decided but not sent yet (delayed or dripping).
 
 #include "TMisbehaviour.h"
 #include "TRpcHttpServer.h"
@@ -159,6 +160,8 @@ int main(int argc, char** argv)
     });
     TRpcHttpServer control(address, [&](const TRpcRequest& r) {
         TRpcAnswer answer;
+        if (r.Method == "sim.HeldAnswers")
+            return TRpcAnswer::Reply(XmlRpc::XmlRpcValue(wheel.HeldAnswers()));
         return misbehaviour.HandleControl(r, answer) ? answer : simulator.HandleControlCall(r);
     });
     if (!wheel.Listen(port) || !control.Listen(controlPort))

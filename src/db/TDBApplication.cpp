@@ -282,6 +282,10 @@ void TDBApplication::MarkPowerStateQuit()
 
 void TDBApplication::OnPowerUp()
 {
+    // The key switch is read here, on the main thread that handles the keys, before the waiting
+    // commands are fetched: it holds from the moment they were, and the draw thread never waits for
+    // the database to read it.
+    ReadFunctionKeySwitch();
     if (!DatabaseReady())
         return;
     const std::string clientID = ClientID();
@@ -290,6 +294,13 @@ void TDBApplication::OnPowerUp()
             return ProcessCommands(db, clientID, true);
         },
         0, 0, false, true, false);
+}
+
+void TDBApplication::ReadFunctionKeySwitch()
+{
+    TAppParam* keys = GetOrSetParam("DISABLE_FUNCTION_KEYS", "0", "Disable Funct Keys", "If 1 => disable F1-F12 keys",
+                                    PARAM_READ_GLOBAL_WRITE_GLOBAL, false);
+    SetDisableFunctionKeys(keys->AsInteger(0) != 0);
 }
 
 void TDBApplication::Destroy()
@@ -304,13 +315,7 @@ void TDBApplication::Destroy()
 void TDBApplication::OnAppStateChanged(ApplicationState newState)
 {
     TApplication::OnAppStateChanged(newState);
-    if (newState == APP_RUNNING)
-    {
-        TAppParam* keys = GetOrSetParam("DISABLE_FUNCTION_KEYS", "0", "Disable Funct Keys",
-                                        "If 1 => disable F1-F12 keys", PARAM_READ_GLOBAL_WRITE_GLOBAL, false);
-        SetDisableFunctionKeys(keys->AsInteger(0) != 0);
-    }
-    else if (newState == APP_SHUTTING_DOWN)
+    if (newState == APP_SHUTTING_DOWN)
     {
         // The modules close next, the database manager among them: record the end while it still runs.
         MarkPowerStateQuit();

@@ -50,7 +50,8 @@ public:
     // Takes the instance's ID as client identifier and keeps the record; no database access.
     void SetRegisteredInstance(const TGameDBSrv::Instance& instance);
 
-    // The handler of the action "PowerUP": runs the commands that arrived while the program was down.
+    // The handler of the action "PowerUP" (the graphics are up, the program starts running): reads the
+    // function-key switch, then runs the commands that arrived while the program was down.
     void OnPowerUp();
 
     void OnWriteLog(const kivra_sdl2::TLogEntry* pLogEntry, int32_t LinesToGo) override;
@@ -81,6 +82,8 @@ protected:
     TDBLogBacklog mLogBacklog;
 
 private:
+    // "DISABLE_FUNCTION_KEYS" other than 0: the keys F1 to F12 are ignored from now on.
+    void ReadFunctionKeySwitch();
     bool DatabaseReady() const;
     void SubscribeToCommandEvents();
     void DeclarePowerState();

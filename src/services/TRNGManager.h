@@ -42,7 +42,6 @@ struct RNGData
     TGameDBSrv::Instance Instance;
     cvclientdrv::ThInst pRPC = nullptr;
     int RNG_PercentDone = -1; // the client's time left in percent, copied by Poll
-    int RNG_Phase = -1;       // the client's game phase, copied by Poll
     std::vector<int> WinNumbers;
 };
 

@@ -8,6 +8,7 @@
 #include "GameDBTask.h"
 #include "GeneratedArtwork.h"
 #include "SdlWindowTest.h"
+#include "TaskWatch.h"
 #include "TestApplication.h"
 
 #include <SDL_ttf.h>
@@ -289,7 +290,12 @@ TEST_F(JackpotHistoryPanelTest, DestroyedPanelLeavesNoTaskBehind)
     mPanel->setDestPos(50, 0);
     mPanel->startMoving(true);
     mPanel->startMoving(false);
+    TaskWatch watch(*mDb->app, mPanel.get());
+    ASSERT_TRUE(watch.SawATask()) << "the slide and the updates run as tasks";
     mPanel.reset();
+    mDb->app->ProcessTasks(kivra_sdl2::TASK_NORMAL);
+    mDb->app->ProcessTasks(kivra_sdl2::TASK_DRAW);
+    EXPECT_TRUE(watch.NoneLeft());
     // A task left behind would call into the deleted panel here.
     for (int i = 0; i < 3; ++i)
     {

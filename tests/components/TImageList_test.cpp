@@ -6,6 +6,7 @@
 #include "ProbeComponent.h"
 #include "ScopedEnv.h"
 #include "SdlWindowTest.h"
+#include "TaskWatch.h"
 #include "TestApplication.h"
 
 #include <gtest/gtest.h>
@@ -428,7 +429,11 @@ TEST_F(ImageListSlideTest, DestroyedListLeavesNoSlideTaskBehind)
         list->DisplayImage(0, 31);
     });
     Pass();
+    TaskWatch watch(app, list.get());
+    ASSERT_TRUE(watch.SawATask()) << "the slide runs as a task";
     list.reset();
+    app.RunOnDraw([this] { app.ProcessTasks(kivra_sdl2::TASK_DRAW); });
+    EXPECT_TRUE(watch.NoneLeft());
     // A task left behind would call into the deleted list here.
     for (int i = 0; i < 150; ++i)
         Pass();

@@ -6,6 +6,7 @@
 #include "GeneratedArtwork.h"
 #include "ProbeComponent.h"
 #include "SdlTestWindow.h"
+#include "TaskWatch.h"
 #include "TestApplication.h"
 
 #include <SDL_ttf.h>
@@ -501,7 +502,11 @@ TEST_F(LabelTest, DestroyedLabelLeavesNoSlideTaskBehind)
     label->ShowFor(50);
     clock.Advance(31);
     app.ProcessTasks(kivra_sdl2::TASK_NORMAL);
+    TaskWatch watch(app, label.get());
+    ASSERT_TRUE(watch.SawATask()) << "the slide runs as a task";
     label.reset();
+    app.ProcessTasks(kivra_sdl2::TASK_NORMAL);
+    EXPECT_TRUE(watch.NoneLeft());
     // A task left behind would call into the deleted label here.
     for (int pass = 0; pass < 20; ++pass)
     {

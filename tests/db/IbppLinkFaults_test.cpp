@@ -111,7 +111,7 @@ TEST_F(IbppLinkFaultsTest, AbortLinkEndsACallThatWaitsOnAHeldLink)
             lost = e.LinkLost();
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(proxy.WaitForWaitingRequest()) << "the call never reached the held link";
     const Clock::time_point start = Clock::now();
     EXPECT_TRUE(db->AbortLink());
     caller.join();

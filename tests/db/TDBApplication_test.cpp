@@ -395,7 +395,8 @@ TEST_F(DBApplicationTest, FunctionKeysFollowTheStoredSwitchWhenRunningBegins)
     Store("GLOBAL", "DISABLE_FUNCTION_KEYS", "1");
     ASSERT_EQ(0, app.Init());
     EXPECT_FALSE(app.FunctionKeysDisabled());
-    app.steps.Add("running", [&] { return app.status() == State::APP_RUNNING; });
+    // Read with the commands waiting at the start, when the graphics are up.
+    app.steps.Add("running", [&] { return app.status() == State::APP_RUNNING && app.powerUpCommandsDone; });
     app.Run();
     EXPECT_TRUE(app.FunctionKeysDisabled());
 }

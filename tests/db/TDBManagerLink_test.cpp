@@ -180,7 +180,7 @@ TEST_F(DBManagerLink, HeldTaskIsCutAtItsTimeLimitAndTheLinkComesBack)
     proxy->SetMode(FaultProxy::Mode::Hold);
     std::atomic<int> result{-1};
     ASSERT_NE(0u, Manager().ExecuteAsync(ReadTask(), false, true, false, [&](bool ok) { result = ok ? 1 : 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(proxy->WaitForWaitingRequest()) << "the task never reached the held link";
     EXPECT_TRUE(Manager().Connected()) << "a slow answer is not a lost link yet";
     clock.Advance(Manager().TaskTimeLimitMs);
     ASSERT_TRUE(Eventually([&] { return result.load() >= 0; }, std::chrono::seconds(10)));
@@ -201,7 +201,7 @@ TEST_F(DBManagerLink, CloseEndsSoonWhileTheLinkIsHeld)
     std::atomic<int> result{-1};
     Manager().ExecuteAsync(ReadTask(), false, true, false, [&](bool ok) { result = ok ? 1 : 0; });
     Manager().ExecuteAsync(ReadTask(), false, true, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(proxy->WaitForWaitingRequest()) << "the first task never reached the held link";
     const Clock::time_point start = Clock::now();
     Manager().Close();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -121,6 +123,7 @@ struct FaultProxy::Loop
     std::condition_variable Applied;
     uint64_t Requested = 0;      // guarded by Mutex
     uint64_t AppliedRequest = 0; // guarded by Mutex
+    uint32_t WaitingBytes = 0;   // guarded by Mutex; counted with each request
     bool Stop = false;           // guarded by Mutex
 };
 
@@ -183,6 +186,30 @@ void FaultProxy::SetMode(Mode mode)
 {
     std::unique_lock<std::mutex> lock(mLoop->Mutex);
     mMode = mode;
+    AskLoop(lock);
+}
+
+uint32_t FaultProxy::WaitingClientBytes()
+{
+    std::unique_lock<std::mutex> lock(mLoop->Mutex);
+    AskLoop(lock);
+    return mLoop->WaitingBytes;
+}
+
+bool FaultProxy::WaitForWaitingRequest(int limitMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (WaitingClientBytes() == 0)
+    {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+void FaultProxy::AskLoop(std::unique_lock<std::mutex>& lock)
+{
     const uint64_t request = ++mLoop->Requested;
     char wake = 0;
     (void)!write(mLoop->Wake[1], &wake, 1);
@@ -270,6 +297,13 @@ void FaultProxy::Run()
                 return;
             const uint64_t request = loop.Requested;
             apply(mMode);
+            loop.WaitingBytes = 0;
+            for (const Loop::Connection& connection : loop.Connections)
+            {
+                int waiting = 0;
+                if (ioctl(connection.Client, FIONREAD, &waiting) == 0 && waiting > 0)
+                    loop.WaitingBytes += static_cast<uint32_t>(waiting);
+            }
             loop.AppliedRequest = request;
             loop.Applied.notify_all();
             continue;

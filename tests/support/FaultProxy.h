@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -48,6 +49,12 @@ public:
     // Connections accepted since the start, and those open now (accepted and not yet closed).
     uint32_t AcceptedConnections() const { return mAccepted; }
     uint32_t OpenConnections() const { return mOpen; }
+    // Bytes the clients have sent that wait unread in the proxy's sockets: while holding, a request
+    // that waits for its answer shows here.
+    uint32_t WaitingClientBytes();
+    // Waits (real time, a generous limit) until a client's request waits in the proxy; false if none
+    // came.
+    bool WaitForWaitingRequest(int limitMs = 10000);
 
     // "pass", "drop", "hold", "refuse"; false for any other text.
     static bool ParseMode(const std::string& text, Mode& mode);
@@ -56,6 +63,8 @@ private:
     struct Loop;
 
     void Run();
+    // Wakes the loop and waits until it has applied the mode and counted the waiting bytes.
+    void AskLoop(std::unique_lock<std::mutex>& lock);
 
     uint16_t mPort = 0;
     std::atomic<Mode> mMode{Mode::Pass};

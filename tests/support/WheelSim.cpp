@@ -343,3 +343,17 @@ bool TWheelSim::WaitForCalls(const std::string& method, int count, int timeoutMs
     }
     return true;
 }
+
+bool TWheelSim::WaitUntilNoAnswerIsHeld(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;)
+    {
+        XmlRpcValue held = Control("sim.HeldAnswers");
+        if (held.getType() == XmlRpcValue::TypeInt && static_cast<int>(held) == 0)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}

@@ -73,6 +73,9 @@ public:
     void ClearCalls();
     // Waits (real time) until the simulator has received at least `count` calls of the method.
     bool WaitForCalls(const std::string& method, int count, int timeoutMs = 5000);
+    // Waits (real time) until no answer is held back any more: each delayed answer has been sent, or
+    // dropped with its connection.
+    bool WaitUntilNoAnswerIsHeld(int timeoutMs = 10000);
 
 private:
     void Action(const char* control, const std::string& method, XmlRpc::XmlRpcValue action);

@@ -240,7 +240,8 @@ TEST_F(WheelClientTest, LateReplyToATimedOutPollIsNeverTakenForTheNextOne)
         Advance(20);
         EXPECT_EQ(GamePhase(H), 22) << poll;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));   // the late reply has been sent by now
+    // The late reply has gone out, or went with the connection the client closed.
+    ASSERT_TRUE(Sim.WaitUntilNoAnswerIsHeld());
     Advance(600);
     EXPECT_EQ(GamePhase(H), 22);
 }

@@ -179,6 +179,7 @@ void TRpcHttpServer::CloseAll()
     for (auto& c : mConnections)
         close(c.Fd);
     mConnections.clear();
+    mHeldAnswers = 0;
     if (mListenFd >= 0)
         close(mListenFd);
     mListenFd = -1;
@@ -235,8 +236,17 @@ void TRpcHttpServer::Run(const std::atomic<bool>& stop, const std::atomic<bool>&
             else
                 ++it;
         }
+        CountHeldAnswers();
     }
     CloseAll();
+}
+
+void TRpcHttpServer::CountHeldAnswers()
+{
+    int held = 0;
+    for (const auto& c : mConnections)
+        held += c.Waiting && !c.Never ? 1 : 0;
+    mHeldAnswers = held;
 }
 
 int TRpcHttpServer::NextTimeoutMs() const

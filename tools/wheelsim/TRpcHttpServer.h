@@ -69,6 +69,8 @@ public:
     // Serves until the stop flag is set. While refusing is asked for, the listening socket and all
     // connections are closed (a controller that is switched off); it is opened again afterwards.
     void Run(const std::atomic<bool>& stop, const std::atomic<bool>& refuse);
+    // Answers decided but not sent yet (a delay or a drip under way); any thread.
+    int HeldAnswers() const { return mHeldAnswers; }
 
     // Parses one XML-RPC method call; false when it is not one.
     static bool ParseCall(const std::string& xml, TRpcRequest& out);
@@ -101,10 +103,12 @@ private:
     void Answer(Connection& c, const TRpcAnswer& answer);
     static void ReleaseDue(Connection& c, std::chrono::steady_clock::time_point now);
     int NextTimeoutMs() const;
+    void CountHeldAnswers();
 
     std::string mAddress;
     Handler mHandler;
     int mPort = 0;
     int mListenFd = -1;
     std::list<Connection> mConnections;
+    std::atomic<int> mHeldAnswers{0};
 };

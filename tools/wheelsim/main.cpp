@@ -17,8 +17,9 @@
 // --manual-clock stops the clock: only the control method "sim.AdvanceClock" moves it on. The control
 // methods "sim.ManualClock" and "sim.Record" (server, database, wheel id) do the same at run time.
 // SIGINT, SIGTERM or the control method "sim.Quit" end it. "sim.Misbehave" makes it a hostile
-// controller (TMisbehaviour.h). --stamp-file writes a line to PATH each time a game-state reply first
-// carries a round's win number (TWinNumberStamp.h).
+// controller (TMisbehaviour.h). "sim.HeldAnswers" tells how many answers of the wheel port are
+// decided but not sent yet (delayed or dripping). --stamp-file writes a line to PATH each time a
+// game-state reply first carries a round's win number (TWinNumberStamp.h).
 
 #include "TMisbehaviour.h"
 #include "TRpcHttpServer.h"
@@ -167,6 +168,8 @@ int main(int argc, char** argv)
     });
     TRpcHttpServer control(address, [&](const TRpcRequest& r) {
         TRpcAnswer answer;
+        if (r.Method == "sim.HeldAnswers")
+            return TRpcAnswer::Reply(XmlRpc::XmlRpcValue(wheel.HeldAnswers()));
         return misbehaviour.HandleControl(r, answer) ? answer : simulator.HandleControlCall(r);
     });
     if (!wheel.Listen(port) || !control.Listen(controlPort))

@@ -19,10 +19,21 @@ int RefuseShutdownOnSignal(const int reason, const int, void*)
     return reason == fb_shutrsn_signal ? 1 : 0;
 }
 
+// The client library starts threads of its own with the first attachment, and left to itself ends
+// them only when it is unloaded: after everything else of the process, the sanitizers' leak check
+// included, which then finds them running. They end with the program's own static objects instead.
+struct ClientLibraryEnd
+{
+    static constexpr unsigned kWaitMs = 5000;
+    ~ClientLibraryEnd() { fb_shutdown(kWaitMs, fb_shutrsn_app_stopped); }
+};
+
+// Called before the first attachment of any kind.
 void KeepConnectionsOnSignals()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        static ClientLibraryEnd end;
         ISC_STATUS_ARRAY status;
         fb_shutdown_callback(status, RefuseShutdownOnSignal, fb_shut_confirmation, nullptr);
     });

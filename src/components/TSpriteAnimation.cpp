@@ -80,6 +80,7 @@ TSpriteAnimation::TSpriteAnimation(SDL_Renderer* pRenderer, int x, int y, int wi
 TSpriteAnimation::~TSpriteAnimation()
 {
     JoinLoader();
+    ReleaseFullScreenTexture();
     if (mLoadFinished)
         SDL_DestroySemaphore(mLoadFinished);
 }
@@ -213,22 +214,25 @@ void TSpriteAnimation::draw()
         rect.y = mpParent->getY() + static_cast<int>(mOrigPosY * mResizeFactorY);
     }
     if (FinishPlaying() || mSprites.empty())
+    {
+        ReleaseFullScreenTexture();
         return;
+    }
     StepClock(now);
 
     const int count = static_cast<int>(mSprites.size());
     if (mCurrentFrame >= 0 && mCurrentFrame < count)
     {
-        TSprite& sprite = *mSprites[static_cast<size_t>(mCurrentFrame)];
+        const std::shared_ptr<TSprite>& shown = mSprites[static_cast<size_t>(mCurrentFrame)];
+        if (shown != mFullScreenShown)
+            ReleaseFullScreenTexture();
+        TSprite& sprite = *shown;
         MakeTexture(sprite, true);
         if (sprite.texture)
         {
             DrawSprite(sprite, rect);
             if (sprite.surface && IsFullScreen(sprite))
-            {
-                SDL_DestroyTexture(sprite.texture);
-                sprite.texture = nullptr;
-            }
+                mFullScreenShown = shown;
         }
     }
     if (mAnimationMode == ONCE && mCurrentFrame >= count - 1)
@@ -266,6 +270,20 @@ void TSpriteAnimation::StepClock(Uint32 now)
     const int loopLength = mLoopStopFrame - mLoopStartFrame + 1;
     if (mAnimationMode == LOOP && mPlayed && loopLength > 0)
         mCurrentFrame = mLoopStartFrame + (mCurrentFrame - mLoopStartFrame) % loopLength;
+}
+
+void TSpriteAnimation::ReleaseFullScreenTexture()
+{
+    if (!mFullScreenShown)
+        return;
+    TSprite& sprite = *mFullScreenShown;
+    mFullScreenShown.reset();
+    // Only a frame that still has its pixels can make its texture again.
+    if (sprite.surface && sprite.texture)
+    {
+        SDL_DestroyTexture(sprite.texture);
+        sprite.texture = nullptr;
+    }
 }
 
 void TSpriteAnimation::MakeTexture(TSprite& sprite, bool keepFullScreenSurface)

@@ -114,6 +114,8 @@ private:
     // Makes the frame's texture from its surface when it has none; frees the surface unless asked
     // to keep a full-screen frame's pixels.
     void MakeTexture(TSprite& sprite, bool keepFullScreenSurface);
+    // Destroys the texture of the full-screen frame drawn last (its pixels stay in its surface).
+    void ReleaseFullScreenTexture();
     // Draws the frame's texture at the rectangle's position (Algorithms of drawing, step 2).
     void DrawSprite(TSprite& sprite, SDL_Rect rect);
 
@@ -141,4 +143,7 @@ private:
     SDL_Thread* mLoadThread = nullptr;
     SDL_sem* mLoadFinished = nullptr;
     std::vector<std::shared_ptr<TSprite>> mSprites;
+    // A full-screen frame keeps its texture only while it is the frame shown: drawn again, the same
+    // texture draws the same picture, and only one such texture exists per animation.
+    std::shared_ptr<TSprite> mFullScreenShown;
 };

@@ -324,8 +324,13 @@ void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed, bool rota
     // (Only for a window drawn from its top left corner: changed places are found in the window's pixels.)
     mWholeWindowChanged = changed.empty() || !mPresenter.KeepsLastFrame() || WindowCurrentSize.x != 0 ||
                           WindowCurrentSize.y != 0;
+    // Upright and one to one over the whole window, the copy only moves pixels: the GL driver may
+    // move them as they are rather than draw them.
+    const bool moves = covers && oneToOne && !rotated;
     if (mWholeWindowChanged)
     {
+        if (moves && mPresenter.CopyInPlace(mpGUIRenderer, mpBackBuffer, WindowCurrentSize))
+            return;
         if (!covers)
             SDL_RenderClear(mpGUIRenderer);
         SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, angle, nullptr,
@@ -343,18 +348,8 @@ void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed, bool rota
         SDL_Rect place = WindowAreaOf(area, WindowNativeSize, WindowCurrentSize, rotated);
         if (!SDL_IntersectRect(&place, &window, &place))
             continue;
-        SDL_RenderSetClipRect(mpGUIRenderer, &place);
-        if (!covers)
-        {
-            // What a clear does, inside the clip rectangle (a clear ignores it).
-            SDL_BlendMode mode = SDL_BLENDMODE_NONE;
-            SDL_GetRenderDrawBlendMode(mpGUIRenderer, &mode);
-            SDL_SetRenderDrawBlendMode(mpGUIRenderer, SDL_BLENDMODE_NONE);
-            SDL_RenderFillRect(mpGUIRenderer, &place);
-            SDL_SetRenderDrawBlendMode(mpGUIRenderer, mode);
-        }
-        SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, angle, nullptr,
-                         SDL_FLIP_NONE);
+        if (!moves || !mPresenter.CopyInPlace(mpGUIRenderer, mpBackBuffer, place))
+            CopyToWindowIn(place, covers, angle);
         if (first)
             mChangedWindowArea = place;
         else
@@ -364,6 +359,22 @@ void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed, bool rota
     SDL_RenderSetClipRect(mpGUIRenderer, nullptr);
     if (first)
         mChangedWindowArea = SDL_Rect{0, 0, 0, 0};
+}
+
+void TAppGuiModule::CopyToWindowIn(const SDL_Rect& place, bool covers, double angle)
+{
+    SDL_RenderSetClipRect(mpGUIRenderer, &place);
+    if (!covers)
+    {
+        // What a clear does, inside the clip rectangle (a clear ignores it).
+        SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+        SDL_GetRenderDrawBlendMode(mpGUIRenderer, &mode);
+        SDL_SetRenderDrawBlendMode(mpGUIRenderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(mpGUIRenderer, &place);
+        SDL_SetRenderDrawBlendMode(mpGUIRenderer, mode);
+    }
+    SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, angle, nullptr,
+                     SDL_FLIP_NONE);
 }
 
 bool TAppGuiModule::CopyCoversWindow() const

@@ -166,6 +166,8 @@ protected:
     // `changed` (back-buffer areas; empty: everywhere) when the window still holds the last frame;
     // turned by 180 degrees when `rotated`.
     void CopyToWindow(const std::vector<SDL_Rect>& changed, bool rotated);
+    // The back buffer's copy through SDL, drawn only inside `place` (window pixels).
+    void CopyToWindowIn(const SDL_Rect& place, bool covers, double angle);
     // Counts the frame for the watchdog outside the loops (TLoopBeats).
     void PublishBeats(bool shown, bool running) const;
     bool CopyCoversWindow() const;

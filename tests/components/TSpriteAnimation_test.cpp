@@ -5,6 +5,7 @@
 #include "ProbeComponent.h"
 #include "SdlWindowTest.h"
 #include "TApplication.h"
+#include "TFrameRecorder.h"
 #include "TempDir.h"
 
 #include <SDL_image.h>
@@ -593,7 +594,7 @@ TEST_F(SpriteAnimationTest, OversizedSpritesAndOutsideImagesAreRefused)
     }
 }
 
-TEST_F(SpriteAnimationTest, FullScreenFrameIsMadeAgainFromItsPixelsAtEachDraw)
+TEST_F(SpriteAnimationTest, FullScreenFrameKeepsItsTextureWhileShownAndIsMadeAgainFromItsPixels)
 {
     TempDir dir;
     ASSERT_TRUE(WriteSolidPng(dir / "screen.png", 1920, 1080, SDL_Color{0, 0, 255, 255}));
@@ -601,15 +602,39 @@ TEST_F(SpriteAnimationTest, FullScreenFrameIsMadeAgainFromItsPixelsAtEachDraw)
                                   "h=\"1080\"/><sprite n=\"b\" x=\"0\" y=\"0\" w=\"1920\" h=\"1080\"/></TextureAtlas>");
     auto animation = Make(dir / "screen", TSpriteAnimation::NONE, SDL_Rect{0, 0, 1920, 1080});
     animation->SetFrame(0, false);
-    for (int draw = 0; draw < 3; ++draw)
-    {
-        DrawOnBlack(*animation);
-        EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "draw " << draw;
-    }
+    // Recorded as the program draws its frames: a frame that shows the same picture is not drawn again.
+    SDL_Texture* backBuffer = SDL_CreateTexture(Renderer(), SDL_GetWindowPixelFormat(SDL_RenderGetWindow(Renderer())),
+                                                SDL_TEXTUREACCESS_TARGET, WindowWidth, WindowHeight);
+    ASSERT_NE(nullptr, backBuffer);
+    kivra_sdl2::TFrameRecorder& recorder = kivra_sdl2::TFrameRecorder::Instance();
+    auto frame = [&] {
+        SDL_SetRenderTarget(Renderer(), backBuffer);
+        recorder.Begin(Renderer(), backBuffer);
+        SDL_SetRenderDrawColor(Renderer(), 0, 0, 0, 255);
+        SDL_RenderClear(Renderer());
+        animation->draw();
+        const bool drawn = recorder.Finish();
+        SDL_SetRenderTarget(Renderer(), nullptr);
+        SDL_RenderCopy(Renderer(), backBuffer, nullptr, nullptr);
+        return drawn;
+    };
+    recorder.RedrawNext();
+    EXPECT_TRUE(frame());
+    EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10));
+    EXPECT_FALSE(frame()) << "the frame shown again is the same picture";
+    animation->SetFrame(1, false);
+    EXPECT_TRUE(frame());
+    EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10));
+    animation->SetFrame(0, false);
+    EXPECT_TRUE(frame());
+    EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "made again from its pixels";
+    EXPECT_FALSE(frame());
+    SDL_DestroyTexture(backBuffer);
+
     // A single frame taken as a texture gives up its pixels for good.
-    SDL_Texture* frame = animation->GetFrame(1);
-    ASSERT_NE(nullptr, frame);
-    SDL_DestroyTexture(frame);
+    SDL_Texture* taken = animation->GetFrame(1);
+    ASSERT_NE(nullptr, taken);
+    SDL_DestroyTexture(taken);
     animation->SetFrame(1, false);
     DrawOnBlack(*animation);
     EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "its texture stays";

@@ -217,6 +217,33 @@ TEST_F(CopyInPlace, GivesTheSamePixelsAsSdlsCopy)
     }
 }
 
+TEST_F(CopyInPlace, IntoTheWindowGivesTheSamePixelsAsSdlsCopy)
+{
+    // A texture of the window's format: the window's rows lie the other way up in GL.
+    SDL_Texture* picture = Target(SDL_GetWindowPixelFormat(SDL_RenderGetWindow(renderer)), 13);
+    ASSERT_NE(picture, nullptr);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+    auto windowPixels = [&](const SDL_Rect& area, bool inPlace) {
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_SetRenderDrawColor(renderer, 20, 90, 160, 255);
+        SDL_RenderClear(renderer);
+        const bool copied = inPlace && batches.CopyInPlace(renderer, picture, area);
+        EXPECT_EQ(copied, inPlace && gl);
+        if (!copied)
+            SDL_RenderCopy(renderer, picture, &area, &area);
+        std::vector<Uint32> pixels(kW * kH);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kW * 4);
+        return pixels;
+    };
+    for (const SDL_Rect& area : {SDL_Rect{5, 4, 17, 13}, SDL_Rect{0, 0, kW, kH}, SDL_Rect{0, 20, kW, 10}})
+    {
+        const std::string what = std::to_string(area.x) + "," + std::to_string(area.y) + " " +
+                                 std::to_string(area.w) + "x" + std::to_string(area.h);
+        EXPECT_EQ(windowPixels(area, true), windowPixels(area, false)) << what;
+    }
+}
+
 TEST_F(CopyInPlace, LeavesToSdlWhatIsNotAPlainCopy)
 {
     SDL_Texture* other = Target(SDL_PIXELFORMAT_ABGR8888, 5);
@@ -238,7 +265,7 @@ TEST_F(CopyInPlace, LeavesToSdlWhatIsNotAPlainCopy)
         {"smoothed", [&] { SDL_SetTextureScaleMode(from, SDL_ScaleModeLinear); }, from, into},
         {"another format", [] {}, other, into},
         {"into itself", [] {}, into, into},
-        {"into the window", [] {}, from, nullptr},
+        {"into a window of another format", [] {}, from, nullptr},
         {"a viewport", [&] { SDL_RenderSetViewport(renderer, &quarter); }, from, into},
         {"a scale", [&] { SDL_RenderSetScale(renderer, 2.0f, 2.0f); }, from, into},
     };

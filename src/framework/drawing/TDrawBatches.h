@@ -31,10 +31,10 @@ public:
     void BeforeCopy(SDL_Renderer* renderer, bool plain);
     // Hands over everything drawn so far; llvmpipe without rasteriser threads draws it at once.
     void Submit(SDL_Renderer* renderer);
-    // Copies the `area` of `from` to the same place of the renderer's target texture, as SDL would
-    // copy it when `from` is neither blended, tinted nor smoothed and the target is drawn without
-    // viewport or scale; queued drawing goes first. False, with nothing done, where it cannot be done
-    // that way: the caller then copies through SDL.
+    // Copies the `area` of `from` to the same place of the renderer's target (a texture or the
+    // window), as SDL would copy it when `from` is neither blended, tinted nor smoothed and the target
+    // is drawn without viewport or scale; queued drawing goes first. False, with nothing done, where
+    // it cannot be done that way: the caller then copies through SDL.
     bool CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area);
     // The renderer is gone (another one may get its address).
     void Forget(SDL_Renderer* renderer);

@@ -25,6 +25,12 @@ public:
     // After drawing a frame, before its pacing sleep: hands the drawing over, so that a software
     // rasteriser draws it now rather than in the presentation, after the sleep.
     void Submit(SDL_Renderer* renderer) { mBatches.Submit(renderer); }
+    // Copies the `area` of `from` to the same place of the window when that only moves pixels
+    // (see TDrawBatches::CopyInPlace); false, with nothing done, otherwise.
+    bool CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area)
+    {
+        return mBatches.CopyInPlace(renderer, from, area);
+    }
     // Shows the window's picture; `area` (window pixels, null: all of it) is where it changed.
     void Present(SDL_Window* window, SDL_Renderer* renderer, bool vsync, const SDL_Rect* area);
     // True when the window's back buffer holds the last frame shown (so only changed places need drawing).

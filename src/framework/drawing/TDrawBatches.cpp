@@ -77,13 +77,24 @@ bool IsUntouchedCopy(SDL_Texture* texture)
            SDL_GetTextureAlphaMod(texture, &a) == 0 && a == 255;
 }
 
-// Whether SDL's copy of `area` of `from` to the same place of the texture `into` only moves pixels.
+// The format and size of the renderer's target: the texture `into`, or the window when null.
+bool TargetShape(SDL_Renderer* renderer, SDL_Texture* into, Uint32* format, int* w, int* h)
+{
+    if (into)
+        return SDL_QueryTexture(into, format, nullptr, w, h) == 0;
+    SDL_Window* window = SDL_RenderGetWindow(renderer);
+    *format = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_UNKNOWN);
+    return window && SDL_GetRendererOutputSize(renderer, w, h) == 0;
+}
+
+// Whether SDL's copy of `area` of `from` to the same place of the renderer's target `into` (a
+// texture, or the window when null) only moves pixels.
 bool CanCopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const SDL_Rect& area)
 {
     Uint32 fromFormat = 0, intoFormat = 0;
     int fromW = 0, fromH = 0, w = 0, h = 0;
-    if (!from || !into || from == into || SDL_QueryTexture(from, &fromFormat, nullptr, &fromW, &fromH) != 0 ||
-        SDL_QueryTexture(into, &intoFormat, nullptr, &w, &h) != 0 || fromFormat != intoFormat ||
+    if (!from || from == into || SDL_QueryTexture(from, &fromFormat, nullptr, &fromW, &fromH) != 0 ||
+        !TargetShape(renderer, into, &intoFormat, &w, &h) || fromFormat != intoFormat ||
         SDL_ISPIXELFORMAT_FOURCC(fromFormat) || !IsUntouchedCopy(from))
         return false;
     SDL_Rect viewport;
@@ -154,18 +165,22 @@ bool TDrawBatches::CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const 
     if (!Batches(renderer) || !CanCopyInPlace(renderer, from, into, area) || !Framebuffers().Complete())
         return false;
     SDL_RenderFlush(renderer);
-    const GLuint source = GlTextureOf(from), target = GlTextureOf(into);
-    if (source == 0 || target == 0 || SDL_GL_GetCurrentWindow() != SDL_RenderGetWindow(renderer))
+    const GLuint source = GlTextureOf(from), target = into ? GlTextureOf(into) : 0;
+    if (source == 0 || (into && target == 0) || SDL_GL_GetCurrentWindow() != SDL_RenderGetWindow(renderer))
         return false;
     const FramebufferFunctions& gl = Framebuffers();
-    // SDL draws into the target through a framebuffer of its own, bound for drawing and reading.
+    // SDL draws into a texture through a framebuffer of its own, bound for drawing and reading, and
+    // into the window through the window's (0).
     GLint drawBinding = 0, drawn = 0, read = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    if (drawBinding == 0)
+    if ((drawBinding == 0) != (into == nullptr))
         return false;
-    gl.attachment(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &drawn);
-    if (static_cast<GLuint>(drawn) != target)
-        return false;
+    if (into)
+    {
+        gl.attachment(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &drawn);
+        if (static_cast<GLuint>(drawn) != target)
+            return false;
+    }
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     // (An error left by earlier calls is not this copy's.)
     while (glGetError() != GL_NO_ERROR)
@@ -181,9 +196,14 @@ bool TDrawBatches::CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const 
         // The blit heeds the scissor test, which is SDL's to set: it is put back as it was.
         const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
         glDisable(GL_SCISSOR_TEST);
-        // SDL keeps a texture's top row first, in GL's row 0, so rows need no turning.
+        // SDL keeps a texture's top row first, in GL's row 0, so rows need no turning between
+        // textures; the window's row 0 is its bottom row. (Turned here, the rows meet the way the
+        // window's buffer lies in memory, top row first: the driver copies them as they are.)
         const GLint x0 = area.x, y0 = area.y, x1 = area.x + area.w, y1 = area.y + area.h;
-        gl.blit(x0, y0, x1, y1, x0, y0, x1, y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        const GLint intoY0 = into ? y0 : h - y0, intoY1 = into ? y1 : h - y1;
+        gl.blit(x0, y0, x1, y1, x0, intoY0, x1, intoY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         if (scissor)
             glEnable(GL_SCISSOR_TEST);
         copied = glGetError() == GL_NO_ERROR;

@@ -86,17 +86,17 @@ std::string TextLookup(const std::string& key, int readMask = kReadAllDomains)
     return param ? param->AsString() : std::string();
 }
 
-// The money amount times the ratio, cut towards zero to a whole number. A product that lies within a
-// rounding error below a whole number is that number: 0.29 × 100 is 28.999999999999996 in binary
-// floating point and must still give 29 credits. Out-of-range products saturate; not-a-number is 0.
-int64_t WholeUnits(double money, int ratio)
+// The amount cut towards zero to a whole number. An amount that lies within a rounding error below a
+// whole number is that number: 0.29 × 100 is 28.999999999999996 in binary floating point and must
+// still give 29. The tolerance is relative and far below a real fraction (2.9999999 stays 2).
+// Out-of-range amounts saturate; not-a-number is 0.
+int64_t WholeUnits(double amount)
 {
-    const double product = money * static_cast<double>(ratio);
-    if (std::isnan(product))
+    if (std::isnan(amount))
         return 0;
-    const double nearest = std::round(product);
-    const double tolerance = 1e-9 * std::max(1.0, std::fabs(product));
-    const double whole = std::fabs(product - nearest) <= tolerance ? nearest : std::trunc(product);
+    const double nearest = std::round(amount);
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(amount));
+    const double whole = std::fabs(amount - nearest) <= tolerance ? nearest : std::trunc(amount);
     if (whole >= 9.2233720368547758e18)
         return std::numeric_limits<int64_t>::max();
     if (whole <= -9.2233720368547758e18)
@@ -349,7 +349,7 @@ double TBillboardPanel::CreditToMoney(int64_t credits, int creditToCurrency, int
 
 int64_t TBillboardPanel::MoneyToCredit(double money, int creditToCurrency, int currencyToCredit)
 {
-    const int64_t credits = SaturatingQuotient(WholeUnits(money, creditToCurrency), currencyToCredit);
+    const int64_t credits = SaturatingQuotient(WholeUnits(money * static_cast<double>(creditToCurrency)), currencyToCredit);
     return credits > 0 ? credits : 0;
 }
 
@@ -368,17 +368,11 @@ int64_t TBillboardPanel::WholeCreditCents(int64_t cents, int creditToCurrency, i
     const double money = CreditToMoney(MoneyToCredit(static_cast<double>(cents) / 100.0, creditToCurrency,
                                                      currencyToCredit),
                                        creditToCurrency, currencyToCredit);
-    const double wholeCents = money * 100.0;
-    // Cents a rounding error below a whole cent are that cent (0.29 × 100 is 28.999999999999996 in
-    // binary floating point); out-of-range amounts saturate, negative or undefined ones give 0.
-    if (!std::isfinite(wholeCents) || wholeCents <= 0.0)
+    const double moneyCents = money * 100.0;
+    // Negative or undefined amounts give 0.
+    if (!std::isfinite(moneyCents) || moneyCents <= 0.0)
         return 0;
-    const double nearest = std::round(wholeCents);
-    const double whole = std::fabs(wholeCents - nearest) <= 1e-6 * std::max(1.0, wholeCents) ? nearest
-                                                                                              : std::trunc(wholeCents);
-    if (whole >= 9.2233720368547758e18)
-        return std::numeric_limits<int64_t>::max();
-    return static_cast<int64_t>(whole);
+    return WholeUnits(moneyCents);
 }
 
 int64_t TBillboardPanel::VirtualCreditToCredit(int64_t amount, int coefficient)

@@ -1,5 +1,6 @@
 #include "TScreenBillboard.h"
 
+#include "DetachedCommands.h"
 #include "MyUtils.h"
 #include "MyUtilsSystem.h"
 #include "TActionHandler.h"

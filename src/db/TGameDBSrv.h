@@ -181,9 +181,22 @@ public:
     // errors pass to the task.
     int WriteLog(const std::string& ClientIP, uint64_t GameId, uint64_t LogTypeID, const std::string& Message);
 
-    // --- Languages (hLangMessages is the language module, a TLangMessages) ---
-    int LoadLangDesc(void* hLangMessages);
-    int LoadLangMsgs(int LangID, void* hLangMessages);
+    // --- Languages ---
+    struct LanguageRow
+    {
+        int32_t Id = 0;
+        std::string Caption;
+    };
+    struct LanguageTextRow
+    {
+        int32_t Id = 0;
+        int32_t SubId = 0;
+        std::string Text;
+    };
+    // The visible languages numbered above 10.
+    std::vector<LanguageRow> ReadLanguages();
+    // The texts of one language.
+    std::vector<LanguageTextRow> ReadLanguageTexts(int LangID);
     // Adds a missing English text (sub-number 0); an empty text adds nothing. 0.
     int tmpInsertLangMessage(int mesageID, const std::string& Caption);
 

@@ -5,6 +5,7 @@
 #include "ScreenBounds.h"
 #include "TApplication.h"
 #include "TBitmapFont.h"
+#include "TComponentRenderer.h"
 #include "TFrameRecorder.h"
 #include "TGuiComponent.h"
 #include "TLoopBeats.h"
@@ -78,6 +79,20 @@ TAppGuiModule::TAppGuiModule() : mLastDrawTime(MyUtils::GetTicks())
         Displays = ReadDisplayBounds();
     IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG);
     SDL_ShowCursor(SDL_DISABLE);
+    ConnectToolkit();
+}
+
+void TAppGuiModule::SetRendererStatic(SDL_Renderer* renderer)
+{
+    mpGUIRendererStatic = renderer;
+    ConnectToolkit();
+}
+
+void TAppGuiModule::ConnectToolkit()
+{
+    TComponentRenderer::Connect(&ComponentRenderer, [](int width, int height, SDL_Color clear) {
+        return CreateLayer(nullptr, width, height, true, clear.r, clear.g, clear.b, 32);
+    });
 }
 
 TAppGuiModule::~TAppGuiModule()

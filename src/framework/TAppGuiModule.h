@@ -61,7 +61,8 @@ public:
     SDL_Renderer* GetRenderer() const { return mpGUIRenderer; }
     void SetRenderer(SDL_Renderer* renderer) { mpGUIRenderer = renderer; }
     static void SetGlobalPixelFormat(const SDL_PixelFormat* format);
-    static void SetRendererStatic(SDL_Renderer* renderer) { mpGUIRendererStatic = renderer; }
+    // Also connects the components and fonts of the toolkit to the GUI module (see TComponentRenderer).
+    static void SetRendererStatic(SDL_Renderer* renderer);
     static void SetWindowStatic(SDL_Window* window) { mpWindowStatic = window; }
     void RotateScreen(bool rotate) { ScreenRotate = rotate; }
     // The mean frame rate; the rate up to just before presentation through `noVsync` when given.
@@ -155,6 +156,8 @@ public:
     bool SendComponentToBack(TGuiComponent* component);
 
 protected:
+    // Makes ComponentRenderer and CreateLayer the toolkit's renderer and layers.
+    static void ConnectToolkit();
     // Frees what needs the renderer and the renderer itself; safe to call more than once.
     void ReleaseGraphics();
     // Before a frame: the window's size has changed.

@@ -2,6 +2,7 @@
 
 #include "FatalSignalPath.h"
 #include "MyUtilsTime.h"
+#include "ToolkitLog.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,14 +54,6 @@ std::string FormatLogDate(const std::tm& local)
     return text;
 }
 
-std::string FormatText(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
-std::string FormatText(const char* format, va_list args)
-{
-    char buffer[2048];
-    const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
-    return written < 0 ? std::string() : std::string(buffer);
-}
-
 // Formats a printf-style text (cut to 2047 characters) and hands it to the manager.
 int WriteFormatted(TLogManager* manager, uint8_t color, TLogType logType, uint64_t gameId, const char* format,
                    va_list args) __attribute__((format(printf, 5, 0)));
@@ -69,8 +62,11 @@ int WriteFormatted(TLogManager* manager, uint8_t color, TLogType logType, uint64
 {
     if (manager == nullptr || format == nullptr)
         return -1;
-    return manager->_WriteLog(color, logType, gameId, FormatText(format, args));
+    return manager->_WriteLog(color, logType, gameId, MyUtils::FormatLogText(format, args));
 }
+
+// The toolkit's warnings go to the default log.
+void WriteToolkitLog(uint32_t level, const std::string& text) { logman::WriteLog(level, 0, text); }
 
 bool EndsWith(const std::string& text, const std::string& ending)
 {
@@ -177,6 +173,7 @@ int TLogManager::Init(const std::string& logFileFilename, TpfOnWriteLog onWriteL
     OpenFile();
     TLogManager* none = nullptr;
     logman::pDefInst.compare_exchange_strong(none, this);
+    MyUtils::ConnectLog(&WriteToolkitLog);
     initialized = 1;
     return 0;
 }

@@ -133,7 +133,7 @@ int TLangMessages::LoadLangDescriptions()
 {
     if (pDBMngr)
         pDBMngr->ExecuteSync(
-            [this](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) { service->LoadLangDesc(this); }, 0,
+            [this](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) { ReadLanguages(*service); }, 0,
             false, true, false);
     // English exists only when the database lists it, or lists no language at all.
     if (DescriptorCount() == 0)
@@ -156,12 +156,28 @@ int TLangMessages::LoadLangMessages()
         if (pDBMngr)
             pDBMngr->ExecuteSync(
                 [this, id](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
-                    service->LoadLangMsgs(id, this);
+                    ReadLanguageTexts(*service, id);
                 },
                 0, false, true, false);
         if (TLangDescriptor* language = GetDescriptor(id))
             language->AddLangMessage(CURRENCY_MESSAGE, 0, currency);
     }
+    return 0;
+}
+
+void TLangMessages::ReadLanguages(TGameDBSrv& service)
+{
+    for (const TGameDBSrv::LanguageRow& row : service.ReadLanguages())
+        AddDescriptor(row.Id, row.Caption);
+}
+
+int TLangMessages::ReadLanguageTexts(TGameDBSrv& service, int LangID)
+{
+    TLangDescriptor* language = GetDescriptor(LangID);
+    if (language == nullptr)
+        return -1;
+    for (const TGameDBSrv::LanguageTextRow& row : service.ReadLanguageTexts(LangID))
+        language->AddLangMessage(row.Id, row.SubId, row.Text);
     return 0;
 }
 

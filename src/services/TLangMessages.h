@@ -19,6 +19,7 @@
 #include <utility>
 
 class TDBManager;
+class TGameDBSrv;
 
 namespace gcn
 {
@@ -100,6 +101,10 @@ public:
 
     int LoadLangDescriptions();
     int LoadLangMessages();
+    // Adds the database's visible languages (on the database worker, within a task).
+    void ReadLanguages(TGameDBSrv& service);
+    // Adds the database's texts of a loaded language; -1 (nothing read) when it is not loaded.
+    int ReadLanguageTexts(TGameDBSrv& service, int LangID);
     int InsertRussian();
     // The built-in texts of language 22; -1 (nothing added) when that language is not loaded.
     int InsertRomanian();

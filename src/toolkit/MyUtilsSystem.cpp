@@ -1,7 +1,5 @@
 #include "MyUtilsSystem.h"
 
-#include "TMachineCommands.h"
-
 #include <arpa/inet.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -154,19 +152,6 @@ bool LineHoldsWindow(const std::string& line, const std::string& needle)
             return true;
     }
     return false;
-}
-
-// Runs a program with its arguments and no shell; empty output when it cannot be started.
-std::string RunQuietly(const std::vector<std::string>& argv)
-{
-    try
-    {
-        return kivra_sdl2::RunAndCapture(argv);
-    }
-    catch (const std::exception&)
-    {
-        return std::string();
-    }
 }
 
 bool IsRfc822Special(unsigned char c)
@@ -499,11 +484,6 @@ PingResult Ping(const std::string& target, int& durationOut)
     }
 }
 
-void SystemAsync(const std::string& cmd)
-{
-    std::thread([cmd] { kivra_sdl2::MachineCommands().RunShell(cmd); }).detach();
-}
-
 std::string HostName()
 {
     char name[HOST_NAME_MAX + 1] = {};
@@ -527,27 +507,6 @@ std::string FindWindowId(const std::string& windowList, const std::string& hostN
         start = end + 1;
     }
     return std::string();
-}
-
-void ApplyWindowProperties(const std::string& windowName, const std::vector<std::string>& actions,
-                           const std::string& extraCommandsInLine)
-{
-    const std::string windowId = FindWindowId(RunQuietly({"wmctrl", "-l"}), HostName(), windowName);
-    if (!windowId.empty())
-    {
-        for (const std::string& action : actions)
-            RunQuietly({"wmctrl", "-i", "-r", windowId, "-b", action});
-    }
-    if (!extraCommandsInLine.empty())
-        kivra_sdl2::MachineCommands().RunShell(extraCommandsInLine);
-}
-
-void SetWindowsProperties(const std::string& windowName, const std::vector<std::string>& actions,
-                          const std::string& extraCommandsInLine)
-{
-    std::thread([windowName, actions, extraCommandsInLine] {
-        ApplyWindowProperties(windowName, actions, extraCommandsInLine);
-    }).detach();
 }
 
 bool StatusFileWrite(const std::string& folder, const std::string& filename, const std::string& value)

@@ -74,10 +74,6 @@ uint16_t in_cksum(const uint16_t* addr, int len);
 // receives the round trip in whole milliseconds on PING_OK only. Needs the right to open raw sockets.
 PingResult Ping(const std::string& target, int& durationOut);
 
-// Runs the shell command on a detached thread of its own through the machine command seam; nobody
-// waits for it and its exit status is not observed.
-void SystemAsync(const std::string& cmd);
-
 // This machine's host name (gethostname), empty when it cannot be read.
 std::string HostName();
 // The identifier of the window in a window-manager list ("wmctrl -l"): the first blank-separated
@@ -85,15 +81,6 @@ std::string HostName();
 // boundary. Empty when no line does.
 std::string FindWindowId(const std::string& windowList, const std::string& hostName,
                          const std::string& windowName);
-// Asks the window manager, on a detached thread, to give the window of this host with that name each
-// of the actions ("add,above", ...) in order; then runs extraCommandsInLine, when not empty, as a
-// shell command.
-void SetWindowsProperties(const std::string& windowName, const std::vector<std::string>& actions,
-                          const std::string& extraCommandsInLine);
-// The same, on the calling thread: "wmctrl -l", then "wmctrl -i -r <id> -b <action>" per action, each
-// run with an argument vector (no shell), then the extra command through the machine command seam.
-void ApplyWindowProperties(const std::string& windowName, const std::vector<std::string>& actions,
-                           const std::string& extraCommandsInLine);
 
 // On a detached thread: creates folder with its parents and replaces folder/filename by value and a
 // line end. Nothing is reported.

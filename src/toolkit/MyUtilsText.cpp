@@ -1,6 +1,6 @@
 #include "MyUtilsText.h"
 
-#include "TLogManager.h"
+#include "ToolkitLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,8 +47,7 @@ void UpdateLocale(const std::string& baseLocale)
 {
     if (decimal_separator == '\0')
     {
-        kivra_sdl2::logman::WriteLog(kWarnLevel, 0, "Empty decimal separator, keeping \"%c\"",
-                                     kDefaultDecimalSeparator);
+        WriteLog(kWarnLevel, "Empty decimal separator, keeping \"%c\"", kDefaultDecimalSeparator);
         decimal_separator = kDefaultDecimalSeparator;
     }
 
@@ -60,8 +59,7 @@ void UpdateLocale(const std::string& baseLocale)
     }
     catch (const std::runtime_error&)
     {
-        kivra_sdl2::logman::WriteLog(kWarnLevel, 0, "Unknown locale \"%s\", keeping \"%s\"", baseLocale.c_str(),
-                                     baseLocaleName.c_str());
+        WriteLog(kWarnLevel, "Unknown locale \"%s\", keeping \"%s\"", baseLocale.c_str(), baseLocaleName.c_str());
         try
         {
             base = std::locale(baseLocaleName.c_str());

@@ -1,6 +1,6 @@
 #include "MyUtilsTime.h"
 
-#include "TLogManager.h"
+#include "ToolkitLog.h"
 
 #include <SDL_timer.h>
 
@@ -103,9 +103,8 @@ bool IsTime(Uint32& LastTime, Uint32 Interval, bool UpdateLastTime)
         const long long difference = std::llabs(static_cast<long long>(ticks) - static_cast<long long>(LastTime));
         if (difference >= kTickJump)
         {
-            kivra_sdl2::logman::WriteLog(0, 0,
-                "SDLGetTicks overflow detected (LastTime=%u, GetTicks()=%u, overflow_constant=%u)",
-                LastTime, ticks, kOverflowConstant);
+            MyUtils::WriteLog(0, "SDLGetTicks overflow detected (LastTime=%u, GetTicks()=%u, overflow_constant=%u)",
+                              LastTime, ticks, kOverflowConstant);
             LastTime = ticks;
         }
     }

@@ -4,7 +4,7 @@
 #include "BitmapFontData.h"
 #include "MyUtilsImages.h"
 #include "MyUtilsSystem.h"
-#include "TAppGuiModule.h"
+#include "TComponentRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -187,9 +187,7 @@ SDL_Texture* TBitmapFont::RenderText(SDL_Renderer* renderer, const std::string& 
     if (heightOut)
         *heightOut = textureHeight;
 
-    SDL_Texture* layer = kivra_sdl2::TAppGuiModule::CreateLayer(nullptr, textureWidth, textureHeight, true,
-                                                                mBackgroundColor.r, mBackgroundColor.g,
-                                                                mBackgroundColor.b, 32);
+    SDL_Texture* layer = kivra_sdl2::TComponentRenderer::CreateLayer(textureWidth, textureHeight, mBackgroundColor);
     if (!layer)
         return nullptr;
 

@@ -2,7 +2,7 @@
 
 #include "MyUtilsTime.h"
 #include "TComponentList.h"
-#include "TAppGuiModule.h"
+#include "TComponentRenderer.h"
 
 
 namespace
@@ -333,7 +333,7 @@ void TGuiComponent::moveFromDestPos()
 
 SDL_Renderer* TGuiComponent::GetRenderer()
 {
-    return kivra_sdl2::TAppGuiModule::ComponentRenderer();
+    return kivra_sdl2::TComponentRenderer::Renderer();
 }
 
 TGuiComponent* TGuiComponent::AddComponent(TGuiComponent* child)

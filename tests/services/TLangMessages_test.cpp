@@ -113,8 +113,7 @@ protected:
 
 TEST_F(LanguageReadsTest, LoadsVisibleLanguagesAboveTen)
 {
-    EXPECT_EQ(service.LoadLangDesc(nullptr), -1);
-    EXPECT_EQ(service.LoadLangDesc(&tables), 0);
+    tables.ReadLanguages(service);
     EXPECT_EQ(tables.DescriptorCount(), 2u);
     ASSERT_NE(tables.GetDescriptor(11), nullptr);
     ASSERT_NE(tables.GetDescriptor(22), nullptr);
@@ -125,8 +124,8 @@ TEST_F(LanguageReadsTest, LoadsVisibleLanguagesAboveTen)
 
 TEST_F(LanguageReadsTest, LoadsTheTextsOfOneLoadedLanguage)
 {
-    ASSERT_EQ(service.LoadLangDesc(&tables), 0);
-    EXPECT_EQ(service.LoadLangMsgs(22, &tables), 0);
+    tables.ReadLanguages(service);
+    EXPECT_EQ(tables.ReadLanguageTexts(service, 22), 0);
     TLangDescriptor* romanian = tables.GetDescriptor(22);
     EXPECT_EQ(romanian->GetMessage(1548), "Statisticile se bazează pe ultimele rezultate.");
     EXPECT_EQ(romanian->GetMessage(1729), "It's hot");
@@ -136,22 +135,16 @@ TEST_F(LanguageReadsTest, LoadsTheTextsOfOneLoadedLanguage)
     EXPECT_EQ(tables.GetDescriptor(11)->MessageCount(), 0u);
 
     service.SQLExecute("SELECT 'before' FROM RDB$DATABASE");
-    EXPECT_EQ(service.LoadLangMsgs(30, &tables), -1);  // not loaded: no query
+    EXPECT_EQ(tables.ReadLanguageTexts(service, 30), -1);  // not loaded: no query
     EXPECT_EQ(TGameDBSrv::PreviousSQL.getCopy(), "SELECT 'before' FROM RDB$DATABASE");
-    try {
-        service.LoadLangMsgs(22, nullptr);
-        FAIL() << "a null module was accepted";
-    } catch (int code) {
-        EXPECT_EQ(code, -1);
-    }
 }
 
 TEST_F(LanguageReadsTest, InsertedMissingTextIsReadBackUnchanged)
 {
     const std::string text = "Don't stop 'til it's done";
     EXPECT_EQ(service.tmpInsertLangMessage(900, text), 0);
-    ASSERT_EQ(service.LoadLangDesc(&tables), 0);
-    ASSERT_EQ(service.LoadLangMsgs(11, &tables), 0);
+    tables.ReadLanguages(service);
+    ASSERT_EQ(tables.ReadLanguageTexts(service, 11), 0);
     EXPECT_EQ(tables.GetDescriptor(11)->GetMessage(900), text);
     EXPECT_EQ(tables.GetDescriptor(11)->GetMessage(1729), "Hot numbers");
 }

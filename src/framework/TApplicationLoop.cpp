@@ -12,6 +12,7 @@
 
 #include "MyUtils.h"
 #include "TAppGuiModule.h"
+#include "TDrawThread.h"
 #include "TLoopBeats.h"
 #include "TLoopPacer.h"
 
@@ -281,6 +282,8 @@ int TApplication::DrawThreadBody()
         return 0;
 
     waitForStatus(APP_LOADING_GRAPHICS);
+    // From the window's making to the end of the drawing, this thread alone makes SDL render calls.
+    TDrawThread::Claim drawing;
     if (!shuttingDown())
     {
         try

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "MyUtils.h"
 #include "TAppGuiModule.h"
@@ -282,8 +283,9 @@ int TApplication::DrawThreadBody()
         return 0;
 
     waitForStatus(APP_LOADING_GRAPHICS);
-    // From the window's making to the end of the drawing, this thread alone makes SDL render calls.
-    TDrawThread::Claim drawing;
+    // Once the GUI module has made its window, this thread alone makes SDL render calls until the
+    // drawing ends (checked in debug builds).
+    std::optional<TDrawThread::Claim> drawing;
     if (!shuttingDown())
     {
         try
@@ -295,6 +297,8 @@ int TApplication::DrawThreadBody()
             GUI_LoadResult = -1;
             PrintCaughtException();
         }
+        if (pAppGUI->GetRenderer())
+            drawing.emplace();
         advanceStartupStatus();
     }
     DrawLoop(result);

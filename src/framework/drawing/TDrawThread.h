@@ -1,8 +1,9 @@
 #pragma once
 // The one thread that may make the program's SDL render calls while it draws. The application's draw
-// thread claims it for as long as it runs; in debug builds a recorded SDL call from any other thread
-// meanwhile ends the program with a message naming the call (release builds check nothing). Before
-// a draw thread claims it and after it has ended, any one thread may draw (start-up, tests).
+// thread claims it once its GUI module has made the window, until the drawing ends; in debug builds a
+// recorded SDL call from any other thread meanwhile ends the program with a message naming the call
+// (release builds check nothing). Before a draw thread claims it and after it has ended, any one
+// thread may draw (start-up, tests).
 
 #include <atomic>
 #include <thread>

@@ -4,21 +4,22 @@
 // to come from the draw thread first (debug builds).
 
 #include "TDrawThread.h"
-#include "TFrameRecorder.h"
+#include "TFrameRecorderHooks.h"
 #include "TFrameRecorderSdl.h"
 #include "TLoopBeats.h"
 
 using kivra_sdl2::TDrawThread;
 using kivra_sdl2::TFrameRecorder;
+using kivra_sdl2::TFrameRecorderHooks;
 using kivra_sdl2::TLoopBeats;
 
 namespace
 {
-// The recorder, for a call from the draw thread (`wrapper` names the wrapper that asks).
-TFrameRecorder& Recorder(const char* wrapper = __builtin_FUNCTION())
+// The recorder's hooks, for a call from the draw thread (`wrapper` names the wrapper that asks).
+TFrameRecorderHooks Recorder(const char* wrapper = __builtin_FUNCTION())
 {
     TDrawThread::Check(wrapper);
-    return TFrameRecorder::Instance();
+    return TFrameRecorderHooks();
 }
 } // namespace
 
@@ -252,7 +253,7 @@ void __wrap_SDL_UnlockTexture(SDL_Texture* texture)
 
 SDL_Texture* __wrap_SDL_CreateTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface)
 {
-    TFrameRecorder& recorder = Recorder();
+    TFrameRecorderHooks recorder = Recorder();
     SDL_Texture* texture = __real_SDL_CreateTextureFromSurface(renderer, surface);
     if (texture)
         recorder.TextureMade(texture, surface);

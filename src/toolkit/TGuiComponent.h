@@ -18,7 +18,8 @@
 // changes render state or changes a texture's pixels and is not in that list runs at once, under
 // the calls the recorder holds back, and draws out of order: a component that needs a new one adds
 // it to the list with its wrapper in src/framework/drawing/TFrameRecorderCalls.cpp (a test compares
-// the calls in src/ with the list).
+// the calls in src/ with the list). To draw into a texture of its own, a component sets it as the
+// target with a TRenderTargetGuard, which gives the renderer its target back at the end of the scope.
 
 #include "TAnimation.h"
 

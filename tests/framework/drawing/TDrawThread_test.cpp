@@ -1,5 +1,7 @@
 #include "TDrawThread.h"
 
+#include "SoftwareRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -10,31 +12,6 @@ using kivra_sdl2::TDrawThread;
 
 namespace
 {
-// A renderer that draws into memory: no display needed.
-class SoftwareRenderer
-{
-public:
-    SoftwareRenderer()
-        : mSurface(SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_RGBA32)),
-          mRenderer(mSurface ? SDL_CreateSoftwareRenderer(mSurface) : nullptr)
-    {
-    }
-    ~SoftwareRenderer()
-    {
-        if (mRenderer)
-            SDL_DestroyRenderer(mRenderer);
-        SDL_FreeSurface(mSurface);
-    }
-    SoftwareRenderer(const SoftwareRenderer&) = delete;
-    SoftwareRenderer& operator=(const SoftwareRenderer&) = delete;
-
-    SDL_Renderer* get() const { return mRenderer; }
-
-private:
-    SDL_Surface* mSurface;
-    SDL_Renderer* mRenderer;
-};
-
 int ClearOnAnotherThread(SDL_Renderer* renderer)
 {
     int result = -1;

@@ -1,6 +1,7 @@
 #include "TRoundStatisticPanel.h"
 
 #include "MyUtilsImages.h"
+#include "TRenderTargetGuard.h"
 #include "MyUtilsText.h"
 #include "MyUtilsTime.h"
 #include "TActionHandler.h"
@@ -207,14 +208,13 @@ int TRoundStatisticPanel::load()
     {
         // A new render target holds undefined pixels: start from a transparent layer.
         SDL_Renderer* renderer = GetRenderer();
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
         Uint8 r = 0, g = 0, b = 0, a = 0;
         SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-        SDL_SetRenderTarget(renderer, mRotatingTexture);
+        kivra_sdl2::TRenderTargetGuard onLayer(renderer, mRotatingTexture);
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
         SDL_RenderClear(renderer);
         SDL_SetRenderDrawColor(renderer, r, g, b, a);
-        SDL_SetRenderTarget(renderer, previous);
+        onLayer.Restore();
         SDL_SetTextureBlendMode(mRotatingTexture, SDL_BLENDMODE_BLEND);
     }
 
@@ -443,10 +443,9 @@ int TRoundStatisticPanel::UpdateRotation()
 void TRoundStatisticPanel::RenderLayer()
 {
     SDL_Renderer* renderer = GetRenderer();
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
     Uint8 r = 0, g = 0, b = 0, a = 0;
     SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-    SDL_SetRenderTarget(renderer, mRotatingTexture);
+    kivra_sdl2::TRenderTargetGuard onLayer(renderer, mRotatingTexture);
     SDL_SetTextureBlendMode(mRotatingTexture, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
     SDL_RenderClear(renderer);
@@ -456,7 +455,7 @@ void TRoundStatisticPanel::RenderLayer()
             pNumbersAnimation[n]->draw();
     if (pInnerCircle)
         pInnerCircle->draw();
-    SDL_SetRenderTarget(renderer, previous);
+    onLayer.Restore();
     SDL_SetTextureBlendMode(mRotatingTexture, SDL_BLENDMODE_BLEND);
 }
 

@@ -5,6 +5,7 @@
 #include "TApplication.h"
 #include "TGlyphLabel.h"
 #include "TParamMan.h"
+#include "TRenderTargetGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,11 +81,11 @@ void ClearTexture(SDL_Renderer* renderer, SDL_Texture* texture, Uint8 r, Uint8 g
 {
     Uint8 dr, dg, db, da;
     SDL_GetRenderDrawColor(renderer, &dr, &dg, &db, &da);
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, texture);
-    SDL_SetRenderDrawColor(renderer, r, g, b, 0);
-    SDL_RenderClear(renderer);
-    SDL_SetRenderTarget(renderer, previous);
+    {
+        kivra_sdl2::TRenderTargetGuard onTexture(renderer, texture);
+        SDL_SetRenderDrawColor(renderer, r, g, b, 0);
+        SDL_RenderClear(renderer);
+    }
     SDL_SetRenderDrawColor(renderer, dr, dg, db, da);
 }
 
@@ -94,10 +95,10 @@ void CopyUnblended(SDL_Renderer* renderer, SDL_Texture* source, const SDL_Rect* 
     SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(source, &mode);
     SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, target);
-    SDL_RenderCopy(renderer, source, area, nullptr);
-    SDL_SetRenderTarget(renderer, previous);
+    {
+        kivra_sdl2::TRenderTargetGuard onTarget(renderer, target);
+        SDL_RenderCopy(renderer, source, area, nullptr);
+    }
     SDL_SetTextureBlendMode(source, mode);
 }
 
@@ -346,8 +347,7 @@ void TControlCyphers2::PrepareTargetTexture()
     else
         ClearTexture(renderer, scratch, 0, 0, 0);
 
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, scratch);
+    kivra_sdl2::TRenderTargetGuard onScratch(renderer, scratch);
     int x = W;
     if (mpSuffix)
     {
@@ -398,7 +398,7 @@ void TControlCyphers2::PrepareTargetTexture()
         SDL_RenderCopy(renderer, mpPrefix, nullptr, &to);
     }
     x -= pw;
-    SDL_SetRenderTarget(renderer, previous);
+    onScratch.Restore();
 
     // Whatever was pushed past the left edge is cut off.
     x = std::max(x, 0);

@@ -2,6 +2,7 @@
 
 #include "MyUtilsImages.h"
 #include "TGlyphLabel.h"
+#include "TRenderTargetGuard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,10 +88,10 @@ void TNumberBar::NewTexture(int w, int h)
     if (!mpTargetTexture)
         return;
     // A bar shown before its first number shows nothing rather than whatever the new texture holds.
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, mpTargetTexture);
-    ClearToTransparent(renderer);
-    SDL_SetRenderTarget(renderer, previous);
+    {
+        kivra_sdl2::TRenderTargetGuard onBar(renderer, mpTargetTexture);
+        ClearToTransparent(renderer);
+    }
     SDL_SetTextureBlendMode(mpTargetTexture, SDL_BLENDMODE_BLEND);
 }
 
@@ -189,8 +190,7 @@ void TNumberBar::UpdateGraphics()
         return;
     SDL_Renderer* renderer = GetRenderer();
     SDL_SetTextureBlendMode(mpTargetTexture, SDL_BLENDMODE_NONE);
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, mpTargetTexture);
+    kivra_sdl2::TRenderTargetGuard onBar(renderer, mpTargetTexture);
     ClearToTransparent(renderer);
 
     for (size_t i = 0; i < mButtons.size(); ++i)
@@ -219,7 +219,7 @@ void TNumberBar::UpdateGraphics()
             DrawTag(button, cell);
     }
 
-    SDL_SetRenderTarget(renderer, previous);
+    onBar.Restore();
     SDL_SetTextureBlendMode(mpTargetTexture, SDL_BLENDMODE_BLEND);
     SDL_QueryTexture(mpTargetTexture, nullptr, nullptr, &mTargetWidth, &mTargetHeight);
 }

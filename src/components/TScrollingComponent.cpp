@@ -2,6 +2,7 @@
 
 #include "MyUtilsTime.h"
 #include "TAppGuiModule.h"
+#include "TRenderTargetGuard.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -211,10 +212,9 @@ void TScrollingComponent::draw()
 void TScrollingComponent::DrawRow(int offset)
 {
     SDL_Renderer* renderer = GetRenderer();
-    SDL_Texture* previousTarget = SDL_GetRenderTarget(renderer);
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-    SDL_SetRenderTarget(renderer, mpTargetTexture);
+    kivra_sdl2::TRenderTargetGuard onRow(renderer, mpTargetTexture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
     SDL_RenderClear(renderer);
 
@@ -253,6 +253,6 @@ void TScrollingComponent::DrawRow(int offset)
             cycleStart = x;
         }
     }
-    SDL_SetRenderTarget(renderer, previousTarget);
+    onRow.Restore();
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
 }

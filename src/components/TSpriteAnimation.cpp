@@ -2,6 +2,7 @@
 
 #include "AssetFiles.h"
 #include "MyUtilsImages.h"
+#include "TRenderTargetGuard.h"
 #include "MyUtilsTime.h"
 #include "TAppGuiModule.h"
 #include "TApplication.h"
@@ -360,8 +361,7 @@ SDL_Texture* TSpriteAnimation::GetFrame(int frame_id)
                                                mBackgroundColor.r, mBackgroundColor.g, mBackgroundColor.b, 32);
     if (!layer)
         return nullptr;
-    SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, layer);
+    kivra_sdl2::TRenderTargetGuard onLayer(renderer, layer);
     SDL_RenderClear(renderer);
     MakeTexture(sprite, false);
     if (sprite.texture)
@@ -372,7 +372,6 @@ SDL_Texture* TSpriteAnimation::GetFrame(int frame_id)
         else
             SDL_RenderCopy(renderer, sprite.texture, nullptr, &place);
     }
-    SDL_SetRenderTarget(renderer, previous);
     return layer;
 }
 

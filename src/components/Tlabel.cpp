@@ -2,6 +2,7 @@
 
 #include "TAppGuiModule.h"
 #include "TApplication.h"
+#include "TRenderTargetGuard.h"
 #include "TLogManager.h"
 
 #include <algorithm>
@@ -231,8 +232,8 @@ bool Tlabel::RenderSplit(const std::vector<std::string>& lines)
     if (layer)
     {
         SDL_Renderer* renderer = GetRenderer();
-        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
-        ok = SDL_SetRenderTarget(renderer, layer) == 0;
+        kivra_sdl2::TRenderTargetGuard onLayer(renderer, layer);
+        ok = onLayer.IsSet();
         int y = 0;
         for (size_t i = 0; i < count && ok; ++i)
         {
@@ -244,7 +245,7 @@ bool Tlabel::RenderSplit(const std::vector<std::string>& lines)
             ok = SDL_RenderCopy(renderer, textures[i], nullptr, &to) == 0;
             y += h[i];
         }
-        SDL_SetRenderTarget(renderer, previous);
+        onLayer.Restore();
         if (!ok)
             kivra_sdl2::logman::WriteLog(kLogError, 0, "Tlabel %s: cannot compose the lines: %s", mName.c_str(),
                                          SDL_GetError());

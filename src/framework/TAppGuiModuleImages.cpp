@@ -3,6 +3,7 @@
 #include "TAppGuiModule.h"
 
 #include "TApplication.h"
+#include "TRenderTargetGuard.h"
 
 namespace kivra_sdl2
 {
@@ -28,14 +29,15 @@ SDL_Texture* TAppGuiModule::CreateLayer(SDL_Texture*, int width, int height, int
 
     Uint8 r, g, b, a;
     SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
-    SDL_Texture* previousTarget = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, layer);
-    if (LayersTakeTheKeyColour())
-        SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(tR), static_cast<Uint8>(tG), static_cast<Uint8>(tB), 0);
-    else
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
-    SDL_RenderClear(renderer);
-    SDL_SetRenderTarget(renderer, previousTarget);
+    {
+        TRenderTargetGuard onLayer(renderer, layer);
+        if (LayersTakeTheKeyColour())
+            SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(tR), static_cast<Uint8>(tG), static_cast<Uint8>(tB),
+                                   0);
+        else
+            SDL_SetRenderDrawColor(renderer, 0, 0, 0, 0);
+        SDL_RenderClear(renderer);
+    }
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
 
     SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_BLEND);
@@ -50,16 +52,14 @@ SDL_Texture* TAppGuiModule::SubImage(SDL_Texture* source, int x, int y, int w, i
     if (!copy)
         return nullptr;
     SDL_Renderer* renderer = mpGUIRendererStatic;
-    SDL_Texture* previousTarget = SDL_GetRenderTarget(renderer);
     SDL_BlendMode sourceBlend = SDL_BLENDMODE_NONE;
     SDL_GetTextureBlendMode(source, &sourceBlend);
 
     SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE); // copy the pixels as they are
-    SDL_SetRenderTarget(renderer, copy);
+    TRenderTargetGuard onCopy(renderer, copy);
     const SDL_Rect from{x, y, w, h};
     SDL_RenderCopy(renderer, source, &from, nullptr);
     SDL_SetTextureBlendMode(source, sourceBlend);
-    SDL_SetRenderTarget(renderer, previousTarget);
     return copy;
 }
 

@@ -9,9 +9,11 @@
 #include <ctime>
 #include <exception>
 #include <iostream>
+#include <optional>
 
 #include "MyUtils.h"
 #include "TAppGuiModule.h"
+#include "TDrawThread.h"
 #include "TLoopBeats.h"
 #include "TLoopPacer.h"
 
@@ -281,6 +283,9 @@ int TApplication::DrawThreadBody()
         return 0;
 
     waitForStatus(APP_LOADING_GRAPHICS);
+    // Once the GUI module has made its window, this thread alone makes SDL render calls until the
+    // drawing ends (checked in debug builds).
+    std::optional<TDrawThread::Claim> drawing;
     if (!shuttingDown())
     {
         try
@@ -292,6 +297,8 @@ int TApplication::DrawThreadBody()
             GUI_LoadResult = -1;
             PrintCaughtException();
         }
+        if (pAppGUI->GetRenderer())
+            drawing.emplace();
         advanceStartupStatus();
     }
     DrawLoop(result);

@@ -2,6 +2,7 @@
 
 #include "AssetFiles.h"
 #include "BitmapFontData.h"
+#include "TRenderTargetGuard.h"
 #include "MyUtilsImages.h"
 #include "MyUtilsSystem.h"
 #include "TComponentRenderer.h"
@@ -209,8 +210,7 @@ SDL_Texture* TBitmapFont::RenderText(SDL_Renderer* renderer, const std::string& 
         }
     }
 
-    SDL_Texture* previousTarget = SDL_GetRenderTarget(renderer);
-    SDL_SetRenderTarget(renderer, layer);
+    kivra_sdl2::TRenderTargetGuard onLayer(renderer, layer);
     SDL_Texture* page = GlyphTexture();
     const std::vector<BitmapFontData::Character>& chars = layout.characters;
     size_t line = 0;
@@ -241,7 +241,6 @@ SDL_Texture* TBitmapFont::RenderText(SDL_Renderer* renderer, const std::string& 
         if (i + 1 < chars.size() && chars[i + 1].code > 0)
             penX += BitmapFontData::KerningTowards(*glyph, chars[i + 1].glyph);
     }
-    SDL_SetRenderTarget(renderer, previousTarget);
     return layer;
 }
 

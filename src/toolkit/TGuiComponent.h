@@ -7,6 +7,19 @@
 // into theirs. The list order is the drawing order: the first child is drawn first (furthest back).
 // No lock of its own: the GUI module calls draw and drawLogic on the draw thread and mainLogic on the
 // main thread, each while it holds the application's draw lock.
+//
+// Drawing rules. Only the draw thread makes SDL calls (load, draw, drawLogic and the textures they
+// make); mainLogic changes what the next frame shows, never a texture or the renderer. Debug and
+// test builds end the program when a recorded SDL call comes from another thread while the draw
+// thread runs. The render calls of a frame do not reach SDL at once: the linker's --wrap list
+// (kivra_recorded_sdl_calls in src/CMakeLists.txt) sends them to the frame recorder
+// (src/framework/drawing/TFrameRecorder.h), which keeps the frame's copies and clears, compares them
+// with the previous frame's and replays them only where the picture changed. An SDL call that draws,
+// changes render state or changes a texture's pixels and is not in that list runs at once, under
+// the calls the recorder holds back, and draws out of order: a component that needs a new one adds
+// it to the list with its wrapper in src/framework/drawing/TFrameRecorderCalls.cpp (a test compares
+// the calls in src/ with the list). To draw into a texture of its own, a component sets it as the
+// target with a TRenderTargetGuard, which gives the renderer its target back at the end of the scope.
 
 #include "TAnimation.h"
 

@@ -62,11 +62,8 @@ public:
     // The next Finish draws its frame whatever it holds (the picture around the frame changed).
     void RedrawNext();
 
-    // --- For the wrapped SDL calls ---
+    // --- What the wrapped SDL calls tell the recorder (TFrameRecorderHooks) ---
     struct DrawCall;
-    // True when the call is kept: a recording runs on this thread for this renderer and its target.
-    bool Keeps(SDL_Renderer* renderer) const;
-    void Keep(const DrawCall& call);
     // What a call the recorder does not keep does.
     enum class Effect
     {
@@ -74,38 +71,6 @@ public:
         CHANGES_STATE, // changes how later calls draw (viewport, clip rectangle, scale)
         DRAWS,         // draws into the render target
     };
-    // Before such a call: on the recording thread the kept calls run first; drawing into a texture
-    // moves its version on; a change of the recorded target outside a frame redraws the next one.
-    void BeforeOtherCall(SDL_Renderer* renderer, Effect effect);
-    // Before the texture's pixels change (upload, lock, destruction).
-    void BeforeTextureChange(SDL_Texture* texture);
-    // Before the texture becomes the render target: drawing into it may follow (the recorded target
-    // itself excepted).
-    void BeforeTargetChange(SDL_Texture* texture);
-    // After the program made `texture` the render target.
-    void TargetSet(SDL_Renderer* renderer, SDL_Texture* texture);
-    // The texture the program draws into with the renderer, as the program set it (null: the window).
-    // SDL itself reports a texture of a format the renderer cannot draw into as the stand-in it draws
-    // into instead: a target saved that way and set again would be the stand-in, a texture the
-    // program never made, whose drawing changes none of the program's textures.
-    SDL_Texture* TargetOf(SDL_Renderer* renderer) const;
-    void TextureDestroyed(SDL_Texture* texture);
-    void RendererDestroyed(SDL_Renderer* renderer);
-    uint64_t Version(SDL_Texture* texture);
-
-    // --- What textures hold ---
-    // A texture made from a surface holds its pixels.
-    void TextureMade(SDL_Texture* texture, SDL_Surface* surface);
-    // After an upload of pixels into the texture (all of it when `rect` is null).
-    void AfterUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
-    // After a draw call the recorder did not keep: `call` is the copy or clear it was, or null for
-    // any other drawing (which may have touched every pixel of the target).
-    void AfterDraw(SDL_Renderer* renderer, const DrawCall* call);
-    // Draws a copy the recorder does not keep; into a texture, only where it can change pixels.
-    int DrawCopy(SDL_Renderer* renderer, const DrawCall& call);
-    // Where the texture's visible pixels can lie (everywhere, unless known).
-    TTextureExtent ExtentOf(SDL_Texture* texture);
-
     struct DrawCall
     {
         enum Kind : uint8_t
@@ -139,12 +104,53 @@ public:
         bool operator!=(const DrawCall& other) const { return !(*this == other); }
     };
 
+private:
+    // The wrapped SDL calls alone reach the hooks below.
+    friend class TFrameRecorderHooks;
+
+    TFrameRecorder() = default;
+
+    // --- Hooks of the wrapped SDL calls ---
+    // True when the call is kept: a recording runs on this thread for this renderer and its target.
+    bool Keeps(SDL_Renderer* renderer) const;
+    void Keep(const DrawCall& call);
+    // Before a call it does not keep (see Effect): on the recording thread the kept calls run first;
+    // drawing into a texture moves its version on; a change of the recorded target outside a frame
+    // redraws the next one.
+    void BeforeOtherCall(SDL_Renderer* renderer, Effect effect);
+    // Before the texture's pixels change (upload, lock, destruction).
+    void BeforeTextureChange(SDL_Texture* texture);
+    // Before the texture becomes the render target: drawing into it may follow (the recorded target
+    // itself excepted).
+    void BeforeTargetChange(SDL_Texture* texture);
+    // After the program made `texture` the render target.
+    void TargetSet(SDL_Renderer* renderer, SDL_Texture* texture);
+    // The texture the program draws into with the renderer, as the program set it (null: the window).
+    // SDL itself reports a texture of a format the renderer cannot draw into as the stand-in it draws
+    // into instead: a target saved that way and set again would be the stand-in, a texture the
+    // program never made, whose drawing changes none of the program's textures.
+    SDL_Texture* TargetOf(SDL_Renderer* renderer) const;
+    void TextureDestroyed(SDL_Texture* texture);
+    void RendererDestroyed(SDL_Renderer* renderer);
+    uint64_t Version(SDL_Texture* texture);
+
+    // --- What textures hold ---
+    // A texture made from a surface holds its pixels.
+    void TextureMade(SDL_Texture* texture, SDL_Surface* surface);
+    // After an upload of pixels into the texture (all of it when `rect` is null).
+    void AfterUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch);
+    // After a draw call the recorder did not keep: `call` is the copy or clear it was, or null for
+    // any other drawing (which may have touched every pixel of the target).
+    void AfterDraw(SDL_Renderer* renderer, const DrawCall* call);
+    // Draws a copy the recorder does not keep; into a texture, only where it can change pixels.
+    int DrawCopy(SDL_Renderer* renderer, const DrawCall& call);
+    // Where the texture's visible pixels can lie (everywhere, unless known).
+    TTextureExtent ExtentOf(SDL_Texture* texture);
+
     // A copy call as it would draw now, with the texture's present state.
     DrawCall CopyCall(DrawCall::Kind kind, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* destination);
     DrawCall ClearCall(SDL_Renderer* renderer);
 
-private:
-    TFrameRecorder() = default;
     bool RecordingHere() const;
     bool UsesTexture(SDL_Texture* texture) const;
     // Runs the kept calls not yet run into the recorded target, leaving target and states as they were.

@@ -1,19 +1,25 @@
 // The program's SDL render calls as the frame recorder sees them: the linker sends every call of
 // these functions from the program's own code here (--wrap, see src/CMakeLists.txt); each reaches
-// SDL as __real_<name>, now or, when the recorder keeps it, when the frame is drawn.
+// SDL as __real_<name>, now or, when the recorder keeps it, when the frame is drawn. Each is checked
+// to come from the draw thread first (debug builds).
 
-#include "TFrameRecorder.h"
+#include "TDrawThread.h"
+#include "TFrameRecorderHooks.h"
 #include "TFrameRecorderSdl.h"
 #include "TLoopBeats.h"
 
+using kivra_sdl2::TDrawThread;
 using kivra_sdl2::TFrameRecorder;
+using kivra_sdl2::TFrameRecorderHooks;
 using kivra_sdl2::TLoopBeats;
 
 namespace
 {
-TFrameRecorder& Recorder()
+// The recorder's hooks, for a call from the draw thread (`wrapper` names the wrapper that asks).
+TFrameRecorderHooks Recorder(const char* wrapper = __builtin_FUNCTION())
 {
-    return TFrameRecorder::Instance();
+    TDrawThread::Check(wrapper);
+    return TFrameRecorderHooks();
 }
 } // namespace
 
@@ -247,9 +253,10 @@ void __wrap_SDL_UnlockTexture(SDL_Texture* texture)
 
 SDL_Texture* __wrap_SDL_CreateTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface)
 {
+    TFrameRecorderHooks recorder = Recorder();
     SDL_Texture* texture = __real_SDL_CreateTextureFromSurface(renderer, surface);
     if (texture)
-        Recorder().TextureMade(texture, surface);
+        recorder.TextureMade(texture, surface);
     return texture;
 }
 

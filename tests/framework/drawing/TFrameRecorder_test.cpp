@@ -1,6 +1,7 @@
 #include "TFrameRecorder.h"
 
 #include "SdlTestWindow.h"
+#include "TFrameRecorderHooks.h"
 #include "TFrameRecorderSdl.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 using kivra_sdl2::TFrameRecorder;
+using kivra_sdl2::TFrameRecorderHooks;
 
 namespace
 {
@@ -200,17 +202,18 @@ TEST_F(FrameRecorder, OnlyTheRecordedTargetAndThreadAreKept)
 {
     SDL_Texture* picture = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 255});
     TFrameRecorder& recorder = TFrameRecorder::Instance();
+    const TFrameRecorderHooks hooks;
     recorder.Begin(renderer, target);
-    EXPECT_TRUE(recorder.Keeps(renderer));
+    EXPECT_TRUE(hooks.Keeps(renderer));
     SDL_SetRenderTarget(renderer, nullptr);
-    EXPECT_FALSE(recorder.Keeps(renderer)); // the window is not the recorded target
+    EXPECT_FALSE(hooks.Keeps(renderer)); // the window is not the recorded target
     SDL_SetRenderTarget(renderer, target);
     bool keptElsewhere = true;
-    std::thread other([&] { keptElsewhere = recorder.Keeps(renderer); });
+    std::thread other([&] { keptElsewhere = hooks.Keeps(renderer); });
     other.join();
     EXPECT_FALSE(keptElsewhere);
     recorder.Finish();
-    EXPECT_FALSE(recorder.Keeps(renderer)); // no recording after Finish
+    EXPECT_FALSE(hooks.Keeps(renderer)); // no recording after Finish
     SDL_DestroyTexture(picture);
 }
 

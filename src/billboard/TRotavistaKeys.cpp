@@ -87,7 +87,7 @@ void TRotavista::RenewRegistrationAndQuit()
             },
             false, true, false);
     AddTimedTask(new TtthMember<TApplication, void>(this, &TApplication::Quit, 1000, TTimedTaskHandler::EXECUTE_ONCE,
-                                                    "TRotavista::Quit,1000"),
+                                                    "TRotavista::Quit"),
                  TASK_NORMAL);
 }
 

@@ -196,7 +196,7 @@ int TRNGManager::Load(void*)
     mPollTask = pApplication->AddTimedTask(
         new kivra_sdl2::TtthMember<TRNGManager, int>(this, &TRNGManager::Poll, POLL_INTERVAL_MS,
                                                      kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                     "TRNGManager::Poll, 1000"),
+                                                     "TRNGManager::Poll"),
         kivra_sdl2::TASK_NORMAL);
     return 0;
 }

@@ -88,7 +88,7 @@ bool TJackpotHistoryPanel::ReadHistory(std::vector<int32_t>& values, std::vector
         [&](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
             result = service->jGetHistory("", values, winners, times);
         },
-        0, false, true, false);
+        0, TTaskOptions::OwnTransaction());
     return ran && result == 0;
 }
 

@@ -4,16 +4,12 @@
 #include "MyUtils.h"
 #include "TFlavourSettings.h"
 #include "TLogManager.h"
+#include "TMachineCommands.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <locale>
-#include <signal.h>
 #include <stdexcept>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace rotavista
 {
@@ -220,51 +216,7 @@ bool StartDetached(const std::string& path)
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
         return false;
-
-    // Everything the children use is made before fork: between fork and exec only calls that are
-    // safe in a child of a threaded process.
-    char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
-    int execFailed[2];
-    if (pipe2(execFailed, O_CLOEXEC) != 0)
-        return false;
-    sigset_t none;
-    sigemptyset(&none);
-
-    pid_t middle = fork();
-    if (middle < 0)
-    {
-        close(execFailed[0]);
-        close(execFailed[1]);
-        return false;
-    }
-    if (middle == 0)
-    {
-        // The script's parent leaves at once, so the script belongs to init and needs no reaping.
-        setsid();
-        pid_t script = fork();
-        if (script == 0)
-        {
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            execv(path.c_str(), argv);
-            int error = errno;
-            ssize_t ignored = write(execFailed[1], &error, sizeof(error));
-            (void)ignored;
-            _exit(127);
-        }
-        _exit(script < 0 ? 1 : 0);
-    }
-    close(execFailed[1]);
-    int status = 0;
-    while (waitpid(middle, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    int error = 0;
-    ssize_t got;
-    while ((got = read(execFailed[0], &error, sizeof(error))) < 0 && errno == EINTR)
-    {
-    }
-    close(execFailed[0]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == 0;
+    return kivra_sdl2::MachineCommands().StartDetached({path});
 }
 
 } // namespace rotavista

@@ -408,11 +408,11 @@ void TBillboardPanel::startMoving(bool towardsDestination)
     StopMoving();
     if (towardsDestination)
     {
-        AddSlideTask(&TBillboardPanel::moveToDestPos, "TBillboardPanel::moveToDestPos, 40");
+        AddSlideTask(&TBillboardPanel::moveToDestPos, "TBillboardPanel::moveToDestPos");
         return;
     }
     Show();
-    AddSlideTask(&TBillboardPanel::moveFromDestPos, "TBillboardPanel::moveFromDestPos, 40");
+    AddSlideTask(&TBillboardPanel::moveFromDestPos, "TBillboardPanel::moveFromDestPos");
 }
 
 void TBillboardPanel::moveToDestPos()

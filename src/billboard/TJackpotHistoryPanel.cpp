@@ -68,12 +68,12 @@ int TJackpotHistoryPanel::load()
     mTtthUpdateGraphics = kivra_sdl2::pApp->AddTimedTask(
         new kivra_sdl2::TtthMember<TJackpotHistoryPanel, int>(this, &TJackpotHistoryPanel::UpdateGraphics,
                                                               kGraphicsInterval, kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                              "TJackpotHistoryPanel::UpdateGraphics, 200"),
+                                                              "TJackpotHistoryPanel::UpdateGraphics"),
         kivra_sdl2::TASK_DRAW);
     mTtthUpdateValues = kivra_sdl2::pApp->AddTimedTask(
         new kivra_sdl2::TtthMember<TJackpotHistoryPanel>(this, &TJackpotHistoryPanel::UpdateValues, kValuesInterval,
                                                          kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                         "TJackpotHistoryPanel::UpdateValues, 10000"),
+                                                         "TJackpotHistoryPanel::UpdateValues"),
         kivra_sdl2::TASK_NORMAL);
     return 0;
 }
@@ -88,7 +88,7 @@ bool TJackpotHistoryPanel::ReadHistory(std::vector<int32_t>& values, std::vector
         [&](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
             result = service->jGetHistory("", values, winners, times);
         },
-        0, false, true, false);
+        0, TTaskOptions::OwnTransaction());
     return ran && result == 0;
 }
 
@@ -201,11 +201,11 @@ void TJackpotHistoryPanel::startMoving(bool toDest)
     if (toDest)
     {
         Show();
-        StartSlideTask(&TJackpotHistoryPanel::moveToDestPos, "TJackpotHistoryPanel::moveToDestPos, 10");
+        StartSlideTask(&TJackpotHistoryPanel::moveToDestPos, "TJackpotHistoryPanel::moveToDestPos");
     }
     else
     {
-        StartSlideTask(&TJackpotHistoryPanel::moveFromDestPos, "TJackpotHistoryPanel::moveFromDestPos, 10");
+        StartSlideTask(&TJackpotHistoryPanel::moveFromDestPos, "TJackpotHistoryPanel::moveFromDestPos");
     }
 }
 

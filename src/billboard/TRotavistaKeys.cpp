@@ -85,9 +85,9 @@ void TRotavista::RenewRegistrationAndQuit()
                 service->RegisterInstance(INSTANCE_TYPE, "", "", -1, -1, "", "", "", "", number, renewed,
                                           description);
             },
-            false, true, false);
+            TTaskOptions::OwnTransaction());
     AddTimedTask(new TtthMember<TApplication, void>(this, &TApplication::Quit, 1000, TTimedTaskHandler::EXECUTE_ONCE,
-                                                    "TRotavista::Quit,1000"),
+                                                    "TRotavista::Quit"),
                  TASK_NORMAL);
 }
 

@@ -222,7 +222,7 @@ int TRoundStatisticPanel::load()
         mRotationTask = kivra_sdl2::pApp->AddTimedTask(
             new kivra_sdl2::TtthMember<TRoundStatisticPanel, int>(
                 this, &TRoundStatisticPanel::UpdateRotation, kRotationInterval,
-                kivra_sdl2::TTimedTaskHandler::ENDLESS, "TRoundStatisticPanel::UpdateRotation, 20"),
+                kivra_sdl2::TTimedTaskHandler::ENDLESS, "TRoundStatisticPanel::UpdateRotation"),
             kivra_sdl2::TASK_NORMAL);
 
     UpdateData();

@@ -110,7 +110,7 @@ int TScreenBillboard::Load(void* pLoadData)
 
     mFPSTask = app->AddTimedTask(new kivra_sdl2::TtthMember<TScreenBillboard, int>(
                                      this, &TScreenBillboard::UpdateGraphics, kFPSTaskInterval,
-                                     kivra_sdl2::TTimedTaskHandler::ENDLESS, "TScreenBillboard::UpdateGraphics, 1000"),
+                                     kivra_sdl2::TTimedTaskHandler::ENDLESS, "TScreenBillboard::UpdateGraphics"),
                                  kivra_sdl2::TASK_DRAW);
     return 0;
 }
@@ -240,7 +240,7 @@ void TScreenBillboard::StartTransitions()
         history->startMoving(true);
     if (auto* layout = dynamic_cast<TBillboardPanel*>(pBillboardPanel))
         layout->startMoving(true);
-    AddAlternatingTask(&TScreenBillboard::StartTransitionsBack, "TScreenBillboard::StartTransitionsBack, 60000");
+    AddAlternatingTask(&TScreenBillboard::StartTransitionsBack, "TScreenBillboard::StartTransitionsBack");
 }
 
 void TScreenBillboard::StartTransitionsBack()
@@ -251,7 +251,7 @@ void TScreenBillboard::StartTransitionsBack()
         layout->startMoving(false);
     if (auto* history = dynamic_cast<TJackpotHistoryPanel*>(pJackpotPanel))
         history->startMoving(false);
-    AddAlternatingTask(&TScreenBillboard::StartTransitions, "TScreenBillboard::StartTransitions, 60000");
+    AddAlternatingTask(&TScreenBillboard::StartTransitions, "TScreenBillboard::StartTransitions");
 }
 
 void TScreenBillboard::AddAlternatingTask(void (TScreenBillboard::*member)(), const std::string& label)

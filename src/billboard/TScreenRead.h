@@ -137,7 +137,7 @@ private:
             slot->answer = std::move(answer);
             slot->answered = true;
         };
-        mRequest = mDb ? mDb->ExecuteAsync(task, false, true, false) : 0;
+        mRequest = mDb ? mDb->ExecuteAsync(task, TTaskOptions::OwnTransaction()) : 0;
         if (mRequest != 0)
             mSlot = std::move(slot);
     }

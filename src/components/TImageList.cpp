@@ -238,7 +238,7 @@ void TImageList::EnsureSlideTask()
         return;
     pAniTask = kivra_sdl2::pApp->AddTimedTask(
         new kivra_sdl2::TtthMember<TImageList>(this, &TImageList::AnimateTask, kSlideTaskInterval,
-                                               kivra_sdl2::TTimedTaskHandler::ENDLESS, "TImageList::AnimateTask, 30"),
+                                               kivra_sdl2::TTimedTaskHandler::ENDLESS, "TImageList::AnimateTask"),
         kivra_sdl2::TASK_DRAW);
 }
 
@@ -255,7 +255,7 @@ void TImageList::AnimateTask()
             pHideTask = kivra_sdl2::pApp->AddTimedTask(
                 new kivra_sdl2::TtthMember<TImageList>(this, &TImageList::Hide, mTimeUntilHide,
                                                        kivra_sdl2::TTimedTaskHandler::EXECUTE_ONCE,
-                                                       "TImageList::Hide, mTimeUntilHide"),
+                                                       "TImageList::Hide"),
                 kivra_sdl2::TASK_NORMAL);
         return;
     }

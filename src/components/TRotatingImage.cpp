@@ -21,7 +21,7 @@ TRotatingImage::TRotatingImage(SDL_Renderer* renderer, int x, int y, int w, int 
         mUpdateTask = kivra_sdl2::pApp->AddTimedTask(
             new kivra_sdl2::TtthMember<TRotatingImage, int>(this, &TRotatingImage::UpdateImage, kUpdateInterval,
                                                             kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                            "TRotatingImage::UpdateImage, 10"),
+                                                            "TRotatingImage::UpdateImage"),
             kivra_sdl2::TASK_NORMAL);
 }
 

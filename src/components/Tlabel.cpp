@@ -371,7 +371,7 @@ void Tlabel::EnsureSlideTask()
         return;
     pAniTask = kivra_sdl2::pApp->AddTimedTask(
         new kivra_sdl2::TtthMember<Tlabel>(this, &Tlabel::AnimateTask, kSlideTaskInterval,
-                                           kivra_sdl2::TTimedTaskHandler::ENDLESS, "Tlabel::AnimateTask, 30"),
+                                           kivra_sdl2::TTimedTaskHandler::ENDLESS, "Tlabel::AnimateTask"),
         kivra_sdl2::TASK_NORMAL);
 }
 
@@ -387,7 +387,7 @@ void Tlabel::AnimateTask()
             pHideTask = kivra_sdl2::pApp->AddTimedTask(
                 new kivra_sdl2::TtthMember<Tlabel>(this, &Tlabel::HideTask, mTimeUntilHide,
                                                    kivra_sdl2::TTimedTaskHandler::EXECUTE_ONCE,
-                                                   "Tlabel::Hide, mTimeUntilHide"),
+                                                   "Tlabel::Hide"),
                 kivra_sdl2::TASK_NORMAL);
     }
     else if (mSlidePhase == SLIDE_HIDING)

@@ -86,7 +86,7 @@ void TDBApplication::QueueEventDispatch()
     if (!DatabaseReady())
         return;
     pDBMngr->ExecuteAsync([](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) { db->TriggerEvents(); },
-                          false, true, false);
+                          TTaskOptions::OwnTransaction());
     ScheduleLogWrite();
 }
 
@@ -126,7 +126,7 @@ int TDBApplication::RegisterWithDB(const std::string& ClientType, const std::vec
             return db->RegisterInstance(ClientType, mac, ip, port, sshPort, "", "", "", featureText, forcedIndex,
                                         registered, description);
         },
-        -1, 0, false, true, false);
+        -1, 0, TTaskOptions::OwnTransaction());
     if (result < 0)
     {
         logman::WriteLog(5, 0, "Instance registration of type '%s' failed (%d): %s", ClientType.c_str(), result,
@@ -164,7 +164,7 @@ void TDBApplication::SubscribeToCommandEvents()
                                             prefix + GetGlobalDomain()};
     pDBMngr->ExecuteSync([this, names](TGameDBSrv* db, IBPP::Statement&,
                                        IBPP::Transaction&) { RegisterCommandEvents(db, names); },
-                         0, false, false, false);
+                         0, TTaskOptions::NoTransaction());
     pDBMngr->SetLinkRestoredTask([this, names](TGameDBSrv* db) { return OnLinkRestored(db, names); });
 }
 
@@ -236,7 +236,7 @@ void TDBApplication::OnPowerStateChanged(TAppParam* param, int changes)
     TDBManager::WorkerFunc write = [this](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
         WriteInstanceStatus(db);
     };
-    const bool written = pDBMngr->ExecuteSync(write, mQuitting ? QuitWriteLimitMs : 0, false, true, false);
+    const bool written = pDBMngr->ExecuteSync(write, mQuitting ? QuitWriteLimitMs : 0, TTaskOptions::OwnTransaction());
     if (mQuitting)
         mQuitStatusWritten = written;
 }
@@ -248,7 +248,7 @@ void TDBApplication::OnAccessModeChanged(TAppParam* param, int changes)
     const bool enable = param->AsInteger(0) == 0;
     pDBMngr->ExecuteSync([enable](TGameDBSrv* db, IBPP::Statement&,
                                   IBPP::Transaction&) { db->EnableForcedWrites(enable); },
-                         0, false, false, false);
+                         0, TTaskOptions::NoTransaction());
 }
 
 void TDBApplication::MarkPowerStateQuit()
@@ -293,7 +293,7 @@ void TDBApplication::OnPowerUp()
         [this, clientID](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) -> uint64_t {
             return ProcessCommands(db, clientID, true);
         },
-        0, 0, false, true, false);
+        0, 0, TTaskOptions::OwnTransaction());
 }
 
 void TDBApplication::ReadFunctionKeySwitch()
@@ -365,9 +365,9 @@ void TDBApplication::OnStoreValue(TAppParam* param, int saveMode)
         StoreParameter(db, param, quiet, clientID);
     };
     if ((saveMode & TAppParam::SYNC) || pDBMngr->IsInDBThread())
-        pDBMngr->ExecuteSync(store, mQuitting ? QuitWriteLimitMs : 0, false, true, false);
+        pDBMngr->ExecuteSync(store, mQuitting ? QuitWriteLimitMs : 0, TTaskOptions::OwnTransaction());
     else
-        pDBMngr->ExecuteAsync(store, true, true, false);
+        pDBMngr->ExecuteAsync(store, TTaskOptions::PooledTransaction());
 }
 
 void TDBApplication::OnStoreValues(const ParamPtrList& params)
@@ -401,7 +401,7 @@ void TDBApplication::OnStoreValues(const ParamPtrList& params)
                 param->Unlock();
             }
         },
-        true, true, false);
+        TTaskOptions::PooledTransaction());
 }
 
 void TDBApplication::OnDeleteValue(TAppParam* param)
@@ -464,7 +464,7 @@ void TDBApplication::ScheduleLogWrite()
             for (const TDBLogBacklog::Row& row : batch)
                 db->WriteLog(row.ClientID, row.GameId, row.LogType, row.Text);
         },
-        true, true, false,
+        TTaskOptions::PooledTransaction(),
         [this, manager, epoch](bool succeeded) {
             // A batch that fails with the link up all the while would fail for ever: it is given up.
             const bool linkStayedUp = manager->Connected() && manager->LinkEpoch() == epoch;

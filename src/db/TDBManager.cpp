@@ -125,10 +125,9 @@ IBPP::Transaction StartTransaction(TGameDBSrv* provider, bool waitOnLocks)
 // ---------------------------------------------------------------------------------------------
 // Tasks and waiters
 
-TDBManager::DBTransaction::DBTransaction(uint64_t ID, const WorkerFunc& Worker, bool AllowTransactionPooling,
-                                         bool StartTransaction, bool WaitTransaction)
-    : UID(ID), WorkerFunction(Worker), bAllowTransactionPooling(AllowTransactionPooling),
-      bStartTransaction(StartTransaction), bWaitTransaction(WaitTransaction)
+TDBManager::DBTransaction::DBTransaction(uint64_t ID, const WorkerFunc& Worker, const TTaskOptions& options)
+    : UID(ID), WorkerFunction(Worker), bAllowTransactionPooling(options.allowTransactionPooling),
+      bStartTransaction(options.startTransaction), bWaitTransaction(options.waitOnLocks)
 {
 }
 
@@ -710,9 +709,8 @@ int TDBManager::Unload()
 // Queueing and waiting
 
 std::shared_ptr<TDBManager::DBTransaction> TDBManager::QueueTask(const WorkerFunc& workerFunction,
-                                                                 bool bAllowTransactionPooling,
-                                                                 bool bStartTransaction, bool WaitTransaction,
-                                                                 DBWaiter* waiter, std::function<void(bool)> onDone)
+                                                                 const TTaskOptions& options, DBWaiter* waiter,
+                                                                 std::function<void(bool)> onDone)
 {
     SDL_LockMutex(TransactionQueueMutex);
     if (!bAcceptingTasks)
@@ -723,8 +721,7 @@ std::shared_ptr<TDBManager::DBTransaction> TDBManager::QueueTask(const WorkerFun
             onDone(false);
         return nullptr;
     }
-    auto task = std::make_shared<DBTransaction>(++NewestTaskUID, workerFunction, bAllowTransactionPooling,
-                                                bStartTransaction, WaitTransaction);
+    auto task = std::make_shared<DBTransaction>(++NewestTaskUID, workerFunction, options);
     task->OnDone = std::move(onDone);
     if (waiter)
         *waiter = task->wait();
@@ -734,19 +731,16 @@ std::shared_ptr<TDBManager::DBTransaction> TDBManager::QueueTask(const WorkerFun
     return task;
 }
 
-uint64_t TDBManager::ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowTransactionPooling,
-                                  bool bStartTransaction, bool WaitTransaction)
+uint64_t TDBManager::ExecuteAsync(const WorkerFunc& workerFunction, const TTaskOptions& options)
 {
-    std::shared_ptr<DBTransaction> task =
-        QueueTask(workerFunction, bAllowTransactionPooling, bStartTransaction, WaitTransaction, nullptr);
+    std::shared_ptr<DBTransaction> task = QueueTask(workerFunction, options, nullptr);
     return task ? task->UID : 0;
 }
 
-uint64_t TDBManager::ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowTransactionPooling,
-                                  bool bStartTransaction, bool WaitTransaction, std::function<void(bool)> onDone)
+uint64_t TDBManager::ExecuteAsync(const WorkerFunc& workerFunction, const TTaskOptions& options,
+                                  std::function<void(bool)> onDone)
 {
-    std::shared_ptr<DBTransaction> task = QueueTask(workerFunction, bAllowTransactionPooling, bStartTransaction,
-                                                    WaitTransaction, nullptr, std::move(onDone));
+    std::shared_ptr<DBTransaction> task = QueueTask(workerFunction, options, nullptr, std::move(onDone));
     return task ? task->UID : 0;
 }
 
@@ -826,14 +820,13 @@ TDBManager::WaitOutcome TDBManager::AwaitTask(const std::shared_ptr<DBTransactio
     return outcome;
 }
 
-bool TDBManager::ExecuteSync(const WorkerFunc& workerFunction, uint32_t timeoutMs, bool bAllowTransactionPooling,
-                             bool bStartTransaction, bool WaitTransaction)
+bool TDBManager::ExecuteSync(const WorkerFunc& workerFunction, uint32_t timeoutMs, const TTaskOptions& options)
 {
     if (IsInDBThread())
         return RunNested(workerFunction);
     DBWaiter waiter;
     std::shared_ptr<DBTransaction> task =
-        QueueTask(workerFunction, bAllowTransactionPooling, bStartTransaction, WaitTransaction, &waiter);
+        QueueTask(workerFunction, options, &waiter);
     if (!task)
         return false;
     if (timeoutMs == 0)
@@ -889,5 +882,5 @@ void TDBManager::UpdateConnectionChanges()
             provider->mDBUserName = settings.User;
             provider->mDBPassword = settings.Password;
         },
-        0, false, false, false);
+        0, TTaskOptions::NoTransaction());
 }

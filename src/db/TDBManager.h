@@ -28,6 +28,7 @@
 
 #include "Parameters.h"
 #include "TAppModule.h"
+#include "TTaskOptions.h"
 #include "TParamMan.h"
 #include "TDBLinkWatchdog.h"
 #include "ThreadSafeProperty.h"
@@ -78,14 +79,13 @@ public:
 
     // Queues a task; its request number, or 0 when the manager takes no tasks (not connected,
     // closing or closed) and the task was dropped.
-    uint64_t ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowTransactionPooling, bool bStartTransaction,
-                          bool WaitTransaction);
+    uint64_t ExecuteAsync(const WorkerFunc& workerFunction, const TTaskOptions& options);
     // Queues a task whose end is reported: onDone(succeeded) runs once, on the DB thread when the task
     // ran, else on the thread that dropped it (the link went down, Close, a withdrawal); a caller
     // hands the result to its own thread. When the task is not taken (0 returned), onDone(false) has
     // already run on the calling thread.
-    uint64_t ExecuteAsync(const WorkerFunc& workerFunction, bool bAllowTransactionPooling, bool bStartTransaction,
-                          bool WaitTransaction, std::function<void(bool succeeded)> onDone);
+    uint64_t ExecuteAsync(const WorkerFunc& workerFunction, const TTaskOptions& options,
+                          std::function<void(bool succeeded)> onDone);
     // Waits for a request to complete (timeoutMs 0: no limit). True when it has completed; false for a
     // request that is neither queued nor completed, and on a time-out (a task the worker has not taken
     // yet is then withdrawn and never runs).
@@ -95,30 +95,26 @@ public:
     // Runs a task and waits for its end (timeoutMs 0: no limit). True when the task ran to its end and
     // its work was committed; false when it failed, timed out or was not taken. On the worker itself
     // the task runs at once on the current transaction and its exceptions reach the caller.
-    bool ExecuteSync(const WorkerFunc& workerFunction, uint32_t timeoutMs, bool bAllowTransactionPooling,
-                     bool bStartTransaction, bool WaitTransaction);
+    bool ExecuteSync(const WorkerFunc& workerFunction, uint32_t timeoutMs, const TTaskOptions& options);
 
     // Typed synchronous task: the function's result when the task succeeded, else onError.
     template <typename DBProvider, typename RetType>
     typename std::enable_if<!std::is_void<RetType>::value, RetType>::type
     ExecuteSync(std::function<RetType(DBProvider*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
-                RetType onError, uint32_t timeoutMs, bool bAllowTransactionPooling, bool bStartTransaction,
-                bool WaitTransaction);
+                RetType onError, uint32_t timeoutMs, const TTaskOptions& options);
 
     template <typename RetType>
     RetType ExecuteSync(std::function<RetType(TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
-                        RetType onError, uint32_t timeoutMs, bool bAllowTransactionPooling, bool bStartTransaction,
-                        bool WaitTransaction)
+                        RetType onError, uint32_t timeoutMs, const TTaskOptions& options)
     {
-        return ExecuteSync<TGameDBSrv, RetType>(std::move(workerFunction), onError, timeoutMs,
-                                                bAllowTransactionPooling, bStartTransaction, WaitTransaction);
+        return ExecuteSync<TGameDBSrv, RetType>(std::move(workerFunction), onError, timeoutMs, options);
     }
 
     // Typed synchronous task without a result and without a time limit; true when it succeeded.
     template <typename DBProvider, typename RetType>
     typename std::enable_if<std::is_void<RetType>::value, bool>::type
     ExecuteSync(std::function<void(DBProvider*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
-                bool bAllowTransactionPooling, bool bStartTransaction, bool WaitTransaction);
+                const TTaskOptions& options);
 
     // Stored parameters, read and written on the worker (English texts).
     // One stored value as the database resolves it for the address; the empty parameter when there
@@ -217,8 +213,7 @@ protected:
     class DBTransaction
     {
     public:
-        DBTransaction(uint64_t ID, const WorkerFunc& Worker, bool AllowTransactionPooling, bool StartTransaction,
-                      bool WaitTransaction);
+        DBTransaction(uint64_t ID, const WorkerFunc& Worker, const TTaskOptions& options);
         DBTransaction(const DBTransaction&) = delete;
         DBTransaction& operator=(const DBTransaction&) = delete;
 
@@ -396,9 +391,8 @@ private:
     void CompleteTask(const std::shared_ptr<DBTransaction>& task, bool succeeded);
 
     // Queueing and waiting.
-    std::shared_ptr<DBTransaction> QueueTask(const WorkerFunc& workerFunction, bool bAllowTransactionPooling,
-                                             bool bStartTransaction, bool WaitTransaction, DBWaiter* waiter,
-                                             std::function<void(bool)> onDone = nullptr);
+    std::shared_ptr<DBTransaction> QueueTask(const WorkerFunc& workerFunction, const TTaskOptions& options,
+                                             DBWaiter* waiter, std::function<void(bool)> onDone = nullptr);
     WaitOutcome AwaitTask(const std::shared_ptr<DBTransaction>& task, const DBWaiter& waiter, uint32_t timeoutMs,
                           bool waitWhileRunning);
     bool RunNested(const WorkerFunc& workerFunction);
@@ -440,8 +434,7 @@ DBProvider* TDBManager::CastProvider(TGameDBSrv* provider)
 template <typename DBProvider, typename RetType>
 typename std::enable_if<!std::is_void<RetType>::value, RetType>::type
 TDBManager::ExecuteSync(std::function<RetType(DBProvider*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
-                        RetType onError, uint32_t timeoutMs, bool bAllowTransactionPooling, bool bStartTransaction,
-                        bool WaitTransaction)
+                        RetType onError, uint32_t timeoutMs, const TTaskOptions& options)
 {
     // The slot outlives this call: a task that is still running after a time-out writes into it, and
     // its value is dropped.
@@ -449,7 +442,7 @@ TDBManager::ExecuteSync(std::function<RetType(DBProvider*, IBPP::Statement&, IBP
     WorkerFunc wrapper = [workerFunction, result](TGameDBSrv* provider, IBPP::Statement& st, IBPP::Transaction& tr) {
         *result = workerFunction(CastProvider<DBProvider>(provider), st, tr);
     };
-    if (!ExecuteSync(wrapper, timeoutMs, bAllowTransactionPooling, bStartTransaction, WaitTransaction))
+    if (!ExecuteSync(wrapper, timeoutMs, options))
         return onError;
     return *result;
 }
@@ -457,10 +450,10 @@ TDBManager::ExecuteSync(std::function<RetType(DBProvider*, IBPP::Statement&, IBP
 template <typename DBProvider, typename RetType>
 typename std::enable_if<std::is_void<RetType>::value, bool>::type
 TDBManager::ExecuteSync(std::function<void(DBProvider*, IBPP::Statement&, IBPP::Transaction&)> workerFunction,
-                        bool bAllowTransactionPooling, bool bStartTransaction, bool WaitTransaction)
+                        const TTaskOptions& options)
 {
     WorkerFunc wrapper = [workerFunction](TGameDBSrv* provider, IBPP::Statement& st, IBPP::Transaction& tr) {
         workerFunction(CastProvider<DBProvider>(provider), st, tr);
     };
-    return ExecuteSync(wrapper, 0, bAllowTransactionPooling, bStartTransaction, WaitTransaction);
+    return ExecuteSync(wrapper, 0, options);
 }

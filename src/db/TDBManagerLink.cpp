@@ -135,7 +135,7 @@ std::string TDBManager::RunLinkRestoredTask(TGameDBSrv* provider)
     std::string note;
     auto task = std::make_shared<DBTransaction>(0, [&](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
         note = restored(db);
-    }, false, true, false);
+    }, TTaskOptions::OwnTransaction());
     uint64_t poolEnd = 0;
     RunWatched(provider, *task, poolEnd);
     return note;

@@ -22,7 +22,7 @@ Parameter TDBManager::GetSpecificParam(const std::string& UserAddress, const std
         [UserAddress, ParamName](TGameDBSrv* provider, IBPP::Statement&, IBPP::Transaction&) {
             return provider->_GetParamForIP(UserAddress, ParamName, EnglishLanguage);
         };
-    return ExecuteSync<Parameter>(read, Parameter(), timeoutMs, false, true, false);
+    return ExecuteSync<Parameter>(read, Parameter(), timeoutMs, TTaskOptions::OwnTransaction());
 }
 
 void TDBManager::SetSpecificParam(const std::string& UserAddress, const std::string& WhoChangedIt,
@@ -34,7 +34,7 @@ void TDBManager::SetSpecificParam(const std::string& UserAddress, const std::str
             provider->_SetParam(UserAddress, WhoChangedIt, ParamName, Value, Caption, Description, EnglishLanguage,
                                 !DontLogChange);
         },
-        true, true, false);
+        TTaskOptions::PooledTransaction());
 }
 
 SetParamResult TDBManager::SetSpecificParamSync(const std::string& UserAddress, const std::string& WhoChangedIt,
@@ -47,7 +47,7 @@ SetParamResult TDBManager::SetSpecificParamSync(const std::string& UserAddress, 
             return provider->_SetParam(UserAddress, WhoChangedIt, ParamName, Value, Caption, Description,
                                        EnglishLanguage, !DontLogChange);
         };
-    return ExecuteSync<SetParamResult>(store, SetParamResult(), 0, false, true, false);
+    return ExecuteSync<SetParamResult>(store, SetParamResult(), 0, TTaskOptions::OwnTransaction());
 }
 
 void TDBManager::DeleteSpecificParam(const std::string& UserAddress, const std::string& ParamName)
@@ -56,5 +56,5 @@ void TDBManager::DeleteSpecificParam(const std::string& UserAddress, const std::
         [UserAddress, ParamName](TGameDBSrv* provider, IBPP::Statement&, IBPP::Transaction&) {
             provider->_DeleteParam(UserAddress, ParamName);
         },
-        true, true, false);
+        TTaskOptions::PooledTransaction());
 }

@@ -194,7 +194,7 @@ int TDBManager::DBSingleTask(std::shared_ptr<SingleTaskData> task)
 // transaction was committed.
 bool TDBManager::RunSingleTaskOn(TGameDBSrv* provider, const DBTransaction& task)
 {
-    DBTransaction ownTransaction(task.UID, task.WorkerFunction, false, true, false);
+    DBTransaction ownTransaction(task.UID, task.WorkerFunction, TTaskOptions::OwnTransaction());
     DBThreadID = std::this_thread::get_id();
     pProvider = provider;
     uint64_t noPool = 0;

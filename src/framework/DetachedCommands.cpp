@@ -11,12 +11,13 @@ namespace MyUtils
 
 namespace
 {
-// Runs a program with its arguments and no shell; empty output when it cannot be started.
-std::string RunQuietly(const std::vector<std::string>& argv)
+// What a program run with its arguments (no shell) wrote on standard output; empty when it cannot be
+// started.
+std::string OutputOrEmpty(const std::vector<std::string>& argv)
 {
     try
     {
-        return kivra_sdl2::RunAndCapture(argv);
+        return kivra_sdl2::MachineCommands().Capture(argv);
     }
     catch (const std::exception&)
     {
@@ -33,11 +34,11 @@ void SystemAsync(const std::string& cmd)
 void ApplyWindowProperties(const std::string& windowName, const std::vector<std::string>& actions,
                            const std::string& extraCommandsInLine)
 {
-    const std::string windowId = FindWindowId(RunQuietly({"wmctrl", "-l"}), HostName(), windowName);
+    const std::string windowId = FindWindowId(OutputOrEmpty({"wmctrl", "-l"}), HostName(), windowName);
     if (!windowId.empty())
     {
         for (const std::string& action : actions)
-            RunQuietly({"wmctrl", "-i", "-r", windowId, "-b", action});
+            OutputOrEmpty({"wmctrl", "-i", "-r", windowId, "-b", action});
     }
     if (!extraCommandsInLine.empty())
         kivra_sdl2::MachineCommands().RunShell(extraCommandsInLine);

@@ -1,18 +1,15 @@
 #include "TMachineCommands.h"
 
+#include "TProcessLauncher.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <mutex>
-#include <spawn.h>
-#include <stdexcept>
+#include <system_error>
 #include <sys/reboot.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace kivra_sdl2
 {
@@ -22,42 +19,19 @@ const char* const MACHINE_COMMAND_LOG_ENV = "KIVRA_MACHINE_COMMAND_LOG";
 namespace
 {
 
-const char* const BASH = "/bin/bash";
-
-// The argument vector of "bash -c <command>", built before any fork (the child may not allocate).
-std::vector<char*> BashArgv(const std::string& command)
+// "bash -c <command>": the command text reaches bash as one argument.
+std::vector<std::string> BashArgv(const std::string& command)
 {
-    return {const_cast<char*>("bash"), const_cast<char*>("-c"), const_cast<char*>(command.c_str()), nullptr};
+    return {"/bin/bash", "-c", command};
 }
 
-std::vector<char*> ArgvOf(const std::vector<std::string>& args)
+// The arguments as one line of the recorder's file.
+std::string Joined(const std::vector<std::string>& argv)
 {
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
-void SleepSeconds(unsigned seconds)
-{
-    timespec rest{static_cast<time_t>(seconds), 0};
-    while (nanosleep(&rest, &rest) != 0 && errno == EINTR)
-    {
-    }
-}
-
-int WaitFor(pid_t pid)
-{
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0)
-    {
-        if (errno != EINTR)
-            return -1;
-    }
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    return -1;
+    std::string line;
+    for (const std::string& arg : argv)
+        line += (line.empty() ? "" : " ") + arg;
+    return line;
 }
 
 std::mutex gCommandsMutex;
@@ -93,43 +67,37 @@ void WriteAll(int fd, const char* data, size_t size)
 
 void TSystemMachineCommands::RunShellInBackground(const std::string& command, unsigned delaySeconds)
 {
-    std::vector<char*> argv = BashArgv(command);
-    pid_t child = fork();
-    if (child < 0)
-        return;
-    if (child == 0)
-    {
-        // A session of its own and a second fork, so the command is nobody's zombie and outlives us.
-        setsid();
-        pid_t worker = fork();
-        if (worker == 0)
-        {
-            SleepSeconds(delaySeconds);
-            execve(BASH, argv.data(), environ);
-        }
-        _exit(worker < 0 ? 127 : 0);
-    }
-    WaitFor(child);
+    StartDetachedChild(BashArgv(command), delaySeconds);
 }
 
 int TSystemMachineCommands::RunShell(const std::string& command)
 {
-    std::vector<char*> argv = BashArgv(command);
-    pid_t child = fork();
-    if (child < 0)
-        return -1;
-    if (child == 0)
-    {
-        execve(BASH, argv.data(), environ);
-        _exit(127);
-    }
-    return WaitFor(child);
+    return RunChild(BashArgv(command), TChildOutput::Inherited).exitStatus;
 }
 
 int TSystemMachineCommands::Reboot()
 {
     sync();
     return reboot(RB_AUTOBOOT);
+}
+
+int TSystemMachineCommands::RunQuietly(const std::vector<std::string>& argv)
+{
+    return RunChild(argv, TChildOutput::Discarded).exitStatus;
+}
+
+bool TSystemMachineCommands::StartDetached(const std::vector<std::string>& argv)
+{
+    return StartDetachedChild(argv, 0).started;
+}
+
+std::string TSystemMachineCommands::Capture(const std::vector<std::string>& argv)
+{
+    TChildResult result = RunChild(argv, TChildOutput::Captured);
+    if (!result.started)
+        throw std::system_error(result.error, std::generic_category(),
+                                "cannot start " + (argv.empty() ? std::string("a program") : argv[0]));
+    return result.output;
 }
 
 TRecordingMachineCommands::TRecordingMachineCommands(std::string markerFile) : mMarkerFile(std::move(markerFile)) {}
@@ -167,6 +135,23 @@ int TRecordingMachineCommands::Reboot()
     return -1;
 }
 
+int TRecordingMachineCommands::RunQuietly(const std::vector<std::string>& argv)
+{
+    Append("program " + Joined(argv));
+    return 0;
+}
+
+bool TRecordingMachineCommands::StartDetached(const std::vector<std::string>& argv)
+{
+    Append("detached " + Joined(argv));
+    return true;
+}
+
+std::string TRecordingMachineCommands::Capture(const std::vector<std::string>& argv)
+{
+    return TSystemMachineCommands().Capture(argv);
+}
+
 TMachineCommands& MachineCommands()
 {
     TMachineCommands* current = gCurrent.load();
@@ -198,47 +183,6 @@ void SetMachineCommands(std::unique_ptr<TMachineCommands> commands)
         retired.push_back(std::move(gCommands));
     gCommands = std::move(commands);
     gCurrent = gCommands.get();
-}
-
-std::string RunAndCapture(const std::vector<std::string>& args)
-{
-    if (args.empty())
-        throw std::runtime_error("popen() failed!");
-    std::vector<char*> argv = ArgvOf(args);
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        throw std::runtime_error("popen() failed!");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    pid_t child = -1;
-    int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    if (spawned != 0)
-    {
-        close(pipeFds[0]);
-        throw std::runtime_error("popen() failed!");
-    }
-    std::string output;
-    char buffer[128];
-    for (;;)
-    {
-        ssize_t got = read(pipeFds[0], buffer, sizeof(buffer) - 1);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        output.append(buffer, static_cast<size_t>(got));
-    }
-    close(pipeFds[0]);
-    WaitFor(child);
-    return output;
-}
-
-std::string SystemCmdResult(const std::string& command)
-{
-    return RunAndCapture({"bash", "-c", command});
 }
 
 } // namespace kivra_sdl2

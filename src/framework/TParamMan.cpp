@@ -60,6 +60,19 @@ std::set<std::string>& ParametersThatTriggerAction()
 }
 
 const int kDomainBits[] = {PARAM_CACHE, PARAM_GLOBAL, PARAM_GROUP, PARAM_MINE};
+
+// Whether the stored answer is a value of one of the read domains asked for.
+bool AnswerFitsMask(const Parameter& answer, const std::string& clientIP, int mask)
+{
+    const ParameterDomain answered = answer.Domain(clientIP);
+    return !answer.IsNull() && answered != PARAM_CACHE && (answered & mask);
+}
+
+void ReportMissing(const std::string& name, const std::string& requestAddress)
+{
+    if (tInGetOrSet == 0)
+        std::printf("PARAM: No parameter named '%s' for ID '%s' exists!\n", name.c_str(), requestAddress.c_str());
+}
 } // namespace
 
 int highestOrderBit(int mask)
@@ -238,95 +251,107 @@ TAppParam* TParamMan::GetExactParam(const std::string& ClientIP, const std::stri
 
     if (ClientIP.empty())
         mask &= ~(PARAM_GROUP | PARAM_MINE);
-    int highest = highestOrderBit(mask);
-    std::string requestAddress = TAppParam::GetAddressOf(highest, ClientIP);
+    const int highest = highestOrderBit(mask);
+    const std::string requestAddress = TAppParam::GetAddressOf(highest, ClientIP);
+    const Parameter answer = RequestStoredValue(requestAddress, ParamName);
+    if (!AnswerFitsMask(answer, ClientIP, mask))
+    {
+        ReportMissing(ParamName, requestAddress);
+        return pVoidParam;
+    }
+    if (cached && cached->GetRawDomain() == requestAddress && answer.Domain(ClientIP) == highest)
+        return ReloadInPlace(cached, answer);
+    return LoadIntoCache(ClientIP, ParamName, answer, mask, cached ? cached->QuietSave.load() : false);
+}
 
-    Parameter answer;
+Parameter TParamMan::RequestStoredValue(const std::string& address, const std::string& ParamName)
+{
     try
     {
-        answer = OnRequestValue(requestAddress, ParamName);
+        return OnRequestValue(address, ParamName);
     }
     catch (...)
     {
-        answer = Parameter();
+        return Parameter();
     }
-    ParameterDomain answered = answer.Domain(ClientIP);
-    if (answer.IsNull() || answered == PARAM_CACHE || !(answered & mask))
-    {
-        if (tInGetOrSet == 0)
-            std::printf("PARAM: No parameter named '%s' for ID '%s' exists!\n", ParamName.c_str(),
-                        requestAddress.c_str());
-        return pVoidParam;
-    }
+}
 
-    // The values are loaded under the list lock inside an edit bracket; the listeners hear about
-    // them once the lock has been given up.
-    if (cached && cached->GetRawDomain() == requestAddress && answered == highest)
+// The values are loaded under the list lock inside an edit bracket; the listeners hear about them once
+// the lock has been given up.
+TAppParam* TParamMan::ReloadInPlace(TAppParam* cached, const Parameter& answer)
+{
     {
-        {
-            std::lock_guard<std::recursive_mutex> lock(mParamListMutex);
-            cached->BeginEdit();
-            cached->Load(answer);
-        }
-        cached->EndEdit();
-        return cached;
+        std::lock_guard<std::recursive_mutex> lock(mParamListMutex);
+        cached->BeginEdit();
+        cached->Load(answer);
     }
+    cached->EndEdit();
+    return cached;
+}
 
+TAppParam* TParamMan::LoadIntoCache(const std::string& ClientIP, const std::string& ParamName,
+                                    const Parameter& answer, int mask, bool quiet)
+{
     TAppParam* base = nullptr;
     TAppParam* last = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(mParamListMutex);
-        bool quiet = cached ? cached->QuietSave.load() : false;
-        Iterator found = GetExactParamIteratorFromCache(ClientIP, ParamName, answered, false);
-        if (found == ParamList.end())
-        {
-            base = new TAppParam(ParamName, answer.GetRawDomain());
-            base->QuietSave = quiet;
-            if (AddParamToCache(base) == ParamList.end())
-            {
-                delete base;
-                return pVoidParam;
-            }
-        }
-        else
-        {
-            base = *found;
-            quiet = base->QuietSave;
-        }
+        base = EntryForAnswer(ClientIP, ParamName, answer, quiet);
+        if (!base)
+            return pVoidParam;
         base->BeginEdit();
         base->Load(answer);
-
-        // Every more specific read domain gets an entry that shows the loaded value.
-        int loadedDomain = base->Domain(ClientIP);
-        std::vector<TAppParam*> chain{base};
-        for (int bit : kDomainBits)
-        {
-            if (bit <= loadedDomain || !(mask & bit))
-                continue;
-            Iterator at = GetExactParamIteratorFromCache(ClientIP, ParamName, bit, false);
-            TAppParam* entry = nullptr;
-            if (at != ParamList.end())
-            {
-                entry = *at;
-            }
-            else
-            {
-                entry = new TAppParam(ParamName, TAppParam::GetAddressOf(bit, ClientIP));
-                entry->QuietSave = quiet;
-                if (AddParamToCache(entry) == ParamList.end())
-                {
-                    delete entry;
-                    continue;
-                }
-            }
-            if (std::find(chain.begin(), chain.end(), entry) == chain.end())
-                entry->Bind(chain.back());
-            chain.push_back(entry);
-        }
-        last = chain.back();
+        last = BindMoreSpecificEntries(base, ClientIP, ParamName, mask, quiet);
     }
     base->EndEdit();
     return last;
+}
+
+TAppParam* TParamMan::EntryForAnswer(const std::string& ClientIP, const std::string& ParamName,
+                                     const Parameter& answer, bool& quiet)
+{
+    Iterator found = GetExactParamIteratorFromCache(ClientIP, ParamName, answer.Domain(ClientIP), false);
+    if (found == ParamList.end())
+        return NewCachedEntry(ParamName, answer.GetRawDomain(), quiet);
+    quiet = (*found)->QuietSave;
+    return *found;
+}
+
+TAppParam* TParamMan::BindMoreSpecificEntries(TAppParam* base, const std::string& ClientIP,
+                                              const std::string& ParamName, int mask, bool quiet)
+{
+    const int loadedDomain = base->Domain(ClientIP);
+    std::vector<TAppParam*> chain{base};
+    for (int bit : kDomainBits)
+    {
+        if (bit <= loadedDomain || !(mask & bit))
+            continue;
+        TAppParam* entry = EntryAt(ClientIP, ParamName, bit, quiet);
+        if (!entry)
+            continue;
+        if (std::find(chain.begin(), chain.end(), entry) == chain.end())
+            entry->Bind(chain.back());
+        chain.push_back(entry);
+    }
+    return chain.back();
+}
+
+TAppParam* TParamMan::EntryAt(const std::string& ClientIP, const std::string& ParamName, int domainBit, bool quiet)
+{
+    Iterator at = GetExactParamIteratorFromCache(ClientIP, ParamName, domainBit, false);
+    if (at != ParamList.end())
+        return *at;
+    return NewCachedEntry(ParamName, TAppParam::GetAddressOf(domainBit, ClientIP), quiet);
+}
+
+TAppParam* TParamMan::NewCachedEntry(const std::string& ParamName, const std::string& address, bool quiet)
+{
+    auto* entry = new TAppParam(ParamName, address);
+    entry->QuietSave = quiet;
+    if (AddParamToCache(entry) != ParamList.end())
+        return entry;
+    delete entry;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

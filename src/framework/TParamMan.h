@@ -181,6 +181,30 @@ private:
     // Caches a new parameter, or deletes it and returns the entry already cached under its key.
     TAppParam* AddOrUseCached(TAppParam* pParam);
 
+    // The steps of GetExactParam.
+    // The stored answer for the address; the null parameter when the storage threw.
+    Parameter RequestStoredValue(const std::string& address, const std::string& ParamName);
+    // Loads the answer into the entry cached at its own address; that entry.
+    TAppParam* ReloadInPlace(TAppParam* cached, const Parameter& answer);
+    // Loads the answer into the cache at its own address and gives every more specific read domain of
+    // the mask an entry that shows it; the most specific entry, the null parameter when nothing could
+    // be cached. New entries get `quiet` as their QuietSave, unless the answer's entry exists: then
+    // they get its.
+    TAppParam* LoadIntoCache(const std::string& ClientIP, const std::string& ParamName, const Parameter& answer,
+                             int mask, bool quiet);
+    // Under the list lock: the entry at the answer's address, made when there is none (null when the
+    // cache refuses it); an existing entry's QuietSave replaces `quiet`.
+    TAppParam* EntryForAnswer(const std::string& ClientIP, const std::string& ParamName, const Parameter& answer,
+                              bool& quiet);
+    // Under the list lock: binds an entry of every more specific read domain of the mask to the next
+    // less specific one, starting at base; the last of the chain.
+    TAppParam* BindMoreSpecificEntries(TAppParam* base, const std::string& ClientIP, const std::string& ParamName,
+                                       int mask, bool quiet);
+    // Under the list lock: the entry of one read domain, made when there is none (null when refused).
+    TAppParam* EntryAt(const std::string& ClientIP, const std::string& ParamName, int domainBit, bool quiet);
+    // Under the list lock: a new entry at the address, cached; null (nothing cached) when refused.
+    TAppParam* NewCachedEntry(const std::string& ParamName, const std::string& address, bool quiet);
+
     std::mutex mRestrictionListenersMutex;
     std::vector<RestrictionListener> mRestrictionListeners;
     std::atomic<int64_t> mRestrictions{RESTRICTION_UNEDITABLE | RESTRICTION_HIDDEN};

@@ -68,7 +68,7 @@ bool TTimedTaskRef::IsRegistered() const
 
 TTimedTaskHandler::TTimedTaskHandler(Uint32 ExecutionInterval, TTaskType taskType, void* hUserData,
                                      const std::string& TaskName)
-    : mTaskName(TaskName),
+    : mTaskName(TaskName + ", " + std::to_string(ExecutionInterval)),
       LastExecuted(MyUtils::GetTicks()),
       Interval(ExecutionInterval),
       TaskType(static_cast<int32_t>(taskType)),

@@ -114,6 +114,7 @@ public:
         EXECUTE_COUNT_NO_FREE = 3,
     };
 
+    // The task's label is its name followed by its interval in ms: "TaskName, 10".
     TTimedTaskHandler(Uint32 ExecutionInterval, TTaskType taskType, void* hUserData, const std::string& TaskName);
     ~TTimedTaskHandler() override;
 
@@ -138,6 +139,7 @@ public:
     uint64_t GetExecutionLimit() const { return ExecutionsLimit; }
     TTaskType GetType() const { return static_cast<TTaskType>(TaskType); }
     Uint32 GetInterval() const { return Interval; }
+    // The label: the name given and the interval ("TaskName, 10").
     const std::string& GetName() const { return mTaskName; }
     uint64_t GetExecutionCount() const { return ExecutionCounter.load(); }
     ETimedTaskStatus GetStatus() const { return TaskStatus.load(); }

@@ -451,7 +451,7 @@ void TBillboardPanelDRENT2::RegisterHandlers()
     app->AddTimedTask(new kivra_sdl2::TtthMember<TBillboardPanel, int>(this, &TBillboardPanel::UpdateGraphics,
                                                                        kUpdateIntervalMs,
                                                                        kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                                       "TBillboardPanel::UpdateGraphics, 20"),
+                                                                       "TBillboardPanel::UpdateGraphics"),
                       kivra_sdl2::TASK_DRAW);
 }
 

@@ -466,7 +466,7 @@ void TBillboardPanelQUORVEL::RegisterHandlers()
     app->AddTimedTask(new kivra_sdl2::TtthMember<TBillboardPanel, int>(this, &TBillboardPanel::UpdateGraphics,
                                                                        kUpdateInterval,
                                                                        kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                                       "TBillboardPanel::UpdateGraphics, 500"),
+                                                                       "TBillboardPanel::UpdateGraphics"),
                       kivra_sdl2::TASK_DRAW);
     app->AddActionListener("ShowJackpotWin",
                            new kivra_sdl2::TahMember<TBillboardPanelQUORVEL>(

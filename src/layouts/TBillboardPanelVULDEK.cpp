@@ -434,12 +434,12 @@ void TBillboardPanelVULDEK::AddTasks()
     mUpdateTask = app->AddTimedTask(
         new kivra_sdl2::TtthMember<TBillboardPanelVULDEK, int>(this, &TBillboardPanelVULDEK::UpdateGraphics,
                                                                kUpdateInterval, kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                               "TBillboardPanelVULDEK::UpdateGraphics, 200"),
+                                                               "TBillboardPanelVULDEK::UpdateGraphics"),
         kivra_sdl2::TASK_DRAW);
     pBetsStateAniTask = app->AddTimedTask(
         new kivra_sdl2::TtthMember<TBillboardPanelVULDEK, int>(this, &TBillboardPanelVULDEK::BetsStateFade,
                                                                kFadeInterval, kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                               "TBillboardPanelVULDEK::BetsStateFade, 50"),
+                                                               "TBillboardPanelVULDEK::BetsStateFade"),
         kivra_sdl2::TASK_DRAW);
     pBetsStateAniTask.Disable();
 }

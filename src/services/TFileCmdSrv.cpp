@@ -289,7 +289,7 @@ void TFileCmdSrv::ForgetRegistration()
             std::string description;
             service->RegisterInstance("PLATFORM", "", "", -1, -1, "", "", "", "", number, unused, description);
         },
-        0, false, true, false);
+        0, TTaskOptions::OwnTransaction());
 }
 
 void TFileCmdSrv::HandPayCheck() {}

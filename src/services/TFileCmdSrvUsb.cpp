@@ -5,53 +5,22 @@
 
 #include "CommandFolder.h"
 #include "TGUIMessageData.h"
+#include "TMachineCommands.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace
 {
 
 const char* const STICK_COMMAND_FILE = ".roulette.cmd";
 
-// Runs a program found on the PATH with its arguments, its output discarded; its exit status, or -1
-// when it could not be run or did not exit normally.
-int RunQuietly(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
-            return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 bool Mount(const std::string& device, const std::string& mountPoint)
 {
-    return RunQuietly({"mount", "-n", "/dev/" + device, mountPoint}) == 0;
+    return kivra_sdl2::MachineCommands().RunQuietly({"mount", "-n", "/dev/" + device, mountPoint}) == 0;
 }
 
 bool IsIgnoredStickCommand(const std::string& line)
@@ -103,7 +72,7 @@ void TFileCmdSrv::PollUSBStick()
         }
     }
 
-    if (RunQuietly({"umount", mount_point}) == 0)
+    if (kivra_sdl2::MachineCommands().RunQuietly({"umount", mount_point}) == 0)
     {
         std::printf("UMOUNT OK\n");
         StickParsed = true;

@@ -31,7 +31,7 @@ void StoreMissingEnglishText(int id, const std::string& text)
         [id, text](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
             service->tmpInsertLangMessage(id, text);
         },
-        true, true, false);
+        TTaskOptions::PooledTransaction());
 }
 } // namespace
 
@@ -134,7 +134,7 @@ int TLangMessages::LoadLangDescriptions()
     if (pDBMngr)
         pDBMngr->ExecuteSync(
             [this](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) { ReadLanguages(*service); }, 0,
-            false, true, false);
+            TTaskOptions::OwnTransaction());
     // English exists only when the database lists it, or lists no language at all.
     if (DescriptorCount() == 0)
         AddDescriptor(TLangDescriptor::ENGLISH, "English");
@@ -158,7 +158,7 @@ int TLangMessages::LoadLangMessages()
                 [this, id](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
                     ReadLanguageTexts(*service, id);
                 },
-                0, false, true, false);
+                0, TTaskOptions::OwnTransaction());
         if (TLangDescriptor* language = GetDescriptor(id))
             language->AddLangMessage(CURRENCY_MESSAGE, 0, currency);
     }

@@ -196,7 +196,7 @@ int TRNGManager::Load(void*)
     mPollTask = pApplication->AddTimedTask(
         new kivra_sdl2::TtthMember<TRNGManager, int>(this, &TRNGManager::Poll, POLL_INTERVAL_MS,
                                                      kivra_sdl2::TTimedTaskHandler::ENDLESS,
-                                                     "TRNGManager::Poll, 1000"),
+                                                     "TRNGManager::Poll"),
         kivra_sdl2::TASK_NORMAL);
     return 0;
 }
@@ -312,7 +312,7 @@ void TRNGManager::SubmitQuery(bool sync, const std::vector<std::string>& require
             [&](TGameDBSrv* service, IBPP::Statement&, IBPP::Transaction&) {
                 count = service->GetRegisteredInstances(rows, required, excluded);
             },
-            0, false, true, false);
+            0, TTaskOptions::OwnTransaction());
         (this->*apply)(ran ? count : QUERY_FAILED, rows);
         return;
     }
@@ -336,7 +336,7 @@ void TRNGManager::SubmitQuery(bool sync, const std::vector<std::string>& require
             int count = service->GetRegisteredInstances(rows, required, excluded);
             handOver->Hand(count, std::move(rows));
         },
-        true, true, false);
+        TTaskOptions::PooledTransaction());
     // A task the database manager did not take is gone with its copy of handOver; the last copy,
     // this one, then hands over a failed result.
 }

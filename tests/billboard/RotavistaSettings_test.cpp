@@ -4,6 +4,7 @@
 #include "HashKey.h"
 #include "InMemoryParamMan.h"
 #include "MyUtils.h"
+#include "ProgramRunner.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +334,7 @@ protected:
     }
 
     TempDir root;
+    ProgramRunner programsRun;
 };
 
 TEST_F(StartScriptTest, ScriptAboveTheWorkingFolderRuns)

@@ -301,8 +301,10 @@ TEST_F(PanelTaskTest, SlideGoesToTheDestinationHidesAndComesBack)
     panel.startMoving(true);
     kivra_sdl2::TTimedTaskRef forth = SlideTask(panel);
     ASSERT_TRUE(forth.IsAlive());
-    EXPECT_EQ("TBillboardPanel::moveToDestPos, 40", mApp.GetTimedTask(&panel)->GetName());
     EXPECT_EQ(10u, mApp.GetTimedTask(&panel)->GetInterval());
+    // The label carries the interval the task really runs at.
+    EXPECT_EQ("TBillboardPanel::moveToDestPos, " + std::to_string(mApp.GetTimedTask(&panel)->GetInterval()),
+              mApp.GetTimedTask(&panel)->GetName());
     const std::vector<std::pair<int, int>> there = SlideUntilStopped(panel, forth);
     const std::vector<std::pair<int, int>> expectedThere = {{25, 35}, {30, 30}, {35, 30}, {40, 30}, {45, 30}, {45, 30}};
     EXPECT_EQ(expectedThere, there);
@@ -313,7 +315,8 @@ TEST_F(PanelTaskTest, SlideGoesToTheDestinationHidesAndComesBack)
     EXPECT_TRUE(panel.isVisible());
     kivra_sdl2::TTimedTaskRef back = SlideTask(panel);
     ASSERT_TRUE(back.IsAlive());
-    EXPECT_EQ("TBillboardPanel::moveFromDestPos, 40", mApp.GetTimedTask(&panel)->GetName());
+    EXPECT_EQ("TBillboardPanel::moveFromDestPos, " + std::to_string(mApp.GetTimedTask(&panel)->GetInterval()),
+              mApp.GetTimedTask(&panel)->GetName());
     const std::vector<std::pair<int, int>> home = SlideUntilStopped(panel, back);
     const std::vector<std::pair<int, int>> expectedHome = {{40, 35}, {35, 40}, {30, 40}, {25, 40}, {20, 40}, {20, 40}};
     EXPECT_EQ(expectedHome, home);

@@ -432,8 +432,9 @@ TEST_F(StatisticPanelTest, TurnsOnTheTaskClockOnceInTwelveMinutesAndPowerUpRefre
     const kivra_sdl2::TTimedTaskRef task = loaded.RotationTask();
     ASSERT_TRUE(task.IsAlive());
     task.Access([](kivra_sdl2::TTimedTaskHandler& handler) {
-        EXPECT_EQ("TRoundStatisticPanel::UpdateRotation, 20", handler.GetName());
         EXPECT_EQ(20u, handler.GetInterval());
+        // The label carries the interval the task really runs at.
+        EXPECT_EQ("TRoundStatisticPanel::UpdateRotation, " + std::to_string(handler.GetInterval()), handler.GetName());
     });
     // Once the task has joined its set, each pass 20 ms apart turns the layer by 0.01 degrees.
     clock.Advance(21);

@@ -95,7 +95,7 @@ TEST_F(DBApplicationTest, TheManagersServiceAnswersTheDisplaysQueries)
             db->LoadWinNums(30, "RNG_1", numbers, games);
             db->LoadHotCold(200, "RNG_1", hotCold);
         },
-        false, true, false)));
+        TTaskOptions::OwnTransaction())));
     EXPECT_EQ((std::vector<int>{17, 0, 17}), numbers);
     EXPECT_EQ((std::vector<int>{0, 17}), hotCold);
 }

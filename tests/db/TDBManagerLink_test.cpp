@@ -62,7 +62,7 @@ protected:
     void BreakLink(FaultProxy::Mode mode = FaultProxy::Mode::Drop)
     {
         proxy->SetMode(mode);
-        EXPECT_FALSE(Manager().ExecuteSync(ReadTask(), 0, false, true, false));
+        EXPECT_FALSE(Manager().ExecuteSync(ReadTask(), 0, TTaskOptions::OwnTransaction()));
         ASSERT_TRUE(Eventually([&] { return Manager().CurrentLinkState() == LinkState::Down; }));
     }
 
@@ -100,14 +100,14 @@ TEST_F(DBManagerLink, DroppedLinkGoesDownAndTasksAreRefusedAtOnce)
 
     bool reported = false;
     bool succeeded = true;
-    EXPECT_EQ(0u, Manager().ExecuteAsync(ReadTask(), false, true, false, [&](bool ok) {
+    EXPECT_EQ(0u, Manager().ExecuteAsync(ReadTask(), TTaskOptions::OwnTransaction(), [&](bool ok) {
         reported = true;
         succeeded = ok;
     }));
     EXPECT_TRUE(reported) << "a refused task reports at once, on the caller's thread";
     EXPECT_FALSE(succeeded);
     const Clock::time_point start = Clock::now();
-    EXPECT_FALSE(Manager().ExecuteSync(ReadTask(), 0, false, true, false));
+    EXPECT_FALSE(Manager().ExecuteSync(ReadTask(), 0, TTaskOptions::OwnTransaction()));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "a call while down waits for nothing";
     EXPECT_GE(Manager().FailedTasks(), failedBefore + 3);
 
@@ -148,7 +148,7 @@ TEST_F(DBManagerLink, LinkComesBackWithANewEpochAndTheRestoredTaskFirst)
     EXPECT_EQ(2u, Manager().LinkEpoch());
     EXPECT_EQ(LinkState::Up, Manager().CurrentLinkState());
     // Tasks taken from here on run after the restored task.
-    EXPECT_TRUE(Manager().ExecuteSync(ReadTask(), 0, false, true, false));
+    EXPECT_TRUE(Manager().ExecuteSync(ReadTask(), 0, TTaskOptions::OwnTransaction()));
     EXPECT_EQ(1, restoredRuns.load());
     EXPECT_TRUE(restoredOnAttachment.load());
 
@@ -179,7 +179,8 @@ TEST_F(DBManagerLink, HeldTaskIsCutAtItsTimeLimitAndTheLinkComesBack)
 {
     proxy->SetMode(FaultProxy::Mode::Hold);
     std::atomic<int> result{-1};
-    ASSERT_NE(0u, Manager().ExecuteAsync(ReadTask(), false, true, false, [&](bool ok) { result = ok ? 1 : 0; }));
+    ASSERT_NE(0u, Manager().ExecuteAsync(ReadTask(), TTaskOptions::OwnTransaction(),
+                                         [&](bool ok) { result = ok ? 1 : 0; }));
     ASSERT_TRUE(proxy->WaitForWaitingRequest()) << "the task never reached the held link";
     EXPECT_TRUE(Manager().Connected()) << "a slow answer is not a lost link yet";
     clock.Advance(Manager().TaskTimeLimitMs);
@@ -192,15 +193,15 @@ TEST_F(DBManagerLink, HeldTaskIsCutAtItsTimeLimitAndTheLinkComesBack)
     ASSERT_TRUE(WaitingAfterTries(0));
     clock.Advance(250);
     ASSERT_TRUE(Eventually([&] { return Manager().Connected(); }, std::chrono::seconds(10)));
-    EXPECT_TRUE(Manager().ExecuteSync(ReadTask(), 0, false, true, false));
+    EXPECT_TRUE(Manager().ExecuteSync(ReadTask(), 0, TTaskOptions::OwnTransaction()));
 }
 
 TEST_F(DBManagerLink, CloseEndsSoonWhileTheLinkIsHeld)
 {
     proxy->SetMode(FaultProxy::Mode::Hold);
     std::atomic<int> result{-1};
-    Manager().ExecuteAsync(ReadTask(), false, true, false, [&](bool ok) { result = ok ? 1 : 0; });
-    Manager().ExecuteAsync(ReadTask(), false, true, false);
+    Manager().ExecuteAsync(ReadTask(), TTaskOptions::OwnTransaction(), [&](bool ok) { result = ok ? 1 : 0; });
+    Manager().ExecuteAsync(ReadTask(), TTaskOptions::OwnTransaction());
     ASSERT_TRUE(proxy->WaitForWaitingRequest()) << "the first task never reached the held link";
     const Clock::time_point start = Clock::now();
     Manager().Close();

@@ -65,7 +65,7 @@ TEST_F(DBManagerParams, MissingSettingsComeFromTheParameters)
 
     ASSERT_EQ(0, Manager().Load(nullptr));
     EXPECT_EQ(parameters.GetParam("DBServer", 15)->AsString(), Manager().DatabaseAddress);
-    EXPECT_TRUE(Manager().ExecuteSync(TDBManager::WorkerFunc(), 0, false, true, false));
+    EXPECT_TRUE(Manager().ExecuteSync(TDBManager::WorkerFunc(), 0, TTaskOptions::OwnTransaction()));
 }
 
 TEST_F(DBManagerParams, GivenSettingsWinOverTheParameters)
@@ -95,7 +95,7 @@ TEST_F(DBManagerParams, ConnectionChangesReachTheRunningService)
             password = provider->mDBPassword;
             stillConnected = provider->isConnected();
         },
-        0, false, true, false));
+        0, TTaskOptions::OwnTransaction()));
     EXPECT_EQ("127.0.0.1/3051", address);
     EXPECT_EQ(Database().Path(), alias);
     EXPECT_EQ("0A0B", user);

@@ -63,7 +63,7 @@ TEST(ManyFirstRegistrations, EveryScreenGetsARowOfItsOwn)
                     return db->RegisterInstance("BILLBOARD", mac, "127.0.0.1", 6600, 22, "", "", "",
                                                 "REMOTE_CONTROL;", -1, registered, descriptions[i]);
                 },
-                -1, 0, false, true, false);
+                -1, 0, TTaskOptions::OwnTransaction());
             ids[i] = registered.ID;
         });
     }

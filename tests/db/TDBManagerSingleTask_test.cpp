@@ -165,8 +165,10 @@ TEST_F(DBSingleTask, EveryTaskConnectsRunsInItsOwnTransactionAndDisconnects)
     for (int id = 1; id <= 2; ++id)
     {
         Seen s;
-        // The flags ask for no transaction and for one that waits: the task gets its own concurrency
+        // The options ask for no transaction and for one that waits: the task gets its own concurrency
         // transaction that does not wait, whatever they say.
+        TTaskOptions options = TTaskOptions::NoTransaction();
+        options.waitOnLocks = id == 2;
         ASSERT_TRUE(Manager().ExecuteSync(
             [&](TGameDBSrv* provider, IBPP::Statement& st, IBPP::Transaction& tr) {
                 EXPECT_NE(nullptr, provider);
@@ -180,7 +182,7 @@ TEST_F(DBSingleTask, EveryTaskConnectsRunsInItsOwnTransactionAndDisconnects)
                                              "WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION");
                 InsertRow(st, id, "single");
             },
-            0, false, false, id == 2))
+            0, options))
             << "task " << id;
         seen.push_back(s);
         // Committed, disconnected and its service gone before the caller wakes.
@@ -220,7 +222,7 @@ TEST_F(DBSingleTask, QueuedTasksRunInOrderAndCloseRunsThemFirst)
                 }
                 InsertRow(st, id, "queued");
             },
-            true, true, false);
+            TTaskOptions::PooledTransaction());
         ASSERT_EQ(uint64_t(id), last);
     }
     EXPECT_EQ(0, Manager().Close());
@@ -240,9 +242,9 @@ TEST_F(DBSingleTask, NestedSyncTaskRunsAtOnceOnTheSameTransaction)
             InsertRow(st, 1, "outer");
             nestedRan = Manager().ExecuteSync(
                 [&](TGameDBSrv*, IBPP::Statement& nested, IBPP::Transaction&) { seenByNested = CountRows(nested, 1); },
-                0, false, true, false);
+                0, TTaskOptions::OwnTransaction());
         },
-        0, false, true, false));
+        0, TTaskOptions::OwnTransaction()));
     EXPECT_TRUE(nestedRan);
     // The outer task's row was not committed yet: only its own transaction sees it.
     EXPECT_EQ(1, seenByNested);
@@ -279,7 +281,7 @@ TEST_F(DBSingleTask, FailedTasksAreLoggedUndoneAndStillCountAsRequestsThatRan)
                 InsertRow(st, id, "failing");
                 c.fail();
             },
-            0, false, true, false));
+            0, TTaskOptions::OwnTransaction()));
         EXPECT_EQ(1, runs.load());
         EXPECT_TRUE(Manager().Connected());
         EXPECT_EQ(0, CommittedRows(id));
@@ -297,7 +299,7 @@ TEST_F(DBSingleTask, FailedTasksAreLoggedUndoneAndStillCountAsRequestsThatRan)
             EXPECT_TRUE(added.empty());
     }
     // The manager goes on with the next task.
-    EXPECT_TRUE(Manager().ExecuteSync(InsertTask(10), 0, false, true, false));
+    EXPECT_TRUE(Manager().ExecuteSync(InsertTask(10), 0, TTaskOptions::OwnTransaction()));
     EXPECT_EQ(1, CommittedRows(10));
 }
 
@@ -305,13 +307,13 @@ TEST_F(DBSingleTask, ConnectionSlowerThanTheTimeoutAbandonsTheTask)
 {
     ServiceControl& services = CountServices();
     ASSERT_EQ(0, Manager().Load(nullptr));
-    ASSERT_TRUE(Manager().ExecuteSync(InsertTask(1), 0, false, true, false));
+    ASSERT_TRUE(Manager().ExecuteSync(InsertTask(1), 0, TTaskOptions::OwnTransaction()));
     ASSERT_TRUE(Manager().Connected());
 
     services.hold = true;
     Manager().ConnectionTimeout = 50;
     std::atomic<int> runs{0};
-    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(2, &runs), 0, false, true, false));
+    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(2, &runs), 0, TTaskOptions::OwnTransaction()));
     // Its thread is still connecting and still counts.
     services.gate.WaitUntilHeld();
     EXPECT_EQ(1u, Manager().ActiveSingleTasks());
@@ -329,7 +331,7 @@ TEST_F(DBSingleTask, ConnectionSlowerThanTheTimeoutAbandonsTheTask)
     // The next task connects in time again.
     services.hold = false;
     Manager().ConnectionTimeout = 10000;
-    EXPECT_TRUE(Manager().ExecuteSync(InsertTask(3), 0, false, true, false));
+    EXPECT_TRUE(Manager().ExecuteSync(InsertTask(3), 0, TTaskOptions::OwnTransaction()));
     EXPECT_TRUE(Manager().Connected());
     EXPECT_EQ(1, CommittedRows(3));
 }
@@ -343,14 +345,14 @@ TEST_F(DBSingleTask, TasksBeyondTheLimitOfConnectingThreadsAreDropped)
     ASSERT_EQ(0, Manager().Load(nullptr));
 
     std::atomic<int> runs{0};
-    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(1, &runs), 0, false, true, false));
-    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(2, &runs), 0, false, true, false));
+    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(1, &runs), 0, TTaskOptions::OwnTransaction()));
+    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(2, &runs), 0, TTaskOptions::OwnTransaction()));
     ASSERT_TRUE(Eventually([&] { return services.made == 2; }));
     EXPECT_EQ(2u, Manager().ActiveSingleTasks());
     EXPECT_EQ(3u, TDBManager::RunningWorkerThreads());
 
     // A third task starts no thread and completes without running.
-    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(3, &runs), 0, false, true, false));
+    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(3, &runs), 0, TTaskOptions::OwnTransaction()));
     EXPECT_TRUE(Manager().HasCompletedAsyncRequest(3));
     EXPECT_EQ(2, services.made.load());
     EXPECT_EQ(3u, TDBManager::RunningWorkerThreads());
@@ -362,7 +364,7 @@ TEST_F(DBSingleTask, TasksBeyondTheLimitOfConnectingThreadsAreDropped)
     EXPECT_EQ(0, CommittedRows());
 
     Manager().ConnectionTimeout = 10000;
-    EXPECT_TRUE(Manager().ExecuteSync(InsertTask(4, &runs), 0, false, true, false));
+    EXPECT_TRUE(Manager().ExecuteSync(InsertTask(4, &runs), 0, TTaskOptions::OwnTransaction()));
     EXPECT_EQ(1, runs.load());
 }
 
@@ -385,7 +387,7 @@ TEST_F(DBSingleTask, NoServiceOrNoConnectionRunsNothingAndLeavesTheLastResult)
         Manager().ConnectionTimeout = 300;
         ASSERT_EQ(0, Manager().Load(nullptr));
         std::atomic<int> runs{0};
-        EXPECT_FALSE(Manager().ExecuteSync(InsertTask(1, &runs), 0, false, true, false));
+        EXPECT_FALSE(Manager().ExecuteSync(InsertTask(1, &runs), 0, TTaskOptions::OwnTransaction()));
         EXPECT_EQ(0, runs.load());
         EXPECT_FALSE(Manager().Connected());
         EXPECT_TRUE(WorkerOnlyAgain());
@@ -396,7 +398,7 @@ TEST_F(DBSingleTask, NoServiceOrNoConnectionRunsNothingAndLeavesTheLastResult)
         Manager().Password = password;
         Manager().ConnectionTimeout = 10000;
         ASSERT_EQ(0, Manager().Load(nullptr));
-        EXPECT_TRUE(Manager().ExecuteSync(InsertTask(2), 0, false, true, false));
+        EXPECT_TRUE(Manager().ExecuteSync(InsertTask(2), 0, TTaskOptions::OwnTransaction()));
         EXPECT_TRUE(Manager().Connected());
         EXPECT_EQ(0, Manager().Close());
     }
@@ -409,7 +411,7 @@ TEST_F(DBSingleTask, ALateThreadOutlivesItsManager)
     Manager().ConnectionTimeout = 50;
     ASSERT_EQ(0, Manager().Load(nullptr));
     std::atomic<int> runs{0};
-    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(1, &runs), 0, false, true, false));
+    EXPECT_FALSE(Manager().ExecuteSync(InsertTask(1, &runs), 0, TTaskOptions::OwnTransaction()));
     services.gate.WaitUntilHeld();
 
     DestroyManager();

@@ -82,7 +82,7 @@ TEST_F(DBManager, LoadPublishesTheWorkerAndCloseStopsIt)
                 EXPECT_TRUE(st);
                 EXPECT_TRUE(tr && tr->Started());
             },
-            0, false, true, false));
+            0, TTaskOptions::OwnTransaction()));
         EXPECT_EQ("DB thread", nameSeen);
         EXPECT_TRUE(inWorker);
         EXPECT_NE(std::this_thread::get_id(), workerId);
@@ -111,7 +111,7 @@ TEST_F(DBManager, ApplicationUnloadsAndDeletesTheRegisteredManager)
     EXPECT_EQ(manager, app.GetModuleByName("DBManager1"));
     EXPECT_FALSE(manager->Connected());
     ASSERT_EQ(0, manager->Load(nullptr));
-    EXPECT_TRUE(manager->ExecuteSync(InsertTask(1), 0, false, true, false));
+    EXPECT_TRUE(manager->ExecuteSync(InsertTask(1), 0, TTaskOptions::OwnTransaction()));
 
     EXPECT_EQ(0, app.DestroyModules());
     EXPECT_EQ(nullptr, app.GetModuleByName("DBManager1"));
@@ -129,14 +129,14 @@ TEST_F(DBManager, CallsWithoutARunningWorkerReturnAtOnceWithTheirErrorValue)
     auto expectRefused = [&](const char* when) {
         SCOPED_TRACE(when);
         EXPECT_FALSE(Manager().Connected());
-        EXPECT_EQ(0u, Manager().ExecuteAsync(count, true, true, false));
-        EXPECT_FALSE(Manager().ExecuteSync(count, 0, false, true, false));
-        EXPECT_EQ(-7, Manager().ExecuteSync<int>(typed, -7, 0, false, true, false));
+        EXPECT_EQ(0u, Manager().ExecuteAsync(count, TTaskOptions::PooledTransaction()));
+        EXPECT_FALSE(Manager().ExecuteSync(count, 0, TTaskOptions::OwnTransaction()));
+        EXPECT_EQ(-7, Manager().ExecuteSync<int>(typed, -7, 0, TTaskOptions::OwnTransaction()));
     };
 
     expectRefused("before Load");
     ASSERT_EQ(0, Manager().Load(nullptr));
-    EXPECT_EQ(1, Manager().ExecuteSync<int>(typed, -7, 0, false, true, false));
+    EXPECT_EQ(1, Manager().ExecuteSync<int>(typed, -7, 0, TTaskOptions::OwnTransaction()));
     Manager().Close();
     expectRefused("after Close");
     Manager().Unload();
@@ -154,7 +154,7 @@ TEST_F(DBManager, TasksRunInArrivalOrderWithRisingRequestNumbers)
     EXPECT_TRUE(Manager().WaitForAsyncRequest(0, 0));
 
     auto gate = std::make_shared<WorkerGate>();
-    ASSERT_EQ(1u, Manager().ExecuteAsync(HoldWorker(gate), false, false, false));
+    ASSERT_EQ(1u, Manager().ExecuteAsync(HoldWorker(gate), TTaskOptions::NoTransaction()));
     gate->WaitUntilHeld();
 
     std::mutex orderMutex;
@@ -162,13 +162,16 @@ TEST_F(DBManager, TasksRunInArrivalOrderWithRisingRequestNumbers)
     std::vector<uint64_t> numbers;
     for (int i = 0; i < 20; ++i)
     {
-        // Alternate the flags: pooling and transactions never change the order.
+        // Alternate the options: pooling and transactions never change the order.
+        TTaskOptions options;
+        options.allowTransactionPooling = i % 2 == 0;
+        options.startTransaction = i % 3 != 0;
         numbers.push_back(Manager().ExecuteAsync(
             [&, i](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) {
                 std::lock_guard<std::mutex> lock(orderMutex);
                 order.push_back(i);
             },
-            i % 2 == 0, i % 3 != 0, false));
+            options));
     }
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(uint64_t(i + 2), numbers[i]);
@@ -197,7 +200,7 @@ TEST_F(DBManager, ConcurrentCallersGetDistinctNumbersAndTheirOwnResults)
             {
                 std::function<int(TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&)> echo =
                     [t, i](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) { return t * 100 + i; };
-                results[t].push_back(Manager().ExecuteSync<int>(echo, -1, 0, false, true, false));
+                results[t].push_back(Manager().ExecuteSync<int>(echo, -1, 0, TTaskOptions::OwnTransaction()));
             }
         });
     }
@@ -207,7 +210,7 @@ TEST_F(DBManager, ConcurrentCallersGetDistinctNumbersAndTheirOwnResults)
         for (int i = 0; i < 25; ++i)
             EXPECT_EQ(t * 100 + i, results[t][i]);
     // One hundred requests were numbered 1 to 100: the next one is 101.
-    EXPECT_EQ(101u, Manager().ExecuteAsync(Task(), false, false, false));
+    EXPECT_EQ(101u, Manager().ExecuteAsync(Task(), TTaskOptions::NoTransaction()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,24 +235,24 @@ TEST_F(DBManager, SyncTaskIssuedOnTheWorkerRunsAtOnceOnTheSameTransaction)
                     sameTransaction = tr == outerTr;
                     ownStatement = st && st != outerSt;
                 },
-                0, false, true, false));
+                0, TTaskOptions::OwnTransaction()));
             EXPECT_TRUE(nestedRan);
             // The typed form sees the outer task's uncommitted row: it is the same transaction.
             std::function<int(TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&)> count =
                 [](TGameDBSrv*, IBPP::Statement& st, IBPP::Transaction&) { return CountRows(st); };
-            rowsSeenInside = Manager().ExecuteSync<int>(count, -1, 0, false, true, false);
+            rowsSeenInside = Manager().ExecuteSync<int>(count, -1, 0, TTaskOptions::OwnTransaction());
             try
             {
                 Manager().ExecuteSync(
                     [](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) { throw std::runtime_error("nested"); }, 0,
-                    false, true, false);
+                    TTaskOptions::OwnTransaction());
             }
             catch (const std::runtime_error&)
             {
                 nestedFailureReachedOuter = true;
             }
         },
-        0, false, true, false));
+        0, TTaskOptions::OwnTransaction()));
 
     EXPECT_TRUE(nestedRan);
     EXPECT_TRUE(sameTransaction);
@@ -258,7 +261,7 @@ TEST_F(DBManager, SyncTaskIssuedOnTheWorkerRunsAtOnceOnTheSameTransaction)
     EXPECT_TRUE(nestedFailureReachedOuter);
     EXPECT_EQ(1, CommittedRows());
     // Only the outer task was queued.
-    EXPECT_EQ(2u, Manager().ExecuteAsync(Task(), false, false, false));
+    EXPECT_EQ(2u, Manager().ExecuteAsync(Task(), TTaskOptions::NoTransaction()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -323,7 +326,7 @@ TEST_F(DBManager, FailedAttemptsLeaveNoPartialOrDuplicateRows)
                 InsertRow(st, id, c.name);
                 c.afterInsert(attempts, st);
             },
-            0, false, true, false);
+            0, TTaskOptions::OwnTransaction());
         EXPECT_EQ(c.succeeds, succeeded);
         EXPECT_EQ(c.attempts, attempts);
         EXPECT_EQ(c.succeeds ? 1 : 0, CommittedRows(id));
@@ -347,7 +350,7 @@ TEST_F(DBManager, TypedTaskReportsFailureWithItsErrorValue)
         InsertRow(st, 1, "typed");
         throw std::runtime_error("after the write");
     };
-    EXPECT_EQ(-4, Manager().ExecuteSync<int>(failing, -4, 0, false, true, false));
+    EXPECT_EQ(-4, Manager().ExecuteSync<int>(failing, -4, 0, TTaskOptions::OwnTransaction()));
 
     // A service of another type than the task asks for fails the task too.
     struct OtherService : TGameDBSrv
@@ -355,7 +358,7 @@ TEST_F(DBManager, TypedTaskReportsFailureWithItsErrorValue)
     };
     std::function<int(OtherService*, IBPP::Statement&, IBPP::Transaction&)> wrongType =
         [](OtherService*, IBPP::Statement&, IBPP::Transaction&) { return 1; };
-    EXPECT_EQ(-5, (Manager().ExecuteSync<OtherService, int>(wrongType, -5, 0, false, true, false)));
+    EXPECT_EQ(-5, (Manager().ExecuteSync<OtherService, int>(wrongType, -5, 0, TTaskOptions::OwnTransaction())));
     EXPECT_EQ(0, CommittedRows());
 }
 
@@ -363,17 +366,17 @@ TEST_F(DBManager, FailedPooledTaskKeepsTheWorkOfTheOthers)
 {
     ASSERT_EQ(0, Manager().Load(nullptr));
     auto gate = std::make_shared<WorkerGate>();
-    Manager().ExecuteAsync(HoldWorker(gate), false, true, false);
+    Manager().ExecuteAsync(HoldWorker(gate), TTaskOptions::OwnTransaction());
     gate->WaitUntilHeld();
 
-    Manager().ExecuteAsync(InsertTask(1), true, true, false);
+    Manager().ExecuteAsync(InsertTask(1), TTaskOptions::PooledTransaction());
     Manager().ExecuteAsync(
         [](TGameDBSrv*, IBPP::Statement& st, IBPP::Transaction&) {
             InsertRow(st, 2, "");
             throw std::runtime_error("second pooled task fails");
         },
-        true, true, false);
-    uint64_t last = Manager().ExecuteAsync(InsertTask(3), true, true, false);
+        TTaskOptions::PooledTransaction());
+    uint64_t last = Manager().ExecuteAsync(InsertTask(3), TTaskOptions::PooledTransaction());
     gate->Open();
     ASSERT_TRUE(Manager().WaitForAsyncRequest(last, 0));
 
@@ -386,7 +389,7 @@ TEST_F(DBManager, PoolIsClosedWhenItsLastTaskIsWithdrawn)
 {
     ASSERT_EQ(0, Manager().Load(nullptr));
     auto queueing = std::make_shared<WorkerGate>();
-    Manager().ExecuteAsync(HoldWorker(queueing), false, false, false);
+    Manager().ExecuteAsync(HoldWorker(queueing), TTaskOptions::NoTransaction());
     queueing->WaitUntilHeld();
 
     // The first pooled task opens a pool up to the third and then holds the worker.
@@ -396,9 +399,9 @@ TEST_F(DBManager, PoolIsClosedWhenItsLastTaskIsWithdrawn)
             InsertRow(st, 1, "");
             pooled->HoldUntilOpen();
         },
-        true, true, false);
-    uint64_t second = Manager().ExecuteAsync(InsertTask(2), true, true, false);
-    uint64_t third = Manager().ExecuteAsync(InsertTask(3), true, true, false);
+        TTaskOptions::PooledTransaction());
+    uint64_t second = Manager().ExecuteAsync(InsertTask(2), TTaskOptions::PooledTransaction());
+    uint64_t third = Manager().ExecuteAsync(InsertTask(3), TTaskOptions::PooledTransaction());
     queueing->Open();
     pooled->WaitUntilHeld();
     // The pool's last task times out before the worker takes it and is withdrawn.
@@ -411,7 +414,7 @@ TEST_F(DBManager, PoolIsClosedWhenItsLastTaskIsWithdrawn)
     InsertCommittedRow(99);
     std::function<int(TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&)> count =
         [](TGameDBSrv*, IBPP::Statement& st, IBPP::Transaction&) { return CountRows(st); };
-    EXPECT_EQ(3, Manager().ExecuteSync<int>(count, -1, 0, false, true, false));
+    EXPECT_EQ(3, Manager().ExecuteSync<int>(count, -1, 0, TTaskOptions::OwnTransaction()));
     EXPECT_EQ(1, CommittedRows(2));
     EXPECT_EQ(0, CommittedRows(3));
 }
@@ -425,10 +428,10 @@ TEST_F(DBManager, CommitFailureFailsTheTaskAndTheWorkerGoesOn)
             InsertRow(st, 1, "refused");
             MarkCommitRefused(st);
         },
-        0, false, true, false));
+        0, TTaskOptions::OwnTransaction()));
     EXPECT_EQ(0, CommittedRows(1));
 
-    EXPECT_TRUE(Manager().ExecuteSync(InsertTask(2), 0, false, true, false));
+    EXPECT_TRUE(Manager().ExecuteSync(InsertTask(2), 0, TTaskOptions::OwnTransaction()));
     EXPECT_EQ(1, CommittedRows(2));
     EXPECT_TRUE(Manager().Connected());
 }
@@ -489,7 +492,7 @@ TEST_F(DBManager, ConflictIsRetriedInAFreshTransactionAndCommitted)
                     throw;
                 }
             },
-            0, false, true, false);
+            0, TTaskOptions::OwnTransaction());
 
         EXPECT_TRUE(succeeded);
         EXPECT_EQ(2, attempts);
@@ -508,13 +511,14 @@ TEST_F(DBManager, TimedOutSyncTaskIsWithdrawnOrWaitedForToItsEnd)
 {
     ASSERT_EQ(0, Manager().Load(nullptr));
     auto gate = std::make_shared<WorkerGate>();
-    Manager().ExecuteAsync(HoldWorker(gate), false, false, false);
+    Manager().ExecuteAsync(HoldWorker(gate), TTaskOptions::NoTransaction());
     gate->WaitUntilHeld();
 
     // Not taken yet when the time runs out: withdrawn, never run.
     std::atomic<bool> withdrawnRan{false};
     EXPECT_FALSE(Manager().ExecuteSync(
-        [&](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) { withdrawnRan = true; }, 20, false, true, false));
+        [&](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) { withdrawnRan = true; }, 20,
+        TTaskOptions::OwnTransaction()));
     gate->Open();
 
     // Already running when the time runs out: the caller waits for its end (it may use the caller's
@@ -526,10 +530,10 @@ TEST_F(DBManager, TimedOutSyncTaskIsWithdrawnOrWaitedForToItsEnd)
             finished = true;
             return 5;
         };
-    EXPECT_EQ(-1, Manager().ExecuteSync<int>(slow, -1, 20, false, true, false));
+    EXPECT_EQ(-1, Manager().ExecuteSync<int>(slow, -1, 20, TTaskOptions::OwnTransaction()));
     EXPECT_TRUE(finished);
 
-    EXPECT_TRUE(Manager().ExecuteSync(Task(), 0, false, false, false));
+    EXPECT_TRUE(Manager().ExecuteSync(Task(), 0, TTaskOptions::NoTransaction()));
     EXPECT_FALSE(withdrawnRan);
 }
 
@@ -537,18 +541,19 @@ TEST_F(DBManager, CloseRunsTheQueuedTasksAndWakesTheirWaiters)
 {
     ASSERT_EQ(0, Manager().Load(nullptr));
     auto gate = std::make_shared<WorkerGate>();
-    Manager().ExecuteAsync(HoldWorker(gate), false, false, false);
+    Manager().ExecuteAsync(HoldWorker(gate), TTaskOptions::NoTransaction());
     gate->WaitUntilHeld();
 
-    Manager().ExecuteAsync(InsertTask(1), true, true, false);
+    Manager().ExecuteAsync(InsertTask(1), TTaskOptions::PooledTransaction());
     std::promise<bool> syncResult;
-    std::thread syncCaller([&] { syncResult.set_value(Manager().ExecuteSync(InsertTask(2), 0, false, true, false)); });
+    std::thread syncCaller(
+        [&] { syncResult.set_value(Manager().ExecuteSync(InsertTask(2), 0, TTaskOptions::OwnTransaction())); });
     WaitUntilQueued(3);
 
     std::thread closer([&] { Manager().Close(); });
     // Close refuses new tasks at once, while the queued ones still wait for the worker.
     WaitUntilRefused();
-    EXPECT_EQ(0u, Manager().ExecuteAsync(InsertTask(4), false, true, false));
+    EXPECT_EQ(0u, Manager().ExecuteAsync(InsertTask(4), TTaskOptions::OwnTransaction()));
     gate->Open();
     closer.join();
     syncCaller.join();
@@ -570,7 +575,7 @@ TEST_F(DBManager, EventsOfTheServiceEndWithTheWorker)
             provider->SetEventListener([&](const std::string&, int) { ++delivered; });
             provider->ev->Add("DBMANAGER_TEST", provider);
         },
-        0, false, false, false));
+        0, TTaskOptions::NoTransaction()));
 
     // Notifications keep coming in on the client library's thread while the worker ends.
     for (int i = 0; i < 5; ++i)
@@ -603,7 +608,7 @@ TEST_F(DBManager, LoadAgainstAClosedPortFailsAfterEveryTry)
     EXPECT_NE(std::string::npos, printed.find("TDBManager:: Cannot load DB manager in try 1/2!!\n"));
     EXPECT_EQ(std::string::npos, printed.find("in try 2/2"));
     EXPECT_FALSE(Manager().Connected());
-    EXPECT_FALSE(Manager().ExecuteSync(Task(), 0, false, false, false));
+    EXPECT_FALSE(Manager().ExecuteSync(Task(), 0, TTaskOptions::NoTransaction()));
     EXPECT_EQ(0, Manager().Unload());
 }
 

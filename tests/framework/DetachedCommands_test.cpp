@@ -41,6 +41,9 @@ public:
         return 0;
     }
     int Reboot() override { return -1; }
+    int RunQuietly(const std::vector<std::string>&) override { return -1; }
+    bool StartDetached(const std::vector<std::string>&) override { return false; }
+    std::string Capture(const std::vector<std::string>&) override { return std::string(); }
 
 private:
     std::promise<std::string>& mSeen;

@@ -109,6 +109,21 @@ public:
         mTrail.Add("reboot");
         return -1;
     }
+    int RunQuietly(const std::vector<std::string>& argv) override
+    {
+        mTrail.Add("program " + argv.front() + SdlState());
+        return 0;
+    }
+    bool StartDetached(const std::vector<std::string>& argv) override
+    {
+        mTrail.Add("detached " + argv.front() + SdlState());
+        return true;
+    }
+    std::string Capture(const std::vector<std::string>& argv) override
+    {
+        mTrail.Add("capture " + argv.front() + SdlState());
+        return std::string();
+    }
 
 private:
     static std::string SdlState() { return SDL_WasInit(SDL_INIT_VIDEO) ? " (SDL up)" : " (SDL down)"; }

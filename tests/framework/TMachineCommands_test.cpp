@@ -117,17 +117,54 @@ TEST(SystemMachineCommands, BackgroundCommandRunsDetachedAfterItsDelay)
     unlink(out.c_str());
 }
 
-TEST(RunAndCapture, CollectsStandardOutput)
+TEST(SystemMachineCommands, ProgramsGetTheirArgumentsAsTheyStand)
 {
-    EXPECT_EQ("hi there\n", RunAndCapture({"echo", "hi", "there"}));
-    EXPECT_EQ("a\nb\n", SystemCmdResult("echo a; echo b"));
-    std::string big = SystemCmdResult("head -c 1000 /dev/zero | tr '\\0' x");
-    EXPECT_EQ(std::string(1000, 'x'), big);
+    TSystemMachineCommands real;
+    std::string out = TempPath("program");
+    unlink(out.c_str());
+    // Quiet: its output goes nowhere, its status comes back.
+    EXPECT_EQ(0, real.RunQuietly({"bash", "-c", "echo noise; echo more >&2; printf '%s' \"$1\" > " + out, "-", "a b;c"}));
+    EXPECT_EQ("a b;c", ReadFile(out));
+    EXPECT_EQ(4, real.RunQuietly({"bash", "-c", "exit 4"}));
+    EXPECT_EQ(-1, real.RunQuietly({"/nonexistent/kivra-no-such-program"}));
+    unlink(out.c_str());
+
+    EXPECT_TRUE(real.StartDetached({"bash", "-c", "echo started > " + out}));
+    for (int i = 0; i < 500 && ReadFile(out).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ("started\n", ReadFile(out));
+    EXPECT_FALSE(real.StartDetached({"/nonexistent/kivra-no-such-program"}));
+    unlink(out.c_str());
 }
 
-TEST(RunAndCapture, ProgramThatCannotStartThrows)
+TEST(SystemMachineCommands, CaptureCollectsStandardOutput)
 {
-    EXPECT_THROW(RunAndCapture({"/nonexistent/kivra-no-such-program"}), std::runtime_error);
-    EXPECT_THROW(RunAndCapture({}), std::runtime_error);
+    TSystemMachineCommands real;
+    EXPECT_EQ("hi there\n", real.Capture({"echo", "hi", "there"}));
+    EXPECT_EQ("a\nb\n", real.Capture({"bash", "-c", "echo a; echo b"}));
+    EXPECT_EQ(std::string(100000, 'x'), real.Capture({"bash", "-c", "head -c 100000 /dev/zero | tr '\\0' x"}));
 }
 
+TEST(SystemMachineCommands, CaptureOfAProgramThatCannotStartThrows)
+{
+    TSystemMachineCommands real;
+    EXPECT_THROW(real.Capture({"/nonexistent/kivra-no-such-program"}), std::runtime_error);
+    EXPECT_THROW(real.Capture({}), std::runtime_error);
+}
+
+// Mount-like programs and detached starts are recorded and never run; a capture only reads an answer
+// and runs.
+TEST(MachineCommandRecorder, RecordsProgramsAndRunsOnlyCaptures)
+{
+    CommandRecorder recorder;
+    std::string witness = TempPath("witness-programs");
+    unlink(witness.c_str());
+
+    EXPECT_EQ(0, MachineCommands().RunQuietly({"mount", "-n", "/dev/sdb", witness}));
+    EXPECT_TRUE(MachineCommands().StartDetached({"touch", witness}));
+    EXPECT_EQ("answer\n", MachineCommands().Capture({"echo", "answer"}));
+
+    std::vector<std::string> expected = {"program mount -n /dev/sdb " + witness, "detached touch " + witness};
+    EXPECT_EQ(expected, recorder.Lines());
+    EXPECT_FALSE(Exists(witness));
+}

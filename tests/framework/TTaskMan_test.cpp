@@ -25,7 +25,7 @@ class CountedTask : public TtthLambda
 {
 public:
     CountedTask(std::function<void()> run, Uint32 interval, TTaskType type, std::atomic<int>& destroyed)
-        : TtthLambda(std::move(run), interval, type, "CountedTask, " + std::to_string(interval)),
+        : TtthLambda(std::move(run), interval, type, "CountedTask"),
           mDestroyed(destroyed)
     {
     }
@@ -91,6 +91,16 @@ protected:
     TTaskMan mTasks;
 };
 } // namespace
+
+// A task's label names it and the interval it runs at, whatever interval it is given.
+TEST(TimedTaskLabel, IsTheNameAndTheInterval)
+{
+    for (Uint32 interval : {0u, 10u, 60000u})
+    {
+        TtthLambda task([] {}, interval, TTimedTaskHandler::ENDLESS, "Panel::Slide");
+        EXPECT_EQ("Panel::Slide, " + std::to_string(interval), task.GetName());
+    }
+}
 
 TEST_F(TaskManTest, EndlessTaskRunsStrictlyAfterItsIntervalCountedFromEachRun)
 {
@@ -476,7 +486,7 @@ TEST_F(TaskManTest, ThrowingTaskIsLoggedCountedAndThePassGoesOn)
     mTasks.AddTimedTask(new TtthLambda(nullptr, 0, TTimedTaskHandler::ENDLESS, "empty"), TASK_NORMAL);
     mClock.Advance(1);
     mTasks.ProcessTasks(TASK_NORMAL);
-    EXPECT_EQ("ExecuteConditional unhandled exception...empty", mLog.GetLastLog());
+    EXPECT_EQ("ExecuteConditional unhandled exception...empty, 0", mLog.GetLastLog());
     EXPECT_EQ(2, ticker.Count());
 }
 

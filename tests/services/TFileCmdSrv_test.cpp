@@ -2,6 +2,7 @@
 #include "CapturedLog.h"
 #include "CommandFolder.h"
 #include "CommandRecorder.h"
+#include "ProgramRunner.h"
 #include "TDBManager.h"
 #include "TFileCmdSrv.h"
 #include "TGUIMessageData.h"
@@ -420,6 +421,7 @@ TEST(FileCommandStick, MountsRunsTheStickCommandAndUnmounts)
 {
     Harness h;
     ASSERT_EQ(h.Load(), 0);
+    ProgramRunner standInsRun;
     TempDir tools, stick;
     const std::string calls = tools / "calls";
     // mount fails for the bare device and works for its first partition.

@@ -40,7 +40,11 @@ public:
     DatabaseApp& operator=(const DatabaseApp&) = delete;
 
     // Waits until every task queued before has run (the worker runs them in order).
-    void Settle() { manager->ExecuteSync([](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) {}, 0, false, true, false); }
+    void Settle()
+    {
+        manager->ExecuteSync([](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) {}, 0,
+                             TTaskOptions::OwnTransaction());
+    }
 
     CapturedLog log;
     TestDatabase database;

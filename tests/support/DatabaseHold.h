@@ -14,8 +14,8 @@ public:
     explicit DatabaseHold(TDBManager* manager)
     {
         auto gate = mGate;
-        manager->ExecuteAsync([gate](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) { gate->Wait(); }, false,
-                              false, false);
+        manager->ExecuteAsync([gate](TGameDBSrv*, IBPP::Statement&, IBPP::Transaction&) { gate->Wait(); },
+                              TTaskOptions::NoTransaction());
     }
     ~DatabaseHold() { Release(); }
     DatabaseHold(const DatabaseHold&) = delete;

@@ -68,9 +68,9 @@ std::optional<std::string> InFreshNetworkNamespace(const std::vector<FakeInterfa
             bool made = true;
             for (const FakeInterface& fake : interfaces)
             {
-                kivra_sdl2::RunAndCapture({"ip", "link", "add", "name", fake.name, "type", "bridge"});
+                kivra_sdl2::MachineCommands().Capture({"ip", "link", "add", "name", fake.name, "type", "bridge"});
                 if (!fake.address.empty())
-                    kivra_sdl2::RunAndCapture({"ip", "addr", "add", fake.address, "dev", fake.name});
+                    kivra_sdl2::MachineCommands().Capture({"ip", "addr", "add", fake.address, "dev", fake.name});
                 made = made && if_nametoindex(fake.name.c_str()) != 0;
             }
             if (made)

@@ -253,16 +253,21 @@ void TDBApplication::OnAccessModeChanged(TAppParam* param, int changes)
 
 void TDBApplication::MarkPowerStateQuit()
 {
+    // From here on no database call of the program waits longer than the end allows.
+    if (pDBMngr)
+        pDBMngr->DefaultSyncTimeoutMs = QuitWriteLimitMs;
     TAppParam* power = GetParam(POWER_STATE, PARAM_CACHE | PARAM_MINE);
     if (power == pVoidParam || power->AsString() != POWER_ON)
         return;
     mQuitting = true;
     mQuitStatusWritten = false;
     power->SetValue(APP_QUIT_STATE);
-    // A database that did not take the status will not take the parameter either: the end does not wait
-    // on it twice.
+    // A database that did not take the status will not take anything else either: the end does not wait
+    // on it again.
     if (!mQuitStatusWritten)
     {
+        if (pDBMngr)
+            pDBMngr->StopTakingTasks();
         logman::WriteLog(4, 0, "The database did not take the status OFFLINE within %u ms; the next start sets it",
                          QuitWriteLimitMs);
         return;

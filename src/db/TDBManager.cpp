@@ -395,7 +395,7 @@ void TDBManager::PublishWorker(TGameDBSrv* provider)
     DBThreadID = std::this_thread::get_id();
     pProvider = provider;
     SDL_LockMutex(TransactionQueueMutex);
-    bAcceptingTasks = true;
+    bAcceptingTasks = !mTasksStopped;
     SDL_UnlockMutex(TransactionQueueMutex);
     LastRequestOK = true;
     mLinkState = LinkState::Up;
@@ -687,14 +687,38 @@ int TDBManager::Close()
     if (!bSingleTaskWorker && SDL_SemWaitTimeout(WorkerData->Ended, CloseWaitMs) != 0)
     {
         FailQueuedTasks();
-        if (mWatchdog)
-            mWatchdog->CutNow();
+        CutUntilTheWorkerEnds();
     }
     DBThread.join();
     WorkerData.reset();
     bSingleTaskWorker = false;
     LastRequestOK = false;
     return 0;
+}
+
+// A cut finds only the call that is armed at that moment: the worker may be between two calls and arm
+// the next one right after. The cut is repeated until the worker has ended, for a bounded time.
+void TDBManager::CutUntilTheWorkerEnds()
+{
+    for (int cut = 0; cut < CloseCutRepeats && mWatchdog; ++cut)
+    {
+        mWatchdog->CutNow();
+        if (SDL_SemWaitTimeout(WorkerData->Ended, CloseCutIntervalMs) == 0)
+            return;
+    }
+}
+
+void TDBManager::StopTakingTasks()
+{
+    mTasksStopped = true;
+    SDL_LockMutex(TransactionQueueMutex);
+    bAcceptingTasks = false;
+    SDL_UnlockMutex(TransactionQueueMutex);
+    FailQueuedTasks();
+    if (mWatchdog)
+        mWatchdog->CutNow();
+    // Wakes a worker that pauses between connection tries.
+    SDL_SemPost(TransactionQueueSemaphore);
 }
 
 int TDBManager::Unload()

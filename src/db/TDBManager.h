@@ -75,6 +75,10 @@ public:
     // Stops taking tasks, lets the worker finish every queued task, then stops and joins it.
     // Harmless when called again; always 0.
     int Close() override;
+    // For the end of the program when the database did not answer: from now on every task is refused
+    // at once, the queued ones fail, the running one is cut and no new connection is tried, so that
+    // nothing on the way out waits on the database again. Close still ends the worker.
+    void StopTakingTasks();
     int Unload() override;
 
     // Queues a task; its request number, or 0 when the manager takes no tasks (not connected,
@@ -188,6 +192,10 @@ public:
     std::atomic<int> ConnectTimeoutSeconds{2};
     // How long Close lets the worker finish its queue before it cuts the link.
     std::atomic<uint32_t> CloseWaitMs{1000};
+    // After that, Close cuts the link again every CloseCutIntervalMs until the worker has ended (at most
+    // CloseCutRepeats times, then it joins the worker as it is).
+    static constexpr int CloseCutRepeats = 15;
+    static constexpr Uint32 CloseCutIntervalMs = 100;
     std::string DatabaseAddress;
     // When not empty, replaces the service's database alias before connecting.
     std::string DatabaseName;
@@ -303,6 +311,8 @@ protected:
     // Guarded by the queue mutex: tasks are taken only while a connected worker runs and Close has
     // not begun.
     bool bAcceptingTasks = false;
+    // Set by StopTakingTasks; never cleared.
+    std::atomic<bool> mTasksStopped{false};
 
 private:
     // The control block of one worker thread, shared by the thread and the manager, so that a try
@@ -378,6 +388,7 @@ private:
     void PublishWorker(TGameDBSrv* provider);
     void UnpublishWorker();
     void FailQueuedTasks();
+    void CutUntilTheWorkerEnds();
     std::shared_ptr<DBTransaction> NextTask(WorkThreadData& data, uint64_t& poolEnd);
     void ComputePool(const DBTransaction& task, uint64_t& poolEnd) const;
     // taskKind names the task in the log lines of its failures ("DB task", "DB Single task").

@@ -116,11 +116,11 @@ bool TDBManager::PauseUntil(Uint32 time, WorkThreadData& data)
 {
     while (static_cast<Sint32>(MyUtils::GetTicks() - time) < 0)
     {
-        if (data.Terminate)
+        if (data.Terminate || mTasksStopped)
             return false;
         SDL_SemWaitTimeout(TransactionQueueSemaphore, PauseStepMs);
     }
-    return !data.Terminate;
+    return !data.Terminate && !mTasksStopped;
 }
 
 std::string TDBManager::RunLinkRestoredTask(TGameDBSrv* provider)

@@ -52,6 +52,7 @@ public:
 private:
     void Run();
     void Look();
+    void StopEndpoint();
 
     THallBoard mBoard;
     TServiceNotifier mNotifier;
@@ -60,6 +61,7 @@ private:
     std::shared_ptr<THallMetrics> mMetrics;
     std::unique_ptr<prometheus::Exposer> mExposer;
     int mMetricsPort = 0;
+    std::string mMetricsAddress;
 
     std::mutex mStopMutex;
     std::condition_variable mStopRequested;

@@ -186,6 +186,8 @@ TEST_F(DBManagerLink, HeldTaskIsCutAtItsTimeLimitAndTheLinkComesBack)
     clock.Advance(Manager().TaskTimeLimitMs);
     ASSERT_TRUE(Eventually([&] { return result.load() >= 0; }, std::chrono::seconds(10)));
     EXPECT_EQ(0, result.load());
+    // The task reports before the worker takes the link down.
+    ASSERT_TRUE(Eventually([&] { return !log.Containing("Database link lost").empty(); }));
     EXPECT_FALSE(Manager().Connected());
     EXPECT_NE(std::string::npos, log.Containing("Database link lost").at(0).Message.find("no answer within"));
 
@@ -207,6 +209,31 @@ TEST_F(DBManagerLink, CloseEndsSoonWhileTheLinkIsHeld)
     Manager().Close();
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
     EXPECT_EQ(0, result.load());
+}
+
+// The end of the program found the database not answering: the held task is cut, later calls are
+// refused without a wait, and the worker tries no new connection (while the tick clock would allow it).
+TEST_F(DBManagerLink, StoppedTakingTasksNothingWaitsAndNoConnectionIsTried)
+{
+    proxy->SetMode(FaultProxy::Mode::Hold);
+    std::atomic<int> held{-1};
+    ASSERT_NE(0u, Manager().ExecuteAsync(ReadTask(), false, true, false, [&](bool ok) { held = ok ? 1 : 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    Manager().StopTakingTasks();
+    ASSERT_TRUE(Eventually([&] { return held.load() >= 0; }, std::chrono::seconds(5))) << "the held task is cut";
+    EXPECT_EQ(0, held.load());
+
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(Manager().ExecuteSync(ReadTask(), 0, false, true, false));
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "a call after the stop waits for nothing";
+
+    proxy->SetMode(FaultProxy::Mode::Pass);
+    clock.Advance(60000);
+    ExpectNoTryFor(0);
+    EXPECT_FALSE(Manager().Connected());
+    const Clock::time_point closing = Clock::now();
+    Manager().Close();
+    EXPECT_LT(Clock::now() - closing, std::chrono::milliseconds(500));
 }
 
 TEST_F(DBManagerLink, CloseEndsAtOnceWhileTheLinkIsDown)

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,18 @@ TEST_F(HallMetricsTest, SecondsSinceTheWinNumbersChangedCountFromTheLastNewNumbe
     clock.Advance(1000);
     service->Publish(WheelUp(35, {17, 17, 5}));
     EXPECT_EQ(MetricValue(Scrape(), "rotavista_seconds_since_win_number_changed"), 2.5);
+}
+
+// The endpoint's listening thread waits up to 2 s on its socket before it looks whether to end; a stop
+// right after a scrape met the whole wait and made the end of the program that much later.
+TEST_F(HallMetricsTest, StoppingTheEndpointDoesNotWaitOutItsListeningThread)
+{
+    ASSERT_FALSE(Scrape().empty());
+    const auto before = std::chrono::steady_clock::now();
+    service->Stop();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_LT(seconds, 1.0);
+    EXPECT_TRUE(HttpGet(port, "/metrics").empty()) << "the endpoint is gone";
 }
 
 TEST(HallMetricsEndpoint, APortThatIsTakenLeavesTheEndpointOffAndTheProgramRunning)

@@ -217,14 +217,15 @@ TEST_F(DBManagerLink, StoppedTakingTasksNothingWaitsAndNoConnectionIsTried)
 {
     proxy->SetMode(FaultProxy::Mode::Hold);
     std::atomic<int> held{-1};
-    ASSERT_NE(0u, Manager().ExecuteAsync(ReadTask(), false, true, false, [&](bool ok) { held = ok ? 1 : 0; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_NE(0u, Manager().ExecuteAsync(ReadTask(), TTaskOptions::OwnTransaction(),
+                                         [&](bool ok) { held = ok ? 1 : 0; }));
+    ASSERT_TRUE(proxy->WaitForWaitingRequest()) << "the task never reached the held link";
     Manager().StopTakingTasks();
     ASSERT_TRUE(Eventually([&] { return held.load() >= 0; }, std::chrono::seconds(5))) << "the held task is cut";
     EXPECT_EQ(0, held.load());
 
     const Clock::time_point start = Clock::now();
-    EXPECT_FALSE(Manager().ExecuteSync(ReadTask(), 0, false, true, false));
+    EXPECT_FALSE(Manager().ExecuteSync(ReadTask(), 0, TTaskOptions::OwnTransaction()));
     EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500)) << "a call after the stop waits for nothing";
 
     proxy->SetMode(FaultProxy::Mode::Pass);

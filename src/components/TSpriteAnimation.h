@@ -116,7 +116,7 @@ private:
     void MakeTexture(TSprite& sprite, bool keepFullScreenSurface);
     // Destroys the texture of the full-screen frame drawn last (its pixels stay in its surface).
     void ReleaseFullScreenTexture();
-    // Draws the frame's texture at the rectangle's position (Algorithms of drawing, step 2).
+    // Draws the frame's texture at the rectangle's position.
     void DrawSprite(TSprite& sprite, SDL_Rect rect);
 
     SDL_Rect mRect;

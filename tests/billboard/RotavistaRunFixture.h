@@ -108,7 +108,7 @@ protected:
                                START_TIMEOUT_MS))
             << program->Output();
         ASSERT_TRUE(program->Running()) << program->Output();
-        window = probe.WaitForWindow("Rotavista", START_TIMEOUT_MS);
+        window = probe.WaitForWindow("Rotavista", START_TIMEOUT_MS, program->Pid());
         ASSERT_NE(window, 0u) << program->Output();
         ASSERT_TRUE(Eventually([&] { return Fetched("NOTHING_TO_DO"); }, START_TIMEOUT_MS)) << program->Output();
     }
@@ -159,7 +159,7 @@ protected:
         const int result = count();
         if (result >= 0)
             return result;
-        window = probe.WaitForWindow("Rotavista", 500);
+        window = probe.WaitForWindow("Rotavista", 500, program->Pid());
         return window ? count() : -1;
     }
 

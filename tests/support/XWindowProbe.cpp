@@ -40,12 +40,12 @@ XWindowProbe::~XWindowProbe()
         XCloseDisplay(AsDisplay(mDisplay));
 }
 
-XWindowProbe::WindowId XWindowProbe::WaitForWindow(const std::string& title, int timeoutMs)
+XWindowProbe::WindowId XWindowProbe::WaitForWindow(const std::string& title, int timeoutMs, long pid)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     do
     {
-        WindowId found = Find(DefaultRootWindow(AsDisplay(mDisplay)), title);
+        WindowId found = Find(DefaultRootWindow(AsDisplay(mDisplay)), title, pid);
         if (found)
             return found;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -134,7 +134,26 @@ void XWindowProbe::RequestClose(WindowId window)
     XFlush(display);
 }
 
-XWindowProbe::WindowId XWindowProbe::Find(WindowId parent, const std::string& title)
+long XWindowProbe::WindowPid(WindowId window)
+{
+    Display* display = AsDisplay(mDisplay);
+    Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None)
+        return 0;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) != Success ||
+        !data)
+        return 0;
+    const long pid = count == 1 ? *reinterpret_cast<const long*>(data) : 0;
+    XFree(data);
+    return pid;
+}
+
+XWindowProbe::WindowId XWindowProbe::Find(WindowId parent, const std::string& title, long pid)
 {
     Display* display = AsDisplay(mDisplay);
     Window root, ancestor;
@@ -150,12 +169,12 @@ XWindowProbe::WindowId XWindowProbe::Find(WindowId parent, const std::string& ti
         {
             XWindowAttributes attributes{};
             XGetWindowAttributes(display, children[i], &attributes);
-            if (title == name && attributes.map_state == IsViewable)
+            if (title == name && attributes.map_state == IsViewable && (pid == 0 || WindowPid(children[i]) == pid))
                 found = children[i];
             XFree(name);
         }
         if (!found)
-            found = Find(children[i], title);
+            found = Find(children[i], title, pid);
     }
     if (children)
         XFree(children);

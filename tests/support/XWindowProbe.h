@@ -19,8 +19,9 @@ public:
 
     bool Connected() const { return mDisplay != nullptr; }
 
-    // Waits (real time) for a mapped window of that title; 0 when none appears.
-    WindowId WaitForWindow(const std::string& title, int timeoutMs);
+    // Waits (real time) for a mapped window of that title, made by the process pid when one is given
+    // (several programs may show windows of one title on a shared display); 0 when none appears.
+    WindowId WaitForWindow(const std::string& title, int timeoutMs, long pid = 0);
     // The window asks the window manager for no decorations (the Motif hints).
     bool IsBorderless(WindowId window);
     void Size(WindowId window, int& width, int& height);
@@ -33,7 +34,9 @@ public:
     void RequestClose(WindowId window);
 
 private:
-    WindowId Find(WindowId parent, const std::string& title);
+    WindowId Find(WindowId parent, const std::string& title, long pid);
+    // The process that made the window (_NET_WM_PID); 0 when it does not say.
+    long WindowPid(WindowId window);
     void SendKey(WindowId window, unsigned long keySym, int type, unsigned state);
 
     void* mDisplay;

@@ -29,9 +29,13 @@ const int LOG_INFO = 3;
 const int LOG_ERROR = 5;
 const int ALL_DOMAINS = 15;
 
-// Timer, audio, video, joystick, haptic, game controller and events.
-const Uint32 SDL_SUBSYSTEMS = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK |
-                              SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+// Timer, video, joystick, haptic, game controller and events. Not audio: the billboard plays no sound,
+// and the sound facility starts SDL audio itself when it is opened. Started here, the audio subsystem
+// kept a device-watching thread that read the sound configuration every 5 s for the program's whole
+// life, and its end ran that reading once more: up to seconds on a busy machine, on the way out of a
+// quit signal.
+const Uint32 SDL_SUBSYSTEMS =
+    SDL_INIT_TIMER | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK | SDL_INIT_HAPTIC | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
 // How long a failing SDL or SDL_ttf start is shown before start-up gives up.
 const Uint32 LIBRARY_FAILURE_PAUSE_MS = 10000;
 

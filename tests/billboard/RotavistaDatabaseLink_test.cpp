@@ -265,6 +265,10 @@ TEST_F(RotavistaDatabaseLinkTest, HeldLinkKeepsTheFramesComingAndAQuitSignalEnds
 {
     const std::string counts = site.Folder() / "frame-counts";
     CountFrames(counts);
+    // The end is timed: the sanitizer's leak scan after the program's own end is left out of it (it
+    // took up to 1.8 s on a loaded machine). The other program tests scan for leaks at their end.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    environmentOverrides.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":detect_leaks=0");
     Start();
     ExpectShown(DrawNumber());
 

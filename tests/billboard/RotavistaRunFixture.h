@@ -94,6 +94,21 @@ protected:
         return output.substr(at + 7, end == std::string::npos ? std::string::npos : end - at - 7);
     }
 
+    // The names of the running program's threads.
+    std::vector<std::string> ThreadNames() const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(program->Pid()) + "/task";
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error))
+        {
+            std::string name;
+            std::getline(std::ifstream(task.path() / "comm"), name);
+            names.push_back(name);
+        }
+        return names;
+    }
+
     // Starts the program and waits until it is registered ONLINE, its window is up and it runs.
     void Start()
     {

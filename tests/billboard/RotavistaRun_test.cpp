@@ -14,6 +14,11 @@ TEST_F(RotavistaRunTest, RunsOnlineInABorderlessWindowUntilTerminated)
 {
     Start();
     EXPECT_TRUE(probe.IsBorderless(window));
+    // Nothing plays sound: no audio device is watched (its end held up the program's end for seconds).
+    const std::vector<std::string> threads = ThreadNames();
+    EXPECT_EQ(std::count_if(threads.begin(), threads.end(),
+                            [](const std::string& name) { return name.find("Hotplug") != std::string::npos; }),
+              0);
 
     // F10 shows the frame-rate labels and hides them again.
     EXPECT_EQ(RedPixelsTopLeft(), 0);

@@ -6,6 +6,7 @@
 #include "BillboardSite.h"
 #include "ChildProcess.h"
 #include "GameDBAlias.h"
+#include "PrivateDisplay.h"
 #include "TestDatabase.h"
 #include "WheelSim.h"
 #include "XWindowProbe.h"
@@ -60,7 +61,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(kivra_test::TestDatabase::Configured()) << "run the tests through scripts/test";
-        ASSERT_TRUE(probe.Connected()) << "the test needs an X display (scripts/test runs it under Xvfb)";
+        ASSERT_FALSE(display.Name().empty()) << "the test starts an X display of its own (Xvfb)";
+        ASSERT_TRUE(probe.Connected()) << display.Name();
         ASSERT_TRUE(wheel.Running());
         database = std::make_unique<kivra_test::TestDatabase>();
         Setting("TERMINAL_FLAVOUR", "TALV");
@@ -128,11 +130,14 @@ protected:
         ASSERT_TRUE(Eventually([&] { return Fetched("NOTHING_TO_DO"); }, START_TIMEOUT_MS)) << program->Output();
     }
 
-    // The site's environment with the test's own entries in place of those of the same name.
+    // The site's environment with the test's display and its own entries in place of those of the same
+    // name.
     std::vector<std::string> Environment() const
     {
         std::vector<std::string> environment = site.Environment();
-        for (const std::string& own : environmentOverrides)
+        std::vector<std::string> entries = {"DISPLAY=" + display.Name()};
+        entries.insert(entries.end(), environmentOverrides.begin(), environmentOverrides.end());
+        for (const std::string& own : entries)
         {
             const std::string name = own.substr(0, own.find('=') + 1);
             auto same = std::find_if(environment.begin(), environment.end(),
@@ -204,7 +209,10 @@ protected:
     }
 
     TWheelSim wheel;
-    XWindowProbe probe;
+    // The program's window is alone on a display of the test's own: programs of other tests never
+    // cover it, take its keys or its close request.
+    PrivateDisplay display;
+    XWindowProbe probe{display.Name()};
     BillboardSite site;
     std::unique_ptr<kivra_test::TestDatabase> database;
     std::unique_ptr<GameDBAlias> alias;

@@ -25,7 +25,8 @@ int IgnoreXError(Display*, XErrorEvent*)
 
 } // namespace
 
-XWindowProbe::XWindowProbe() : mDisplay(XOpenDisplay(nullptr))
+XWindowProbe::XWindowProbe(const std::string& display)
+    : mDisplay(XOpenDisplay(display.empty() ? nullptr : display.c_str()))
 {
     // Without a window manager the display has no Motif hints atom, and SDL then marks a borderless
     // window only as transient for the root. With the atom in place it writes the hints themselves.

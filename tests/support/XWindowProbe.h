@@ -1,5 +1,5 @@
 #pragma once
-// Looks at another program's window on the X display of the test (Xvfb under scripts/test): finds
+// Looks at another program's window on an X display (Xvfb under scripts/test): finds
 // it by title, reads its decoration hints and its pixels, and sends it key presses and the close
 // request of a window manager. Key names are X key symbols ("F10", "Escape").
 
@@ -11,8 +11,9 @@ class XWindowProbe
 public:
     using WindowId = unsigned long;
 
-    // Opens the display of $DISPLAY. Construct it before the program under test makes its window.
-    XWindowProbe();
+    // Opens that display (":N"), or the one of $DISPLAY when the name is empty. Construct it before the
+    // program under test makes its window.
+    explicit XWindowProbe(const std::string& display = std::string());
     ~XWindowProbe();
     XWindowProbe(const XWindowProbe&) = delete;
     XWindowProbe& operator=(const XWindowProbe&) = delete;

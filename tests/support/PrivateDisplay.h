@@ -1,0 +1,24 @@
+#pragma once
+// An X display of one test's own: a virtual screen (Xvfb) started for the test and ended with it.
+// Windows of programs that tests run side by side on one shared display cover each other, and the
+// pixels read back from a covered part of a window are those of the window above it.
+
+#include <string>
+#include <sys/types.h>
+
+class PrivateDisplay
+{
+public:
+    // Starts the server with one screen of that size and waits until it takes connections.
+    explicit PrivateDisplay(int width = 1920, int height = 1080);
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+    // ":N", empty when the server could not be started.
+    const std::string& Name() const { return mName; }
+
+private:
+    pid_t mPid = -1;
+    std::string mName;
+};

@@ -298,6 +298,14 @@ double TRoundStatisticPanel::PillarAngle(int number, bool doubleZero)
     return 9.738 * kNumberToPos[number] + 7.0 + SingleZeroCorrection(number);
 }
 
+double TRoundStatisticPanel::DrawnAngle(double angle, double radius)
+{
+    if (radius <= kDrawnRimStep)
+        return angle;
+    const double step = kDrawnRimStep / radius * 180.0 / M_PI;
+    return step * std::floor(angle / step);
+}
+
 int TRoundStatisticPanel::Hundredths(double percent)
 {
     return static_cast<int>(std::round(100.0 * percent));
@@ -473,7 +481,11 @@ void TRoundStatisticPanel::draw()
         RenderLayer();
     if (pOuterCircleTexture)
         SDL_RenderCopy(GetRenderer(), pOuterCircleTexture, nullptr, &mDestRect);
+    // The turning is slow (a turn in 12 minutes): a step of the task moves the rim by less than a tenth
+    // of a pixel, and drawing every step redrew the whole disc 50 times a second for changes nobody
+    // sees. The disc is drawn at a new turn once its rim has moved a quarter of a pixel.
     if (mRotatingTexture)
-        SDL_RenderCopyEx(GetRenderer(), mRotatingTexture, nullptr, &mDestRect, mAngle, nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopyEx(GetRenderer(), mRotatingTexture, nullptr, &mDestRect,
+                         DrawnAngle(mAngle, std::max(getWidth(), getHeight()) / 2.0), nullptr, SDL_FLIP_NONE);
     drawChildren();
 }

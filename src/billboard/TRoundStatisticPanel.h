@@ -74,6 +74,11 @@ public:
     static std::vector<int> PillarLevels(const std::vector<int>& winNumbers, bool doubleZero);
     // A pillar's turn in degrees at its place in the wheel's order.
     static double PillarAngle(int number, bool doubleZero);
+    // The turn at which a layer of that radius (pixels) is drawn: the turn taken down to a whole number
+    // of the steps that move its rim by kDrawnRimStep pixels.
+    static double DrawnAngle(double angle, double radius);
+    // How far the rim moves between two drawn turns, in pixels.
+    static constexpr double kDrawnRimStep = 0.25;
 
 protected:
     // What one refresh reads: the percentages and the win numbers of the last kRounds rounds.

@@ -378,6 +378,36 @@ TEST_F(StatisticPanelTest, DrawsTheRingTheGrowingPillarsTheLabelsAndTheCentre)
     EXPECT_EQ(ToString(kRing), ToString(At(33 + 10, 46 + 10)));
 }
 
+// The disc is drawn at a new turn only once its rim has moved a quarter of a pixel: over a whole turn
+// of 0.01-degree steps, the drawn turn never lags by a quarter pixel or more at the rim, never runs
+// ahead, and changes about once per quarter pixel (not at every step).
+TEST(StatisticPanelTurn, DrawnTurnFollowsTheTurnInQuarterPixelsOfTheRim)
+{
+    const struct
+    {
+        double radius;
+        int drawnTurns;
+    } discs[] = {{465.0, 11686}, {100.0, 2514}, {5.0, 126}};
+    for (const auto& disc : discs)
+    {
+        double angle = 0.0, lastDrawn = -1.0, worstLag = 0.0;
+        int changes = 0;
+        for (int step = 0; step < 36000; ++step, angle += 0.01)
+        {
+            const double drawn = TRoundStatisticPanel::DrawnAngle(angle, disc.radius);
+            EXPECT_LE(drawn, angle + 1e-9) << disc.radius;
+            worstLag = std::max(worstLag, (angle - drawn) * M_PI / 180.0 * disc.radius);
+            if (drawn != lastDrawn)
+                ++changes;
+            lastDrawn = drawn;
+        }
+        EXPECT_LT(worstLag, TRoundStatisticPanel::kDrawnRimStep) << disc.radius;
+        EXPECT_NEAR(disc.drawnTurns, changes, 2) << disc.radius;
+    }
+    // A disc too small to turn by a quarter pixel in one step is drawn at every step.
+    EXPECT_DOUBLE_EQ(0.01, TRoundStatisticPanel::DrawnAngle(0.01, 0.2));
+}
+
 TEST_F(StatisticPanelTest, PillarsStopAnimatingFiveSecondsAfterARefresh)
 {
     StartWheel();

@@ -361,12 +361,23 @@ void TFrameRecorder::RunKeptIn(const std::vector<SDL_Rect>& areas)
     for (const SDL_Rect& area : areas)
         RunCalls(start, mCalls.size(), &area, mTarget, fromUnderlay);
     mRun = mCalls.size();
-    // A new underlay when it no longer fits; a longer one when two frames in a row kept more of
-    // their first calls than it holds.
-    const bool longer = fromUnderlay && first > mUnderlayCalls.size() && mLastFirstChange >= first;
+    // A new underlay when it no longer fits; a longer one when the frames have kept more of their first
+    // calls than it holds for a while. Not at once: a picture that changes every few frames (a slow
+    // turn drawn when it has moved far enough) would be taken into the underlay between its changes
+    // and thrown out at the next, each time drawing the whole target.
+    if (fromUnderlay && first > mUnderlayCalls.size())
+    {
+        mFewestKept = mFramesKeptMore == 0 ? first : std::min(mFewestKept, first);
+        ++mFramesKeptMore;
+    }
+    else
+        mFramesKeptMore = 0;
+    const bool longer = mFramesKeptMore >= kLongerUnderlayFrames;
     if ((!fromUnderlay && first >= kMinUnderlayCalls) || longer)
-        BuildUnderlay(first);
-    mLastFirstChange = first;
+    {
+        BuildUnderlay(longer ? mFewestKept : first);
+        mFramesKeptMore = 0;
+    }
 }
 
 size_t TFrameRecorder::FirstChange() const

@@ -59,6 +59,8 @@ public:
     const std::vector<SDL_Rect>& ChangedAreas() const { return mChangedAreas; }
     // How many of its first calls the last frame Finish drew took from the underlay (below).
     size_t UnderlaidCalls() const { return mUnderlaid; }
+    // The underlay grows to more of the first calls once this many frames in a row kept them the same.
+    static constexpr size_t kLongerUnderlayFrames = 30;
     // The next Finish draws its frame whatever it holds (the picture around the frame changed).
     void RedrawNext();
 
@@ -203,7 +205,10 @@ private:
     SDL_Texture* mUnderlay = nullptr;
     std::vector<DrawCall> mUnderlayCalls;
     size_t mUnderlaid = 0;
-    size_t mLastFirstChange = 0; // of the last frame drawn in places
+    // The frames in a row (drawn in places) that kept more of their first calls than the underlay
+    // holds, and the fewest they kept.
+    size_t mFramesKeptMore = 0;
+    size_t mFewestKept = 0;
 
     // Texture content versions and, where known, where their visible pixels lie; textures are
     // destroyed on other threads too.

@@ -392,10 +392,26 @@ TEST_F(FrameRecorder, FirstCallsThatStayTheSameAreDrawnOnceAndCopiedWhereTheFram
         {"the veil's colour changed: drawn again, into an underlay of the two calls before it",
          [&] { SDL_SetTextureAlphaMod(veil, 200); }, 0},
         {"the spot moved: the shorter underlay still serves", [&] { spotAt.x -= 20; }, 2},
-        {"twice in a row: it serves, and grows again", [&] { spotAt.y -= 3; }, 2},
-        {"the longer one", [&] { spotAt.x += 2; }, 3},
     };
-    for (const Step& step : steps)
+    std::vector<Step> all = steps;
+    // Frames that keep the veil the same: the shorter underlay serves until enough of them came in a
+    // row, then it grows to take the veil in.
+    for (size_t frame = 1; frame < TFrameRecorder::kLongerUnderlayFrames; ++frame)
+        all.push_back(
+            {"the veil stays: the shorter underlay serves", [&, frame] { spotAt.y += frame % 2 ? 3 : -3; }, 2});
+    all.push_back({"the longer one", [&] { spotAt.x += 2; }, 3});
+    // The veil changes every third frame from now on: the underlay is made again without it, and
+    // never takes it in between its changes (each time to be drawn again whole).
+    for (int frame = 0; frame < 12; ++frame)
+        all.push_back({frame == 0 ? "the veil changes every third frame: made again without it"
+                                  : "the veil changes every third frame: the shorter underlay serves",
+                       [&, frame] {
+                           spotAt.x += frame % 2 ? 1 : -1;
+                           if (frame % 3 == 0)
+                               SDL_SetTextureAlphaMod(veil, static_cast<Uint8>(100 + frame));
+                       },
+                       frame == 0 ? 0u : 2u});
+    for (const Step& step : all)
     {
         step.change();
         const std::vector<Uint32> expected = DrawnStraight(scene);

@@ -1,70 +1,57 @@
 #include "PrivateDisplay.h"
 
-#include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <fcntl.h>
-#include <poll.h>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
 
 namespace
 {
 
-// How long the server may take to start on a loaded machine.
+// How long the server may take to start on a loaded machine, and to end.
 const int START_LIMIT_MS = 20000;
+const int END_LIMIT_MS = 5000;
 
-// The display number that the server writes on the pipe once it takes connections; empty when it
-// ended or said nothing within the limit.
-std::string ReadDisplayNumber(int fd)
+// The display number the server writes as a line of its own once it takes connections (its warnings
+// come on the same output); empty when there is none.
+std::string DisplayNumber(const std::string& output)
 {
-    std::string number;
-    pollfd ready{fd, POLLIN, 0};
-    while (poll(&ready, 1, START_LIMIT_MS) > 0)
-    {
-        char c = 0;
-        const ssize_t n = read(fd, &c, 1);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || c == '\n')
-            break;
-        number += c;
-    }
-    return number;
+    std::istringstream lines(output.substr(0, output.rfind('\n') + 1)); // whole lines only
+    std::string line;
+    while (std::getline(lines, line))
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            return line;
+    return std::string();
 }
 
 } // namespace
 
 PrivateDisplay::PrivateDisplay(int width, int height)
 {
-    int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0)
-        return;
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    mPid = fork();
-    if (mPid == 0)
+    try
     {
-        // The write end stays open across exec; the server reports its display number on it.
-        fcntl(pipeFds[1], F_SETFD, 0);
-        const std::string fd = std::to_string(pipeFds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
+        mServer = std::make_unique<ChildProcess>(
+            "Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string>{});
     }
-    close(pipeFds[1]);
-    const std::string number = mPid > 0 ? ReadDisplayNumber(pipeFds[0]) : std::string();
-    close(pipeFds[0]);
+    catch (const std::runtime_error&)
+    {
+        return;
+    }
+    std::string number;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_LIMIT_MS);
+    while ((number = DisplayNumber(mServer->Output())).empty() && mServer->Running() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (!number.empty())
         mName = ":" + number;
 }
 
 PrivateDisplay::~PrivateDisplay()
 {
-    if (mPid <= 0)
-        return;
-    kill(mPid, SIGTERM);
-    int status = 0;
-    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    // Ended by a signal it handles, so that it removes its lock and socket files.
+    if (mServer && mServer->Signal(SIGTERM))
+        mServer->WaitForExit(END_LIMIT_MS);
 }

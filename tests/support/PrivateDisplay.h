@@ -3,8 +3,10 @@
 // Windows of programs that tests run side by side on one shared display cover each other, and the
 // pixels read back from a covered part of a window are those of the window above it.
 
+#include "ChildProcess.h"
+
+#include <memory>
 #include <string>
-#include <sys/types.h>
 
 class PrivateDisplay
 {
@@ -19,6 +21,6 @@ public:
     const std::string& Name() const { return mName; }
 
 private:
-    pid_t mPid = -1;
+    std::unique_ptr<ChildProcess> mServer;
     std::string mName;
 };

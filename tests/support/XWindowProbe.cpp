@@ -54,25 +54,31 @@ XWindowProbe::WindowId XWindowProbe::WaitForWindow(const std::string& title, int
     return 0;
 }
 
-bool XWindowProbe::IsBorderless(WindowId window)
+std::vector<long> XWindowProbe::LongsOf(WindowId window, const char* property, long count, unsigned long type)
 {
     Display* display = AsDisplay(mDisplay);
-    Atom hints = XInternAtom(display, "_MOTIF_WM_HINTS", True);
-    if (hints == None)
-        return false;
-    Atom type;
+    Atom atom = XInternAtom(display, property, True);
+    if (atom == None)
+        return {};
+    Atom actualType;
     int format;
-    unsigned long count, after;
+    unsigned long items, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, hints, 0, 5, False, AnyPropertyType, &type, &format, &count, &after,
+    if (XGetWindowProperty(display, window, atom, 0, count, False, type, &actualType, &format, &items, &after,
                            &data) != Success ||
         !data)
-        return false;
-    // flags, functions, decorations, ...: the decorations flag set and no decoration asked for.
+        return {};
     const long* values = reinterpret_cast<const long*>(data);
-    const bool borderless = count >= 3 && (values[0] & 2) != 0 && values[2] == 0;
+    std::vector<long> longs(values, values + items);
     XFree(data);
-    return borderless;
+    return longs;
+}
+
+bool XWindowProbe::IsBorderless(WindowId window)
+{
+    // flags, functions, decorations, ...: the decorations flag set and no decoration asked for.
+    const std::vector<long> values = LongsOf(window, "_MOTIF_WM_HINTS", 5, AnyPropertyType);
+    return values.size() >= 3 && (values[0] & 2) != 0 && values[2] == 0;
 }
 
 void XWindowProbe::Size(WindowId window, int& width, int& height)
@@ -137,21 +143,8 @@ void XWindowProbe::RequestClose(WindowId window)
 
 long XWindowProbe::WindowPid(WindowId window)
 {
-    Display* display = AsDisplay(mDisplay);
-    Atom property = XInternAtom(display, "_NET_WM_PID", True);
-    if (property == None)
-        return 0;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) != Success ||
-        !data)
-        return 0;
-    const long pid = count == 1 ? *reinterpret_cast<const long*>(data) : 0;
-    XFree(data);
-    return pid;
+    const std::vector<long> pid = LongsOf(window, "_NET_WM_PID", 1, XA_CARDINAL);
+    return pid.size() == 1 ? pid[0] : 0;
 }
 
 XWindowProbe::WindowId XWindowProbe::Find(WindowId parent, const std::string& title, long pid)

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class XWindowProbe
 {
@@ -36,6 +37,9 @@ public:
 
 private:
     WindowId Find(WindowId parent, const std::string& title, long pid);
+    // Up to `count` values of 32-bit format of the window's property (of that type, or AnyPropertyType);
+    // none when it has no such property.
+    std::vector<long> LongsOf(WindowId window, const char* property, long count, unsigned long type);
     // The process that made the window (_NET_WM_PID); 0 when it does not say.
     long WindowPid(WindowId window);
     void SendKey(WindowId window, unsigned long keySym, int type, unsigned state);

@@ -21,6 +21,16 @@ TFrameRecorderHooks Recorder(const char* wrapper = __builtin_FUNCTION())
     TDrawThread::Check(wrapper);
     return TFrameRecorderHooks();
 }
+// Drawing into the target that the recorder does not keep and whose pixels it does not follow: the kept
+// calls run first, and the target may have changed anywhere.
+template <typename Draw>
+int UnknownDrawing(SDL_Renderer* renderer, Draw draw, const char* wrapper = __builtin_FUNCTION())
+{
+    Recorder(wrapper).BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
+    const int result = draw();
+    Recorder(wrapper).AfterDraw(renderer, nullptr);
+    return result;
+}
 } // namespace
 
 extern "C" {
@@ -85,93 +95,64 @@ int __wrap_SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const 
 int __wrap_SDL_RenderCopyF(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
                            const SDL_FRect* destination)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderCopyF(renderer, texture, source, destination);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderCopyF(renderer, texture, source, destination); });
 }
 
 int __wrap_SDL_RenderCopyExF(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
                              const SDL_FRect* destination, double angle, const SDL_FPoint* center,
                              SDL_RendererFlip flip)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderCopyExF(renderer, texture, source, destination, angle, center, flip);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] {
+        return __real_SDL_RenderCopyExF(renderer, texture, source, destination, angle, center, flip);
+    });
 }
 
 int __wrap_SDL_RenderFillRect(SDL_Renderer* renderer, const SDL_Rect* rect)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderFillRect(renderer, rect);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderFillRect(renderer, rect); });
 }
 
 int __wrap_SDL_RenderFillRects(SDL_Renderer* renderer, const SDL_Rect* rects, int count)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderFillRects(renderer, rects, count);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderFillRects(renderer, rects, count); });
 }
 
 int __wrap_SDL_RenderDrawRect(SDL_Renderer* renderer, const SDL_Rect* rect)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderDrawRect(renderer, rect);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderDrawRect(renderer, rect); });
 }
 
 int __wrap_SDL_RenderDrawRects(SDL_Renderer* renderer, const SDL_Rect* rects, int count)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderDrawRects(renderer, rects, count);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderDrawRects(renderer, rects, count); });
 }
 
 int __wrap_SDL_RenderDrawLine(SDL_Renderer* renderer, int x1, int y1, int x2, int y2)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderDrawLine(renderer, x1, y1, x2, y2);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderDrawLine(renderer, x1, y1, x2, y2); });
 }
 
 int __wrap_SDL_RenderDrawLines(SDL_Renderer* renderer, const SDL_Point* points, int count)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderDrawLines(renderer, points, count);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderDrawLines(renderer, points, count); });
 }
 
 int __wrap_SDL_RenderDrawPoint(SDL_Renderer* renderer, int x, int y)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderDrawPoint(renderer, x, y);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderDrawPoint(renderer, x, y); });
 }
 
 int __wrap_SDL_RenderDrawPoints(SDL_Renderer* renderer, const SDL_Point* points, int count)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderDrawPoints(renderer, points, count);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] { return __real_SDL_RenderDrawPoints(renderer, points, count); });
 }
 
 int __wrap_SDL_RenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices,
                               int numVertices, const int* indices, int numIndices)
 {
-    Recorder().BeforeOtherCall(renderer, TFrameRecorder::Effect::DRAWS);
-    const int result = __real_SDL_RenderGeometry(renderer, texture, vertices, numVertices, indices, numIndices);
-    Recorder().AfterDraw(renderer, nullptr);
-    return result;
+    return UnknownDrawing(renderer, [&] {
+        return __real_SDL_RenderGeometry(renderer, texture, vertices, numVertices, indices, numIndices);
+    });
 }
 
 int __wrap_SDL_RenderReadPixels(SDL_Renderer* renderer, const SDL_Rect* rect, Uint32 format, void* pixels, int pitch)

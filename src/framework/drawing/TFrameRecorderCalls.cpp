@@ -21,6 +21,7 @@ TFrameRecorderHooks Recorder(const char* wrapper = __builtin_FUNCTION())
     TDrawThread::Check(wrapper);
     return TFrameRecorderHooks();
 }
+
 // Drawing into the target that the recorder does not keep and whose pixels it does not follow: the kept
 // calls run first, and the target may have changed anywhere.
 template <typename Draw>

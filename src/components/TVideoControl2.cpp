@@ -128,6 +128,7 @@ int TVideoControl2::LoadVideo(std::string name, bool limit, int frames, bool fas
         mSlowDownCount = 0;
         mSpeedUpCount = 0;
         mShownSinceLoad = false;
+        mStreamFit = TPictureFit();
     }
     mElapsedMs = -1;
     mDurationMs = 0;
@@ -422,14 +423,45 @@ void TVideoControl2::draw()
 
     // A texture that has not had a picture yet holds nothing worth showing; a stream that has
     // stopped sending pictures shows nothing rather than a picture that is no longer live.
-    if (!mTextureHasPicture || (mStreamingVideo && !HasLivePicture()))
+    if (!mTextureHasPicture)
         return;
-    SDL_Rect source = mSrcRect;
-    if (mCropTop || mCropBottom || mCropLeft || mCropRight)
-        source = SDL_Rect{mCropLeft, mCropTop, mSrcRect.w - mCropLeft - mCropRight,
-                          mSrcRect.h - mCropTop - mCropBottom};
-    source = FillSource(source, mDestRect.w, mDestRect.h);
+    if (mStreamingVideo)
+    {
+        DrawStreamPicture(renderer);
+        return;
+    }
+    const SDL_Rect source = FillSource(CroppedSource(mSrcRect.w, mSrcRect.h), mDestRect.w, mDestRect.h);
     SDL_RenderCopy(renderer, pTargetTexture, &source, &mDestRect);
+}
+
+void TVideoControl2::DrawStreamPicture(SDL_Renderer* renderer)
+{
+    if (!HasLivePicture())
+        return;
+    // One to one once the picture was scaled to the rectangle as it is; a picture scaled before the
+    // rectangle changed is stretched over it until the next one comes.
+    const SDL_Rect shown{0, 0, mTextureFit.w, mTextureFit.h};
+    SDL_RenderCopy(renderer, pTargetTexture, &shown, &mDestRect);
+}
+
+SDL_Rect TVideoControl2::CroppedSource(int w, int h) const
+{
+    if (!mCropTop && !mCropBottom && !mCropLeft && !mCropRight)
+        return SDL_Rect{0, 0, w, h};
+    return SDL_Rect{mCropLeft, mCropTop, w - mCropLeft - mCropRight, h - mCropTop - mCropBottom};
+}
+
+TPictureFit TVideoControl2::StreamFit() const
+{
+    TPictureFit fit;
+    fit.w = mDestRect.w;
+    fit.h = mDestRect.h;
+    fit.scaledW = TPictureFit::ScaledWidth(fit.w);
+    fit.source = FillSource(CroppedSource(mCodecWidth, mCodecHeight), fit.scaledW, fit.h);
+    SDL_Window* window = GetRenderer() ? SDL_RenderGetWindow(GetRenderer()) : nullptr;
+    if (window && SDL_GetWindowPixelFormat(window) == SDL_PIXELFORMAT_ARGB8888)
+        fit.format = SDL_PIXELFORMAT_ARGB8888;
+    return fit;
 }
 
 SDL_Rect TVideoControl2::FillSource(const SDL_Rect& source, int placeW, int placeH)
@@ -459,7 +491,7 @@ void TVideoControl2::UpdateGraphics()
     mTaskDelay = static_cast<uint32_t>(now - static_cast<uint32_t>(mPrevTaskDelay));
     mPrevTaskDelay = now;
 
-    if (!pTargetTexture && mFrameRate > 0)
+    if (!pTargetTexture && mFrameRate > 0 && !mStreamingVideo)
     {
         const int w = mCodecWidth;
         const int h = mCodecHeight;
@@ -471,23 +503,62 @@ void TVideoControl2::UpdateGraphics()
             SDL_SetTextureBlendMode(pTargetTexture, SDL_BLENDMODE_NONE);
         }
     }
+    if (mStreamingVideo)
+    {
+        if (mTaskDelay <= kMaxUpdateDelayMs && mVisible)
+            UpdateStreamPicture();
+        return;
+    }
     if (mTaskDelay > kMaxUpdateDelayMs || !mVisible || !pTargetTexture)
         return;
-    if (mStreamingVideo)
-        UpdateStreamPicture();
-    else
-        UpdateLocalPicture();
+    UpdateLocalPicture();
 }
 
 void TVideoControl2::UpdateStreamPicture()
 {
     std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
-    if (!lock.owns_lock() || !mpFrame || !mpFrame->data[0])
+    if (!lock.owns_lock())
         return;
-    UploadPicture(mpFrame);
+    // The reader scales the pictures to come to the rectangle as it is now.
+    mStreamFit = StreamFit();
+    if (!mpFrame || !mpFrame->data[0])
+        return;
+    UploadStreamPicture(mpFrame, mFrameFit);
     av_frame_unref(mpFrame);
     if (mpNextFrame && mpNextFrame->data[0])
+    {
         av_frame_move_ref(mpFrame, mpNextFrame);
+        mFrameFit = mNextFrameFit;
+    }
+}
+
+void TVideoControl2::UploadStreamPicture(AVFrame* picture, const TPictureFit& fit)
+{
+    if (picture->width != fit.scaledW || picture->height != fit.h)
+        return;
+    Uint32 textureFormat = 0;
+    int textureW = 0, textureH = 0;
+    if (pTargetTexture &&
+        (SDL_QueryTexture(pTargetTexture, &textureFormat, nullptr, &textureW, &textureH) != 0 ||
+         textureFormat != fit.format || textureW != picture->width || textureH != picture->height))
+    {
+        SDL_DestroyTexture(pTargetTexture);
+        pTargetTexture = nullptr;
+    }
+    if (!pTargetTexture)
+    {
+        mTextureHasPicture = false;
+        pTargetTexture = SDL_CreateTexture(GetRenderer(), fit.format, SDL_TEXTUREACCESS_STREAMING, picture->width,
+                                           picture->height);
+        if (!pTargetTexture)
+            return;
+        SDL_SetTextureBlendMode(pTargetTexture, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(pTargetTexture, SDL_ScaleModeNearest);
+    }
+    if (SDL_UpdateTexture(pTargetTexture, nullptr, picture->data[0], picture->linesize[0]) != 0)
+        return;
+    mTextureFit = fit;
+    mTextureHasPicture = true;
 }
 
 void TVideoControl2::UploadPicture(AVFrame* picture)

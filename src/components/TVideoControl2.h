@@ -1,8 +1,10 @@
 #pragma once
 // The video player component: shows either a camera's live network stream (an address with
 // "http://" or "rtsp://" in it) or a local video file. A reader thread of its own demultiplexes and
-// decodes the source with FFmpeg; the draw thread uploads the pictures, as planar YUV 4:2:0, to one
-// streaming texture and copies it, optionally cropped, to the component's rectangle. No sound.
+// decodes the source with FFmpeg. A stream's reader also scales each picture to the component's
+// rectangle (cropped and fitted as the draw thread last asked) in the window's pixel format, and the
+// draw thread uploads it to one streaming texture and copies it one to one; a local clip's pictures
+// are uploaded as planar YUV 4:2:0 and copied, optionally cropped, to the rectangle. No sound.
 //
 // A stream is opened, read and opened again on its reader thread, never on the draw thread; only
 // addresses of the network protocols in kStreamSchemes are opened. The player shows each decoded
@@ -22,6 +24,7 @@
 // destroying the player stops and joins its reader from whatever it is doing.
 
 #include "TGuiComponent.h"
+#include "TPictureScaler.h"
 #include "TTimedTaskHandler.h"
 
 #include <SDL.h>
@@ -148,6 +151,13 @@ protected:
     void FlushBuffers();
     void ClearQueue();
     void UploadPicture(AVFrame* picture);
+    // A stream's scaled picture onto the texture, which is made again when the picture's size changes.
+    void UploadStreamPicture(AVFrame* picture, const TPictureFit& fit);
+    // The decoded picture's part the crop margins leave, for a picture of w × h.
+    SDL_Rect CroppedSource(int w, int h) const;
+    // How the stream's pictures fill the rectangle now.
+    TPictureFit StreamFit() const;
+    void DrawStreamPicture(SDL_Renderer* renderer);
 
     void _SlowDown(int ms);
     void _SpeedUp(int ms);
@@ -163,7 +173,9 @@ protected:
     // the first reconnect pause.
     void ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pauseMs);
     void DecodeStreamPacket(AVPacket* packet, AVFrame* work);
+    // Scales a decoded picture to the fit the draw thread asked for and queues it (reader thread).
     void PublishStreamPicture(AVFrame* decoded);
+    void QueueStreamPicture(AVFrame* picture, const TPictureFit& fit);
     // The current and the next stream picture; false when there is no memory for them.
     bool AllocateStreamPictures();
     // Opens the stream into the player's handles (the first time its size and rate too); false
@@ -244,6 +256,15 @@ protected:
     AVFrame* mpFrame = nullptr;
     // A stream's picture after mpFrame, when two came before the draw thread took one (under mMutex).
     AVFrame* mpNextFrame = nullptr;
+    // The fits the two stream pictures were scaled to, and the fit the reader scales the next one to
+    // (all under mMutex).
+    TPictureFit mFrameFit;
+    TPictureFit mNextFrameFit;
+    TPictureFit mStreamFit;
+    // The fit of the stream picture on the texture (draw thread).
+    TPictureFit mTextureFit;
+    // The stream reader's scaler (reader thread).
+    TPictureScaler mStreamScaler;
     int mVideoStreamId = -1;
     kivra_sdl2::TTimedTaskRef pTaskResizeVideo;
 

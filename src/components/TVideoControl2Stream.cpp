@@ -204,37 +204,49 @@ void TVideoControl2::DecodeStreamPacket(AVPacket* packet, AVFrame* work)
 
 void TVideoControl2::PublishStreamPicture(AVFrame* decoded)
 {
-    // The draw thread uploads the picture as it is: it must have the texture's layout and size.
+    // Pictures of another layout or size are first made YUV 4:2:0 of the first size.
     const bool usable =
         IsYuv420(decoded->format) && decoded->width == mCodecWidth && decoded->height == mCodecHeight;
     AVFrame* converted = usable ? nullptr : ConvertPicture(decoded);
     if (!usable && !converted)
         return;
+    TPictureFit fit;
     {
-        // A picture that comes before the draw thread took the last one waits for the next frame; a
-        // third one makes the oldest waiting give way.
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mpFrame && mpNextFrame)
-        {
-            AVFrame* picture = usable ? decoded : converted;
-            if (!mpFrame->data[0])
-            {
-                av_frame_move_ref(mpFrame, picture);
-            }
-            else
-            {
-                if (mpNextFrame->data[0])
-                {
-                    av_frame_unref(mpFrame);
-                    av_frame_move_ref(mpFrame, mpNextFrame);
-                }
-                av_frame_move_ref(mpNextFrame, picture);
-            }
-        }
+        fit = mStreamFit;
     }
+    // Until the draw thread has said where the pictures go (it has not drawn the player yet) they are
+    // only counted as live.
+    AVFrame* scaled = fit.Valid() ? mStreamScaler.Scale(usable ? decoded : converted, fit) : nullptr;
+    av_frame_free(&converted);
+    if (scaled)
+        QueueStreamPicture(scaled, fit);
     mStreamPictureTick = MyUtils::GetTicks();
     mStreamHasPicture = true;
-    av_frame_free(&converted);
+    av_frame_free(&scaled);
+}
+
+void TVideoControl2::QueueStreamPicture(AVFrame* picture, const TPictureFit& fit)
+{
+    // A picture that comes before the draw thread took the last one waits for the next frame; a
+    // third one makes the oldest waiting give way.
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mpFrame || !mpNextFrame)
+        return;
+    if (!mpFrame->data[0])
+    {
+        av_frame_move_ref(mpFrame, picture);
+        mFrameFit = fit;
+        return;
+    }
+    if (mpNextFrame->data[0])
+    {
+        av_frame_unref(mpFrame);
+        av_frame_move_ref(mpFrame, mpNextFrame);
+        mFrameFit = mNextFrameFit;
+    }
+    av_frame_move_ref(mpNextFrame, picture);
+    mNextFrameFit = fit;
 }
 
 bool TVideoControl2::AllocateStreamPictures()

@@ -1,7 +1,8 @@
 /* Counts what a program shows, for scripts/bench: preloaded (LD_PRELOAD) into the program under
  * measurement, it wraps SDL_RenderPresent and glXCopySubBufferMESA (frames drawn: a program shows a
- * frame with one or the other), the texture uploads (video pictures: SDL_UpdateYUVTexture; other
- * pictures: SDL_UpdateTexture) and turned copies (SDL_RenderCopyEx: a frame that shows a texture at
+ * frame with one or the other), the texture uploads (video pictures: SDL_UpdateYUVTexture, and
+ * SDL_UpdateTexture into a streaming texture, which only video players make; other pictures: the
+ * other SDL_UpdateTexture calls) and turned copies (SDL_RenderCopyEx: a frame that shows a texture at
  * another angle than the last frame that turned it shows one step of a turning animation), and
  * keeps the counts, and the
  * milliseconds from the library's load to the first of each, in the file named by
@@ -30,8 +31,8 @@ enum { MAX_VIDEO_TEXTURES = 16, MAX_TURNED_TEXTURES = 16 };
 static pthread_mutex_t gLock = PTHREAD_MUTEX_INITIALIZER;
 static int gFd = -1;
 static double gLoadedMs;
-static unsigned long long gPresents, gYuvUploads, gOtherUploads;
-static double gFirstPresentMs = -1, gFirstYuvMs = -1;
+static unsigned long long gPresents, gVideoUploadCount, gOtherUploads;
+static double gFirstPresentMs = -1, gFirstVideoMs = -1;
 /* Uploads per video texture: the busiest one is the picture the viewer sees. */
 static const void* gVideoTextures[MAX_VIDEO_TEXTURES];
 static unsigned long long gVideoUploads[MAX_VIDEO_TEXTURES];
@@ -91,10 +92,10 @@ static void Write(void)
         return;
     char text[512];
     int n = snprintf(text, sizeof text,
-                     "presents %20llu\nyuv_uploads %20llu\nbusiest_yuv_uploads %20llu\nother_uploads %20llu\n"
-                     "turned_presents %20llu\nfirst_present_ms %12.0f\nfirst_yuv_ms %12.0f\n",
-                     gPresents, gYuvUploads, BusiestVideoTexture(), gOtherUploads, gTurnedFrames, gFirstPresentMs,
-                     gFirstYuvMs);
+                     "presents %20llu\nvideo_uploads %20llu\nbusiest_video_uploads %20llu\nother_uploads %20llu\n"
+                     "turned_presents %20llu\nfirst_present_ms %12.0f\nfirst_video_ms %12.0f\n",
+                     gPresents, gVideoUploadCount, BusiestVideoTexture(), gOtherUploads, gTurnedFrames, gFirstPresentMs,
+                     gFirstVideoMs);
     if (n > 0 && pwrite(gFd, text, (size_t)n, 0) < 0)
         gFd = -1;
 }
@@ -249,16 +250,10 @@ void glXCopySubBufferMESA(Display* display, unsigned long drawable, int x, int y
     CountPresent();
 }
 
-int SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, const Uint8* y, int yPitch, const Uint8* u,
-                         int uPitch, const Uint8* v, int vPitch)
+/* Under gLock. */
+static void CountVideoUpload(SDL_Texture* texture)
 {
-    typedef int (*Function)(SDL_Texture*, const SDL_Rect*, const Uint8*, int, const Uint8*, int, const Uint8*, int);
-    static Function real;
-    if (!real)
-        real = (Function)Real("SDL_UpdateYUVTexture");
-    const int result = real(texture, rect, y, yPitch, u, uPitch, v, vPitch);
-    pthread_mutex_lock(&gLock);
-    ++gYuvUploads;
+    ++gVideoUploadCount;
     for (int i = 0; i < MAX_VIDEO_TEXTURES; ++i)
     {
         if (gVideoTextures[i] == texture || !gVideoTextures[i])
@@ -268,8 +263,20 @@ int SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, const Uint8
             break;
         }
     }
-    if (gFirstYuvMs < 0)
-        gFirstYuvMs = NowMs() - gLoadedMs;
+    if (gFirstVideoMs < 0)
+        gFirstVideoMs = NowMs() - gLoadedMs;
+}
+
+int SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, const Uint8* y, int yPitch, const Uint8* u,
+                         int uPitch, const Uint8* v, int vPitch)
+{
+    typedef int (*Function)(SDL_Texture*, const SDL_Rect*, const Uint8*, int, const Uint8*, int, const Uint8*, int);
+    static Function real;
+    if (!real)
+        real = (Function)Real("SDL_UpdateYUVTexture");
+    const int result = real(texture, rect, y, yPitch, u, uPitch, v, vPitch);
+    pthread_mutex_lock(&gLock);
+    CountVideoUpload(texture);
     Write();
     pthread_mutex_unlock(&gLock);
     return result;
@@ -282,8 +289,14 @@ int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pi
     if (!real)
         real = (Function)Real("SDL_UpdateTexture");
     const int result = real(texture, rect, pixels, pitch);
+    int access = SDL_TEXTUREACCESS_STATIC;
+    const int streaming = SDL_QueryTexture(texture, NULL, &access, NULL, NULL) == 0 &&
+                          access == SDL_TEXTUREACCESS_STREAMING;
     pthread_mutex_lock(&gLock);
-    ++gOtherUploads;
+    if (streaming)
+        CountVideoUpload(texture);
+    else
+        ++gOtherUploads;
     Write();
     pthread_mutex_unlock(&gLock);
     return result;

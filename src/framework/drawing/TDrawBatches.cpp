@@ -87,9 +87,10 @@ bool TargetShape(SDL_Renderer* renderer, SDL_Texture* into, Uint32* format, int*
     return window && SDL_GetRendererOutputSize(renderer, w, h) == 0;
 }
 
-// Whether SDL's copy of `area` of `from` to the same place of the renderer's target `into` (a
-// texture, or the window when null) only moves pixels.
-bool CanCopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const SDL_Rect& area)
+// Whether SDL's copy of `source` of `from` to `destination` (of the same size) of the renderer's
+// target `into` (a texture, or the window when null) only moves pixels.
+bool CanMove(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const SDL_Rect& source,
+             const SDL_Rect& destination)
 {
     Uint32 fromFormat = 0, intoFormat = 0;
     int fromW = 0, fromH = 0, w = 0, h = 0;
@@ -102,9 +103,13 @@ bool CanCopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into
     float scaleX = 0.0f, scaleY = 0.0f;
     SDL_RenderGetScale(renderer, &scaleX, &scaleY);
     // (SDL stretches what is left of a source rectangle over the edge over the whole destination.)
+    const SDL_Rect fromAll{0, 0, fromW, fromH}, intoAll{0, 0, w, h};
+    SDL_Rect inside;
     return viewport.x == 0 && viewport.y == 0 && viewport.w == w && viewport.h == h && scaleX == 1.0f &&
-           scaleY == 1.0f && area.x >= 0 && area.y >= 0 && area.w > 0 && area.h > 0 &&
-           area.x + area.w <= std::min(fromW, w) && area.y + area.h <= std::min(fromH, h);
+           scaleY == 1.0f && source.w > 0 && source.h > 0 && source.w == destination.w &&
+           source.h == destination.h && SDL_IntersectRect(&source, &fromAll, &inside) &&
+           SDL_RectEquals(&inside, &source) && SDL_IntersectRect(&destination, &intoAll, &inside) &&
+           SDL_RectEquals(&inside, &destination);
 }
 } // namespace
 
@@ -161,12 +166,17 @@ void TDrawBatches::Submit(SDL_Renderer* renderer)
 
 bool TDrawBatches::CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area)
 {
+    return Move(renderer, from, area, area);
+}
+
+bool TDrawBatches::Move(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source, const SDL_Rect& destination)
+{
     SDL_Texture* into = SDL_GetRenderTarget(renderer);
-    if (!Batches(renderer) || !CanCopyInPlace(renderer, from, into, area) || !Framebuffers().Complete())
+    if (!Batches(renderer) || !CanMove(renderer, from, into, source, destination) || !Framebuffers().Complete())
         return false;
     SDL_RenderFlush(renderer);
-    const GLuint source = GlTextureOf(from), target = into ? GlTextureOf(into) : 0;
-    if (source == 0 || (into && target == 0) || SDL_GL_GetCurrentWindow() != SDL_RenderGetWindow(renderer))
+    const GLuint fromName = GlTextureOf(from), target = into ? GlTextureOf(into) : 0;
+    if (fromName == 0 || (into && target == 0) || SDL_GL_GetCurrentWindow() != SDL_RenderGetWindow(renderer))
         return false;
     const FramebufferFunctions& gl = Framebuffers();
     // SDL draws into a texture through a framebuffer of its own, bound for drawing and reading, and
@@ -189,7 +199,7 @@ bool TDrawBatches::CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const 
     GLuint framebuffer = 0;
     gl.gen(1, &framebuffer);
     gl.bind(GL_READ_FRAMEBUFFER, framebuffer);
-    gl.attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, source, 0);
+    gl.attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fromName, 0);
     bool copied = false;
     if (gl.status(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     {
@@ -199,11 +209,13 @@ bool TDrawBatches::CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const 
         // SDL keeps a texture's top row first, in GL's row 0, so rows need no turning between
         // textures; the window's row 0 is its bottom row. (Turned here, the rows meet the way the
         // window's buffer lies in memory, top row first: the driver copies them as they are.)
-        const GLint x0 = area.x, y0 = area.y, x1 = area.x + area.w, y1 = area.y + area.h;
+        const GLint x0 = source.x, y0 = source.y, x1 = source.x + source.w, y1 = source.y + source.h;
+        const GLint toX0 = destination.x, toX1 = destination.x + destination.w;
+        const GLint toY0 = destination.y, toY1 = destination.y + destination.h;
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer, &w, &h);
-        const GLint intoY0 = into ? y0 : h - y0, intoY1 = into ? y1 : h - y1;
-        gl.blit(x0, y0, x1, y1, x0, intoY0, x1, intoY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        const GLint intoY0 = into ? toY0 : h - toY0, intoY1 = into ? toY1 : h - toY1;
+        gl.blit(x0, y0, x1, y1, toX0, intoY0, toX1, intoY1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         if (scissor)
             glEnable(GL_SCISSOR_TEST);
         copied = glGetError() == GL_NO_ERROR;

@@ -36,6 +36,8 @@ public:
     // is drawn without viewport or scale; queued drawing goes first. False, with nothing done, where
     // it cannot be done that way: the caller then copies through SDL.
     bool CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area);
+    // The same for a copy of `source` of `from` to `destination`, a place of the same size.
+    bool Move(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source, const SDL_Rect& destination);
     // The renderer is gone (another one may get its address).
     void Forget(SDL_Renderer* renderer);
 

@@ -435,6 +435,19 @@ int TFrameRecorder::RunCopy(SDL_Renderer* renderer, const DrawCall& call)
                                    call.hasCenter ? &call.center : nullptr, call.flip);
 }
 
+bool TFrameRecorder::MovePixels(const DrawCall& call, const SDL_Rect& piece)
+{
+    if (call.kind != DrawCall::COPY || !call.hasSource || !call.hasDestination ||
+        call.source.w != call.destination.w || call.source.h != call.destination.h)
+        return false;
+    SDL_Rect to;
+    if (!SDL_IntersectRect(&piece, &call.destination, &to))
+        return true;
+    const SDL_Rect from{call.source.x + (to.x - call.destination.x), call.source.y + (to.y - call.destination.y),
+                        to.w, to.h};
+    return Batches().Move(mRenderer, call.texture, from, to);
+}
+
 void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay)
 {
     SDL_Texture* const current = TargetOf(mRenderer);
@@ -502,6 +515,8 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         // A frame's window is left out.
         for (const SDL_Rect& piece : AroundHole(part, call.reachHole))
         {
+            if (MovePixels(call, piece))
+                continue;
             __real_SDL_RenderSetClipRect(mRenderer, &piece);
             RunCopy(mRenderer, call);
         }

@@ -32,6 +32,14 @@ int UnknownDrawing(SDL_Renderer* renderer, Draw draw, const char* wrapper = __bu
     Recorder(wrapper).AfterDraw(renderer, nullptr);
     return result;
 }
+
+// Video players upload each picture to a streaming texture (no other texture streams): one picture shown.
+void CountVideoPicture(SDL_Texture* texture)
+{
+    int access = SDL_TEXTUREACCESS_STATIC;
+    if (SDL_QueryTexture(texture, nullptr, &access, nullptr, nullptr) == 0 && access == SDL_TEXTUREACCESS_STREAMING)
+        TLoopBeats::Instance().VideoPicturesShown.fetch_add(1, std::memory_order_relaxed);
+}
 } // namespace
 
 extern "C" {
@@ -209,7 +217,10 @@ int __wrap_SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const v
     Recorder().BeforeTextureChange(texture);
     const int result = __real_SDL_UpdateTexture(texture, rect, pixels, pitch);
     if (result == 0)
+    {
         Recorder().AfterUpload(texture, rect, pixels, pitch);
+        CountVideoPicture(texture);
+    }
     return result;
 }
 
@@ -217,7 +228,7 @@ int __wrap_SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, cons
                                 const Uint8* u, int uPitch, const Uint8* v, int vPitch)
 {
     Recorder().BeforeTextureChange(texture);
-    TLoopBeats::Instance().VideoPicturesShown.fetch_add(1, std::memory_order_relaxed);
+    CountVideoPicture(texture);
     return __real_SDL_UpdateYUVTexture(texture, rect, y, yPitch, u, uPitch, v, vPitch);
 }
 

@@ -153,6 +153,12 @@ protected:
     // each clipped; the copy in place or through SDL. Whether it was copied in place.
     bool Scene(const SDL_Rect& area, bool inPlace, SDL_Texture* result)
     {
+        return Scene(area, area, inPlace, result);
+    }
+    // The same with the copy of `source` to `destination`, moved or through SDL.
+    bool Scene(const SDL_Rect& source, const SDL_Rect& destination, bool moved, SDL_Texture* result)
+    {
+        const SDL_Rect& area = destination;
         SDL_SetRenderTarget(renderer, result);
         SDL_SetTextureBlendMode(under, SDL_BLENDMODE_NONE);
         SDL_RenderCopy(renderer, under, nullptr, nullptr);
@@ -162,10 +168,11 @@ protected:
         SDL_RenderFillRect(renderer, nullptr);
         SDL_RenderSetClipRect(renderer, &area);
         bool copied = false;
-        if (inPlace)
-            copied = batches.CopyInPlace(renderer, from, area);
+        if (moved)
+            copied = SDL_RectEquals(&source, &destination) ? batches.CopyInPlace(renderer, from, area)
+                                                           : batches.Move(renderer, from, source, destination);
         if (!copied)
-            SDL_RenderCopy(renderer, from, &area, &area);
+            SDL_RenderCopy(renderer, from, &source, &destination);
         // SDL's state is as it left it: its clip rectangle, its texture bindings and the framebuffer
         // it reads from.
         SDL_RenderSetClipRect(renderer, &after);
@@ -214,6 +221,33 @@ TEST_F(CopyInPlace, GivesTheSamePixelsAsSdlsCopy)
         // software renderer (no display) leaves it to SDL.
         EXPECT_EQ(copied, gl && c.inPlace) << what;
         EXPECT_EQ(Pixels(into), Pixels(reference)) << what;
+    }
+}
+
+TEST_F(CopyInPlace, AMoveToAnotherPlaceGivesTheSamePixelsAsSdlsCopy)
+{
+    SDL_Texture* reference = Target(SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(reference, nullptr);
+    struct Case
+    {
+        const char* what;
+        SDL_Rect source, destination;
+        bool moved; // (SDL stretches a copy of another size, and what is left of a rectangle over an edge)
+    };
+    const Case cases[] = {
+        {"right and down", {2, 3, 15, 11}, {20, 15, 15, 11}, true},
+        {"left and up", {22, 14, 17, 13}, {1, 0, 17, 13}, true},
+        {"a column off", {0, 0, 39, 30}, {1, 0, 39, 30}, true},
+        {"another size", {2, 3, 15, 11}, {20, 15, 16, 11}, false},
+        {"a source over the edge", {30, 3, 15, 11}, {2, 3, 15, 11}, false},
+        {"a destination over the edge", {2, 3, 15, 11}, {30, 25, 15, 11}, false},
+    };
+    for (const Case& c : cases)
+    {
+        const bool copied = Scene(c.source, c.destination, true, into);
+        Scene(c.source, c.destination, false, reference);
+        EXPECT_EQ(copied, gl && c.moved) << c.what;
+        EXPECT_EQ(Pixels(into), Pixels(reference)) << c.what;
     }
 }
 

@@ -545,10 +545,23 @@ TEST_F(FrameRecorder, ATurningLayerIsDrawnAgainOnlyAroundItsVisiblePixels)
 
 TEST_F(FrameRecorder, AFrameOverAChangingPictureLeavesItsWindowAlone)
 {
-    // A video picture under a frame whose window shows it, as the camera's picture sits in its panel.
+    // A video picture under a frame whose window shows it, as the camera's picture sits in its panel:
+    // a small picture stretched over its place, or one of the place's size in the target's format
+    // copied one to one (which the recorder may hand to GL as a move of its pixels).
+    struct Case
+    {
+        const char* what;
+        Uint32 format;
+        SDL_TextureAccess access;
+        int w, h;
+        SDL_ScaleMode scale;
+        bool oneToOne;
+    };
+    const Case cases[] = {
+        {"stretched", SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 8, 6, SDL_ScaleModeLinear, false},
+        {"one to one", SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, 42, 30, SDL_ScaleModeNearest, true},
+    };
     SDL_Texture* background = MakePatternTexture();
-    SDL_Texture* video = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 8, 6);
-    SDL_SetTextureScaleMode(video, SDL_ScaleModeLinear);
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 12, 10, 32, SDL_PIXELFORMAT_RGBA32);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 12; ++x)
@@ -562,31 +575,38 @@ TEST_F(FrameRecorder, AFrameOverAChangingPictureLeavesItsWindowAlone)
     SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(frame, SDL_ScaleModeLinear);
     SDL_SetTextureAlphaMod(frame, 200);
-    auto scene = [&] {
-        SDL_RenderCopy(renderer, background, nullptr, nullptr);
-        const SDL_Rect videoAt{10, 8, 40, 30}, frameAt{5, 3, 50, 40};
-        SDL_RenderCopy(renderer, video, nullptr, &videoAt);
-        SDL_RenderCopy(renderer, frame, nullptr, &frameAt);
-    };
-    auto showPicture = [&](Uint32 seed) {
-        std::vector<Uint32> picture(8 * 6);
-        for (size_t i = 0; i < picture.size(); ++i)
-            picture[i] = 0xFF000000u | ((static_cast<Uint32>(i) + seed) * 2246822519u >> 8);
-        SDL_UpdateTexture(video, nullptr, picture.data(), 8 * 4);
-    };
-    showPicture(0);
-    TFrameRecorder::Instance().RedrawNext();
-    EXPECT_TRUE(RecordedFrame(scene));
-    for (Uint32 seed = 1; seed <= 3; ++seed)
+    for (const Case& c : cases)
     {
-        showPicture(seed);
-        const std::vector<Uint32> expected = DrawnStraight(scene);
-        EXPECT_TRUE(RecordedFrame(scene)) << "picture " << seed;
-        EXPECT_EQ(1u, TFrameRecorder::Instance().ChangedAreas().size()) << "picture " << seed;
-        EXPECT_EQ(expected, Pixels()) << "picture " << seed;
+        SDL_Texture* video = SDL_CreateTexture(renderer, c.format, c.access, c.w, c.h);
+        SDL_SetTextureScaleMode(video, c.scale);
+        SDL_SetTextureBlendMode(video, c.oneToOne ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        auto scene = [&] {
+            SDL_RenderCopy(renderer, background, nullptr, nullptr);
+            // (The one-to-one picture is a column wider than its place, as the player makes it.)
+            const SDL_Rect videoAt{10, 8, 40, 30}, shown{0, 0, 40, 30}, frameAt{5, 3, 50, 40};
+            SDL_RenderCopy(renderer, video, c.oneToOne ? &shown : nullptr, &videoAt);
+            SDL_RenderCopy(renderer, frame, nullptr, &frameAt);
+        };
+        auto showPicture = [&](Uint32 seed) {
+            std::vector<Uint32> picture(c.w * c.h);
+            for (size_t i = 0; i < picture.size(); ++i)
+                picture[i] = 0xFF000000u | ((static_cast<Uint32>(i) + seed) * 2246822519u >> 8);
+            SDL_UpdateTexture(video, nullptr, picture.data(), c.w * 4);
+        };
+        showPicture(0);
+        TFrameRecorder::Instance().RedrawNext();
+        EXPECT_TRUE(RecordedFrame(scene)) << c.what;
+        for (Uint32 seed = 1; seed <= 3; ++seed)
+        {
+            showPicture(seed);
+            const std::vector<Uint32> expected = DrawnStraight(scene);
+            EXPECT_TRUE(RecordedFrame(scene)) << c.what << ", picture " << seed;
+            EXPECT_EQ(1u, TFrameRecorder::Instance().ChangedAreas().size()) << c.what << ", picture " << seed;
+            EXPECT_EQ(expected, Pixels()) << c.what << ", picture " << seed;
+        }
+        SDL_DestroyTexture(video);
     }
     SDL_DestroyTexture(frame);
-    SDL_DestroyTexture(video);
     SDL_DestroyTexture(background);
 }
 

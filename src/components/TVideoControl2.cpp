@@ -505,8 +505,7 @@ void TVideoControl2::UpdateGraphics()
     }
     if (mStreamingVideo)
     {
-        if (mTaskDelay <= kMaxUpdateDelayMs && mVisible)
-            UpdateStreamPicture();
+        UpdateStreamPicture(mTaskDelay <= kMaxUpdateDelayMs && mVisible);
         return;
     }
     if (mTaskDelay > kMaxUpdateDelayMs || !mVisible || !pTargetTexture)
@@ -514,14 +513,14 @@ void TVideoControl2::UpdateGraphics()
     UpdateLocalPicture();
 }
 
-void TVideoControl2::UpdateStreamPicture()
+void TVideoControl2::UpdateStreamPicture(bool takePicture)
 {
     std::unique_lock<std::mutex> lock(mMutex, std::try_to_lock);
     if (!lock.owns_lock())
         return;
     // The reader scales the pictures to come to the rectangle as it is now.
     mStreamFit = StreamFit();
-    if (!mpFrame || !mpFrame->data[0])
+    if (!takePicture || !mpFrame || !mpFrame->data[0])
         return;
     UploadStreamPicture(mpFrame, mFrameFit);
     av_frame_unref(mpFrame);

@@ -143,7 +143,8 @@ public:
 protected:
     // The per-frame part of draw: delay measurement, texture creation and the picture upload.
     void UpdateGraphics();
-    void UpdateStreamPicture();
+    // Tells the reader the rectangle's fit, and with takePicture uploads the next stream picture.
+    void UpdateStreamPicture(bool takePicture);
     void UpdateLocalPicture();
     // The local update under the lock: hold, late pictures dropped, one picture shown, the clip's end.
     void PlayLocalPicture();

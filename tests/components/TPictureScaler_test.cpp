@@ -144,7 +144,9 @@ TEST(PictureScaler, ThePictureIsTheFitsPartAtThePlacesSizeInItsFormat)
                 const Uint32 pixel = PixelAt(scaled, x, y);
                 ASSERT_TRUE(Near(pixel, expected, 4)) << c.what << " at " << x << "," << y << ": " << Hex(pixel);
                 if (c.alpha >= 0)
+                {
                     ASSERT_EQ(static_cast<int>(pixel >> 24), c.alpha) << c.what;
+                }
             }
         av_frame_free(&scaled);
     }

@@ -101,7 +101,8 @@ TEST_F(Drent2HallRounds, TheGridFollowsEachNumberAndAWinShowsTheDatabasesPot)
         {
             Tlabel* amount = layout->Label("plJackotValue");
             ASSERT_NE(nullptr, amount);
-            EXPECT_TRUE(amount->isVisible());
+            // The pot is read from the database on its worker: the amount comes with the answer.
+            EXPECT_TRUE(UpdateUntil([&] { return amount->isVisible() && !amount->GetText().empty(); }));
             EXPECT_EQ(std::to_string(DatabasePot(won)) + " credit", amount->GetText());
             winSeen = true;
         }

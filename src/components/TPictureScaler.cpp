@@ -1,6 +1,7 @@
 #include "TPictureScaler.h"
 
 extern "C" {
+#include <libavutil/buffer.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
@@ -17,6 +18,30 @@ bool IsYuv420(int format)
 TPictureScaler::~TPictureScaler()
 {
     sws_freeContext(mContext);
+    // Buffers still held by pictures free themselves when those pictures let them go.
+    av_buffer_pool_uninit(&mBuffers);
+}
+
+bool TPictureScaler::TakeBuffer(AVFrame* picture)
+{
+    // Rows of whole 64-byte blocks, as FFmpeg's own buffers have them.
+    const int pitch = (picture->width * 4 + 63) & ~63;
+    const size_t size = static_cast<size_t>(pitch) * static_cast<size_t>(picture->height);
+    if (!mBuffers || size != mBufferSize)
+    {
+        av_buffer_pool_uninit(&mBuffers);
+        mBuffers = av_buffer_pool_init(size, nullptr);
+        mBufferSize = size;
+    }
+    if (!mBuffers)
+        return false;
+    picture->buf[0] = av_buffer_pool_get(mBuffers);
+    if (!picture->buf[0])
+        return false;
+    picture->data[0] = picture->buf[0]->data;
+    picture->extended_data = picture->data;
+    picture->linesize[0] = pitch;
+    return true;
 }
 
 bool TPictureScaler::Prepare(int sourceW, int sourceH, int scaledW, int scaledH, int format)
@@ -67,7 +92,7 @@ AVFrame* TPictureScaler::Scale(const AVFrame* decoded, const TPictureFit& fit)
     const uint8_t* planes[3] = {decoded->data[0] + y * decoded->linesize[0] + x,
                                 decoded->data[1] + (y / 2) * decoded->linesize[1] + x / 2,
                                 decoded->data[2] + (y / 2) * decoded->linesize[2] + x / 2};
-    if (av_frame_get_buffer(picture, 0) < 0 ||
+    if (!TakeBuffer(picture) ||
         sws_scale(mContext, planes, decoded->linesize, 0, h, picture->data, picture->linesize) <= 0)
     {
         av_frame_free(&picture);

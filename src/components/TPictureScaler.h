@@ -5,6 +5,9 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
+struct AVBufferPool;
 struct AVFrame;
 struct SwsContext;
 
@@ -50,6 +53,9 @@ public:
 private:
     // The scaler for these sizes, made when they change.
     bool Prepare(int sourceW, int sourceH, int scaledW, int scaledH, int format);
+    // Gives the picture (its size set) a buffer from the pool of its size: a stream's pictures reuse
+    // the few buffers in flight instead of taking a megabyte from the allocator for each one.
+    bool TakeBuffer(AVFrame* picture);
 
     SwsContext* mContext = nullptr;
     int mSourceW = 0;
@@ -57,4 +63,6 @@ private:
     int mScaledW = 0;
     int mScaledH = 0;
     int mFormat = -1;
+    AVBufferPool* mBuffers = nullptr;
+    size_t mBufferSize = 0;
 };

@@ -7,13 +7,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace
-{
-bool IsYuv420(int format)
+bool TPictureScaler::Takes(int format)
 {
     return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
 }
-} // namespace
 
 TPictureScaler::~TPictureScaler()
 {
@@ -67,7 +64,7 @@ bool TPictureScaler::Prepare(int sourceW, int sourceH, int scaledW, int scaledH,
 
 AVFrame* TPictureScaler::Scale(const AVFrame* decoded, const TPictureFit& fit)
 {
-    if (!decoded || !IsYuv420(decoded->format) || !fit.Valid() ||
+    if (!decoded || !Takes(decoded->format) || !fit.Valid() ||
         (fit.format != SDL_PIXELFORMAT_ARGB8888 && fit.format != SDL_PIXELFORMAT_RGB888))
         return nullptr;
     // The chroma planes have a sample per two pixels each way: the part starts on an even pixel.

@@ -26,12 +26,6 @@ struct TPictureFit
     Uint32 format = SDL_PIXELFORMAT_RGB888;
 
     bool Valid() const { return source.w > 0 && source.h > 0 && w > 0 && h > 0 && scaledW >= w; }
-    bool operator==(const TPictureFit& other) const
-    {
-        return SDL_RectEquals(&source, &other.source) && w == other.w && h == other.h && scaledW == other.scaledW &&
-               format == other.format;
-    }
-    bool operator!=(const TPictureFit& other) const { return !(*this == other); }
 
     static int ScaledWidth(int w) { return w + (w & 1); }
 };
@@ -45,10 +39,12 @@ public:
     TPictureScaler& operator=(const TPictureScaler&) = delete;
 
     // A new picture of fit.scaledW × fit.h in the fit's format (blue, green, red and an opaque or unused
-    // byte in memory), scaled from the fit's
-    // source part of a decoded planar YUV 4:2:0 picture, with the colours the renderer gives a YUV
-    // texture (BT.601, video range); null when the fit does not lie in the picture or on failure.
+    // byte in memory), scaled from the fit's source part of a decoded planar YUV 4:2:0 picture, with the
+    // colours the renderer gives a YUV texture (BT.601, video range); null when the fit does not lie in
+    // the picture or on failure.
     AVFrame* Scale(const AVFrame* decoded, const TPictureFit& fit);
+    // The decoded layouts Scale takes: planar YUV 4:2:0, of either range.
+    static bool Takes(int format);
 
 private:
     // The scaler for these sizes, made when they change.

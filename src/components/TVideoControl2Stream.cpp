@@ -35,11 +35,6 @@ std::string ErrorText(int code)
     av_strerror(code, text, sizeof(text));
     return text;
 }
-
-bool IsYuv420(int format)
-{
-    return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P;
-}
 } // namespace
 
 int TVideoControl2::LoadStreamVideo()
@@ -206,7 +201,7 @@ void TVideoControl2::PublishStreamPicture(AVFrame* decoded)
 {
     // Pictures of another layout or size are first made YUV 4:2:0 of the first size.
     const bool usable =
-        IsYuv420(decoded->format) && decoded->width == mCodecWidth && decoded->height == mCodecHeight;
+        TPictureScaler::Takes(decoded->format) && decoded->width == mCodecWidth && decoded->height == mCodecHeight;
     AVFrame* converted = usable ? nullptr : ConvertPicture(decoded);
     if (!usable && !converted)
         return;

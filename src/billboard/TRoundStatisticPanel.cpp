@@ -140,6 +140,7 @@ TRoundStatisticPanel::TRoundStatisticPanel(SDL_Renderer* pRenderer, int x, int y
     std::copy(std::begin(kNumberToPos), std::end(kNumberToPos), mNumberToPos);
     std::copy(std::begin(kPosToNumbers00), std::end(kPosToNumbers00), mPosToNumbers00);
     std::copy(std::begin(kNumberToPos00), std::end(kNumberToPos00), mNumberToPos00);
+    std::fill(std::begin(mLayerFrames), std::end(mLayerFrames), kNoFrame);
     if (kivra_sdl2::pApp)
         pLangMessages = dynamic_cast<TLangMessages*>(kivra_sdl2::pApp->GetModuleByName("LangMessages1"));
     if (kivra_sdl2::TParamMan* params = kivra_sdl2::GetParamManager())
@@ -460,11 +461,26 @@ void TRoundStatisticPanel::RenderLayer()
     SDL_SetRenderDrawColor(renderer, r, g, b, a);
     for (int n = 0; n < NumberCount(); ++n)
         if (pNumbersAnimation[n])
+        {
             pNumbersAnimation[n]->draw();
+            mLayerFrames[n] = pNumbersAnimation[n]->GetCurrentFrame();
+        }
     if (pInnerCircle)
         pInnerCircle->draw();
     onLayer.Restore();
     SDL_SetTextureBlendMode(mRotatingTexture, SDL_BLENDMODE_BLEND);
+}
+
+bool TRoundStatisticPanel::PillarsMoved()
+{
+    bool moved = false;
+    for (int n = 0; n < NumberCount(); ++n)
+        if (pNumbersAnimation[n])
+        {
+            pNumbersAnimation[n]->Advance();
+            moved = moved || pNumbersAnimation[n]->GetCurrentFrame() != mLayerFrames[n];
+        }
+    return moved;
 }
 
 void TRoundStatisticPanel::draw()
@@ -477,7 +493,10 @@ void TRoundStatisticPanel::draw()
         mDestRect.x = mOrigPosX + mpParent->getX();
         mDestRect.y = mOrigPosY + mpParent->getY();
     }
-    if (mRotatingTexture && !MyUtils::IsTime(mStartUpdateTime, kPillarAnimationTime, false))
+    // The pillars step on their own clocks while they animate; the layer is drawn again only when one
+    // of them shows another frame than the layer holds (a layer drawn again with the same pictures
+    // would redraw the whole turned disc on the screen for nothing).
+    if (mRotatingTexture && !MyUtils::IsTime(mStartUpdateTime, kPillarAnimationTime, false) && PillarsMoved())
         RenderLayer();
     if (pOuterCircleTexture)
         SDL_RenderCopy(GetRenderer(), pOuterCircleTexture, nullptr, &mDestRect);

@@ -39,7 +39,8 @@ public:
     // Builds the artwork, starts the turning and the refreshes and refreshes once; 0, or -1 when the
     // module "DBManager1" is missing (nothing is built then).
     int load() override;
-    // Ring, turning layer (re-rendered for 5 s after each refresh), then the labels and the centre.
+    // Ring, turning layer (re-rendered for 5 s after each refresh whenever a pillar steps), then the
+    // labels and the centre.
     void draw() override;
 
     // Asks for the statistics of the current wheel.
@@ -96,6 +97,8 @@ protected:
     void CreatePillars();
     // Draws the pillars and the inner disc afresh into the turning layer.
     void RenderLayer();
+    // Steps the pillars' clocks; true when one of them now shows another frame than the layer holds.
+    bool PillarsMoved();
 
     TDBManager* pDBMngr = nullptr;
     TLangMessages* pLangMessages = nullptr;
@@ -125,6 +128,9 @@ protected:
     std::vector<int> mWinNumbers;
     std::vector<int> mGameIDs;
     int pNumberCountDown[38] = {};
+    // The frame of each pillar the layer holds (kNoFrame: none drawn into it yet).
+    static constexpr int kNoFrame = -2;
+    int mLayerFrames[38];
     SDL_Texture* mRotatingTexture = nullptr;
     kivra_sdl2::TTimedTaskRef mRotationTask;
     TScreenRead<TRouletteBaseDBSrv, Statistics> mRead;

@@ -201,25 +201,33 @@ bool TSpriteAnimation::LoaderDone()
     return true;
 }
 
-void TSpriteAnimation::draw()
+void TSpriteAnimation::Advance()
 {
     if (!LoaderDone())
         return;
     const Uint32 now = MyUtils::GetTicks();
     if (mLastRefresh == 0)
         mLastRefresh = now;
+    if (!FinishPlaying() && !mSprites.empty())
+        StepClock(now);
+}
+
+void TSpriteAnimation::draw()
+{
+    if (!LoaderDone())
+        return;
+    if (FinishPlaying() || mSprites.empty())
+    {
+        ReleaseFullScreenTexture();
+        return;
+    }
+    Advance();
     SDL_Rect rect = mDestRect;
     if (mpParent)
     {
         rect.x = mpParent->getX() + static_cast<int>(mOrigPosX * mResizeFactorX);
         rect.y = mpParent->getY() + static_cast<int>(mOrigPosY * mResizeFactorY);
     }
-    if (FinishPlaying() || mSprites.empty())
-    {
-        ReleaseFullScreenTexture();
-        return;
-    }
-    StepClock(now);
 
     const int count = static_cast<int>(mSprites.size());
     if (mCurrentFrame >= 0 && mCurrentFrame < count)

@@ -60,6 +60,9 @@ public:
 
     // Advances the frame clock and draws the current frame; never blocks.
     void draw() override;
+    // Advances the frame clock to now as a draw does, without drawing (the frame a draw now would show
+    // is then GetCurrentFrame()); never blocks.
+    void Advance();
 
     // Clamps the frame to the frames present (-1 without frames) and makes it the destination; with
     // animate false also the current frame at once.

@@ -8,6 +8,7 @@
 #include "MyUtilsImages.h"
 #include "TActionHandler.h"
 #include "TAppGuiModule.h"
+#include "TFrameRecorder.h"
 #include "TGlyphLabel.h"
 #include "TRNGManager.h"
 #include "TRouletteBaseDBSrv.h"
@@ -433,6 +434,47 @@ TEST_F(StatisticPanelTest, PillarsStopAnimatingFiveSecondsAfterARefresh)
     DrawOnBlack();
     EXPECT_EQ(100, loaded.Pillar(5)->GetCurrentFrame());
     EXPECT_EQ(40, loaded.Pillar(17)->GetCurrentFrame());
+}
+
+// Within the 5 s after a refresh the layer is drawn again only while a pillar steps: once they all
+// stand, a frame of the standing disc holds the same draws as the one before (the screen's recorder
+// leaves it alone); a refresh that moves a pillar has it drawn again.
+TEST_F(StatisticPanelTest, TheLayerIsDrawnAgainOnlyWhileAPillarSteps)
+{
+    StartWheel();
+    Rounds({17, 17, 5});
+    TestPanel& loaded = Load();
+    auto& recorder = kivra_sdl2::TFrameRecorder::Instance();
+    // True when the frame differs from the one before.
+    auto frameChanged = [&] {
+        clock.Advance(20);
+        recorder.Begin(mWindow->renderer(), nullptr);
+        DrawOnBlack();
+        return recorder.Finish();
+    };
+    frameChanged();
+    clock.Advance(80);
+    EXPECT_TRUE(frameChanged()) << "the pillars grow";
+    DrawFor(4200);
+    ASSERT_EQ(100, loaded.Pillar(17)->GetCurrentFrame());
+    frameChanged();
+    EXPECT_FALSE(frameChanged()) << "the pillars stand, 4.3 s after the refresh";
+    EXPECT_FALSE(frameChanged());
+
+    Rounds(Repeat(5, 4));
+    Refresh();
+    ASSERT_EQ(100, loaded.Level(5));
+    clock.Advance(80);
+    EXPECT_TRUE(frameChanged());
+    const int growing = loaded.Pillar(5)->GetCurrentFrame();
+    EXPECT_GT(growing, 50);
+    DrawFor(3000);
+    EXPECT_EQ(100, loaded.Pillar(5)->GetCurrentFrame());
+    frameChanged();
+    EXPECT_FALSE(frameChanged());
+    // The standing layer is the picture of the pillars at their levels.
+    EXPECT_EQ(ToString(PillarColour(100)), ToString(AlongRay(TRoundStatisticPanel::PillarAngle(5, false), 360)));
+    EXPECT_EQ(ToString(PillarColour(40)), ToString(AlongRay(TRoundStatisticPanel::PillarAngle(17, false), 160)));
 }
 
 TEST_F(StatisticPanelTest, DoubleZeroWheelHas38PillarsAndItsOwnArtwork)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sys/wait.h>
 
 #include <chrono>
@@ -188,13 +190,13 @@ struct TRound
     int StruckLevel = 0;   // 1 to 3 for the level reported won in this round, 0 none
 };
 
-// The first rounds of a simulator with three jackpot levels struck every third round, each read in
-// its result phase.
-std::vector<TRound> PlayRounds(const std::string& seed, int rounds)
+// The first rounds of a simulator with three jackpot levels struck every `winEvery` round (every
+// third by default), each read in its result phase.
+std::vector<TRound> PlayRounds(const std::string& seed, int rounds, const std::string& winEvery = "3")
 {
     TWheelSim sim({"--manual-clock", "--start-ms", kPhaseMs, "--open-ms", kPhaseMs, "--bets-ms", kPhaseMs, "--closed-ms",
                    kPhaseMs, "--spin-ms", kPhaseMs, "--result-ms", kPhaseMs, "--finish-ms", kPhaseMs, "--jackpot-levels",
-                   "3", "--jackpot-win-every", "3", "--seed", seed});
+                   "3", "--jackpot-win-every", winEvery, "--seed", seed});
     std::vector<TRound> played;
     if (!sim.Running())
         return played;
@@ -266,6 +268,26 @@ TEST(WheelSim, StruckRoundsWinEveryLevelInTurnFromARoundTheSeedChooses)
         firstStruck.insert(first);
     }
     EXPECT_GT(firstStruck.size(), 1u) << "the hall does not always open with the same struck round";
+}
+
+// "never" plays jackpot rounds that are never won: where the ball would find the lucky number by
+// chance (as it does with a count of 0) it falls into another pocket.
+TEST(WheelSim, JackpotRoundsThatAreNeverWon)
+{
+    auto struck = [](const std::vector<TRound>& played) {
+        return std::count_if(played.begin(), played.end(), [](const TRound& r) { return r.StruckLevel > 0; });
+    };
+    const std::vector<TRound> byChance = PlayRounds("1", 80, "0");
+    const std::vector<TRound> never = PlayRounds("1", 80, "never");
+    ASSERT_EQ(80u, byChance.size());
+    ASSERT_EQ(80u, never.size());
+    EXPECT_GT(struck(byChance), 0) << "this seed's rounds find a lucky number by chance";
+    EXPECT_EQ(0, struck(never));
+    int moved = 0;
+    for (size_t r = 0; r < never.size(); ++r)
+        if (never[r].Number != byChance[r].Number)
+            ++moved;
+    EXPECT_EQ(struck(byChance), moved) << "only the rounds won by chance play another number";
 }
 
 TEST(WheelSim, RefusesToListenOutsideLoopback)

@@ -154,6 +154,11 @@ void TWheelGame::StartRound()
         mJackpotGame = mStrikes++ % mPlayedLevels + 1;
         mWinNumber = mLuckyNumber;
     }
+    else if (mJackpotGame > 0 && mOptions.JackpotWinEvery < 0 && mWinNumber == mLuckyNumber)
+    {
+        // A hall that never wins: the ball falls into the next pocket.
+        mWinNumber = (mWinNumber + 1) % (mOptions.DoubleZero ? 38 : 37);
+    }
     RefreshJackpots();
 }
 

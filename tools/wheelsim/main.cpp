@@ -9,7 +9,9 @@
 // Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c> seed=<s>",
 // on standard output. The seed (1 to 100000000) decides the numbers, the lucky numbers and which
 // rounds strike which jackpot level: without --seed (or with --seed 0) each run draws a new one, and
-// --seed with the printed one plays the same rounds again. The access password that the privileged methods must carry is read from the
+// --seed with the printed one plays the same rounds again. --jackpot-win-every N strikes every N-th
+// jackpot round; 0 leaves the lucky number to chance, and "never" never lets the ball find it.
+// The access password that the privileged methods must carry is read from the
 // environment variable WHEELSIM_ACCESS_PASSWORD (no check when it is unset or empty).
 // With --db-server and --db-path every game and the jackpots are kept in that game database under
 // the wheel's identifier, as the hall's controller keeps them; the login is taken from ISC_USER and
@@ -49,7 +51,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: wheelsim [--address 127.x.x.x] [--port N] [--control-port N] [--start-ms N] [--open-ms N]\n"
                  "                [--bets-ms N] [--closed-ms N] [--spin-ms N] [--result-ms N] [--finish-ms N]\n"
-                 "                [--jackpot-levels 0-3] [--jackpot-win-every N] [--seed N] [--double-zero]\n"
+                 "                [--jackpot-levels 0-3] [--jackpot-win-every N|never] [--seed N] [--double-zero]\n"
                  "                [--manual-clock] [--video-url URL]\n"
                  "                [--db-server 127.x.x.x[/port] --db-path ALIAS_OR_FILE [--wheel-id ID]]\n"
                  "                [--stamp-file PATH]\n"
@@ -108,6 +110,11 @@ int main(int argc, char** argv)
             ok = ReadInt(argc, argv, i, options.ResultMs);
         else if (arg == "--finish-ms")
             ok = ReadInt(argc, argv, i, options.FinishMs);
+        else if (arg == "--jackpot-win-every" && i + 1 < argc && std::string(argv[i + 1]) == "never")
+        {
+            options.JackpotWinEvery = -1;
+            ++i;
+        }
         else if (arg == "--jackpot-win-every")
             ok = ReadInt(argc, argv, i, options.JackpotWinEvery);
         else if (arg == "--seed")

@@ -192,11 +192,15 @@ struct TRound
 
 // The first rounds of a simulator with three jackpot levels struck every `winEvery` round (every
 // third by default), each read in its result phase.
-std::vector<TRound> PlayRounds(const std::string& seed, int rounds, const std::string& winEvery = "3")
+std::vector<TRound> PlayRounds(const std::string& seed, int rounds, const std::string& winEvery = "3",
+                               const std::vector<std::string>& more = {})
 {
-    TWheelSim sim({"--manual-clock", "--start-ms", kPhaseMs, "--open-ms", kPhaseMs, "--bets-ms", kPhaseMs, "--closed-ms",
-                   kPhaseMs, "--spin-ms", kPhaseMs, "--result-ms", kPhaseMs, "--finish-ms", kPhaseMs, "--jackpot-levels",
-                   "3", "--jackpot-win-every", winEvery, "--seed", seed});
+    std::vector<std::string> args{"--manual-clock", "--start-ms", kPhaseMs, "--open-ms", kPhaseMs, "--bets-ms",
+                                  kPhaseMs, "--closed-ms", kPhaseMs, "--spin-ms", kPhaseMs, "--result-ms", kPhaseMs,
+                                  "--finish-ms", kPhaseMs, "--jackpot-levels", "3", "--jackpot-win-every", winEvery,
+                                  "--seed", seed};
+    args.insert(args.end(), more.begin(), more.end());
+    TWheelSim sim(args);
     std::vector<TRound> played;
     if (!sim.Running())
         return played;
@@ -268,6 +272,21 @@ TEST(WheelSim, StruckRoundsWinEveryLevelInTurnFromARoundTheSeedChooses)
         firstStruck.insert(first);
     }
     EXPECT_GT(firstStruck.size(), 1u) << "the hall does not always open with the same struck round";
+}
+
+// --first-strike has the first struck round play for that level whatever the seed, and the levels
+// follow in turn.
+TEST(WheelSim, TheFirstStruckRoundPlaysForTheLevelAskedFor)
+{
+    for (const char* seed : {"1", "2", "3", "4", "5", "6"})
+        for (int level = 1; level <= 3; ++level)
+        {
+            SCOPED_TRACE(std::string("seed ") + seed + ", level " + std::to_string(level));
+            const std::vector<TRound> played = PlayRounds(seed, 3, "1", {"--first-strike", std::to_string(level)});
+            ASSERT_EQ(3u, played.size());
+            for (int r = 0; r < 3; ++r)
+                EXPECT_EQ((level - 1 + r) % 3 + 1, played[static_cast<size_t>(r)].StruckLevel) << "round " << r;
+        }
 }
 
 // "never" plays jackpot rounds that are never won: where the ball would find the lucky number by

@@ -61,6 +61,8 @@ TWheelGame::TWheelGame(const TWheelGameOptions& options) : mOptions(options), mR
     // The first struck round is any of the first n, so that the hall does not open with a win.
     mRoundsBeforeWin = mOptions.JackpotWinEvery > 0 ? static_cast<int>(Random() % mOptions.JackpotWinEvery) : 0;
     mStrikes = static_cast<int>(Random() % kMaxPlayed);
+    if (mOptions.FirstStrike > 0)
+        mStrikes = mOptions.FirstStrike - 1;
     for (int k = 0; k < kLevels; ++k)
     {
         mLevels[k].PotCents = kStartPots[k];

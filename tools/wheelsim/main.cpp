@@ -2,8 +2,8 @@
 //
 //   wheelsim [--address 127.0.0.1] [--port 6600] [--control-port 0] [--start-ms 1000] [--open-ms 1000]
 //            [--bets-ms 20000] [--closed-ms 3000] [--spin-ms 4000] [--result-ms 5000] [--finish-ms 2000]
-//            [--jackpot-levels 3] [--jackpot-win-every 4] [--seed N] [--double-zero] [--manual-clock]
-//            [--video-url URL] [--db-server 127.0.0.1/3050 --db-path ALIAS_OR_FILE [--wheel-id WHEEL_1]]
+//            [--jackpot-levels 3] [--jackpot-win-every 4] [--first-strike 1] [--seed N] [--double-zero]
+//            [--manual-clock] [--video-url URL] [--db-server 127.0.0.1/3050 --db-path ALIAS_OR_FILE [--wheel-id WHEEL_1]]
 //            [--stamp-file PATH]
 //
 // Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c> seed=<s>",
@@ -11,8 +11,9 @@
 // rounds strike which jackpot level: without --seed (or with --seed 0) each run draws a new one, and
 // --seed with the printed one plays the same rounds again. --jackpot-win-every N strikes every N-th
 // jackpot round; 0 leaves the lucky number to chance, and "never" never lets the ball find it.
-// The access password that the privileged methods must carry is read from the
-// environment variable WHEELSIM_ACCESS_PASSWORD (no check when it is unset or empty).
+// --first-strike L (1 to 3) has the first struck round play for level L instead of the seed's choice.
+// The access password that the privileged methods must carry is read from the environment variable
+// WHEELSIM_ACCESS_PASSWORD (no check when it is unset or empty).
 // With --db-server and --db-path every game and the jackpots are kept in that game database under
 // the wheel's identifier, as the hall's controller keeps them; the login is taken from ISC_USER and
 // ISC_PASSWORD in the environment, and the levels played from the database's JACKPOT_ENABLE.
@@ -51,8 +52,8 @@ void Usage()
     std::fprintf(stderr,
                  "usage: wheelsim [--address 127.x.x.x] [--port N] [--control-port N] [--start-ms N] [--open-ms N]\n"
                  "                [--bets-ms N] [--closed-ms N] [--spin-ms N] [--result-ms N] [--finish-ms N]\n"
-                 "                [--jackpot-levels 0-3] [--jackpot-win-every N|never] [--seed N] [--double-zero]\n"
-                 "                [--manual-clock] [--video-url URL]\n"
+                 "                [--jackpot-levels 0-3] [--jackpot-win-every N|never] [--first-strike 1-3]\n"
+                 "                [--seed N] [--double-zero] [--manual-clock] [--video-url URL]\n"
                  "                [--db-server 127.x.x.x[/port] --db-path ALIAS_OR_FILE [--wheel-id ID]]\n"
                  "                [--stamp-file PATH]\n"
                  "  the database login comes from ISC_USER and ISC_PASSWORD\n");
@@ -121,6 +122,8 @@ int main(int argc, char** argv)
             ok = ReadInt(argc, argv, i, seed);
         else if (arg == "--jackpot-levels")
             ok = ReadInt(argc, argv, i, options.JackpotLevels) && options.JackpotLevels <= TWheelGame::kMaxPlayed;
+        else if (arg == "--first-strike")
+            ok = ReadInt(argc, argv, i, options.FirstStrike) && options.FirstStrike <= TWheelGame::kMaxPlayed;
         else if (arg == "--double-zero")
             options.DoubleZero = true;
         else if (arg == "--manual-clock")

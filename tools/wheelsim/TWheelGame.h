@@ -27,7 +27,8 @@ struct TWheelGameOptions
     int ResultMs = 5000;       // phase 35, win number shown
     int FinishMs = 2000;       // phase 40, finishing
     int JackpotLevels = 3;     // levels played without a game database (with one: its JACKPOT_ENABLE)
-    int JackpotWinEvery = 4;   // every n-th round the ball finds the lucky number; 0: only by chance; below 0: never ("never" on the command line)
+    // Every n-th round the ball finds the lucky number; 0: only by chance; below 0: never.
+    int JackpotWinEvery = 4;
     int FirstStrike = 0;       // the level (1 to 3) the first struck round plays for; 0: the seed's choice
     unsigned Seed = 1;         // the same seed plays the same numbers, lucky numbers and struck levels
     bool DoubleZero = false;

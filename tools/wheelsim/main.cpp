@@ -3,8 +3,8 @@
 //   wheelsim [--address 127.0.0.1] [--port 6600] [--control-port 0] [--start-ms 1000] [--open-ms 1000]
 //            [--bets-ms 20000] [--closed-ms 3000] [--spin-ms 4000] [--result-ms 5000] [--finish-ms 2000]
 //            [--jackpot-levels 3] [--jackpot-win-every 4] [--first-strike 1] [--seed N] [--double-zero]
-//            [--manual-clock] [--video-url URL] [--db-server 127.0.0.1/3050 --db-path ALIAS_OR_FILE [--wheel-id WHEEL_1]]
-//            [--stamp-file PATH]
+//            [--manual-clock] [--video-url URL]
+//            [--db-server 127.0.0.1/3050 --db-path ALIAS_OR_FILE [--wheel-id WHEEL_1]] [--stamp-file PATH]
 //
 // Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c> seed=<s>",
 // on standard output. The seed (1 to 100000000) decides the numbers, the lucky numbers and which

@@ -73,6 +73,12 @@ TestWindow::~TestWindow()
         SDL_DestroyWindow(mWindow);
 }
 
+bool DrawsWithOpenGl(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    return renderer && SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "opengl") == 0;
+}
+
 SDL_Color ReadPixel(SDL_Renderer* renderer, int x, int y)
 {
     Uint32 pixel = 0;

@@ -46,6 +46,8 @@ private:
     SDL_Renderer* mRenderer = nullptr;
 };
 
+// Whether the renderer is SDL's OpenGL one (under Xvfb, on Mesa's software GL).
+bool DrawsWithOpenGl(SDL_Renderer* renderer);
 // The pixel at (x, y) of the renderer's current target.
 SDL_Color ReadPixel(SDL_Renderer* renderer, int x, int y);
 // The pixel at (x, y) of a render-target texture; the renderer's target is left as it was.

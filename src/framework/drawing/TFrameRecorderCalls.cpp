@@ -1,17 +1,20 @@
 // The program's SDL render calls as the frame recorder sees them: the linker sends every call of
 // these functions from the program's own code here (--wrap, see src/CMakeLists.txt); each reaches
 // SDL as __real_<name>, now or, when the recorder keeps it, when the frame is drawn. Each is checked
-// to come from the draw thread first (debug builds).
+// to come from the draw thread first (debug builds). A texture the program makes gets the window's
+// pixel layout here (TTextureStorage).
 
 #include "TDrawThread.h"
 #include "TFrameRecorderHooks.h"
 #include "TFrameRecorderSdl.h"
 #include "TLoopBeats.h"
+#include "TTextureStorage.h"
 
 using kivra_sdl2::TDrawThread;
 using kivra_sdl2::TFrameRecorder;
 using kivra_sdl2::TFrameRecorderHooks;
 using kivra_sdl2::TLoopBeats;
+using kivra_sdl2::TTextureStorage;
 
 namespace
 {
@@ -244,12 +247,22 @@ void __wrap_SDL_UnlockTexture(SDL_Texture* texture)
     __real_SDL_UnlockTexture(texture);
 }
 
+SDL_Texture* __wrap_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h)
+{
+    SDL_Texture* texture = __real_SDL_CreateTexture(renderer, format, access, w, h);
+    TTextureStorage::LikeWindow(renderer, texture, nullptr);
+    return texture;
+}
+
 SDL_Texture* __wrap_SDL_CreateTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface)
 {
     TFrameRecorderHooks recorder = Recorder();
     SDL_Texture* texture = __real_SDL_CreateTextureFromSurface(renderer, surface);
     if (texture)
+    {
+        TTextureStorage::LikeWindow(renderer, texture, surface);
         recorder.TextureMade(texture, surface);
+    }
     return texture;
 }
 

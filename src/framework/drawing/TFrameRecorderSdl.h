@@ -39,6 +39,7 @@ int __real_SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, cons
                                 const Uint8* u, int uPitch, const Uint8* v, int vPitch);
 int __real_SDL_LockTexture(SDL_Texture* texture, const SDL_Rect* rect, void** pixels, int* pitch);
 void __real_SDL_UnlockTexture(SDL_Texture* texture);
+SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
 SDL_Texture* __real_SDL_CreateTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface);
 void __real_SDL_DestroyTexture(SDL_Texture* texture);
 void __real_SDL_DestroyRenderer(SDL_Renderer* renderer);

@@ -111,9 +111,7 @@ protected:
         ASSERT_TRUE(session.ok());
         renderer = window.renderer();
         ASSERT_NE(renderer, nullptr);
-        SDL_RendererInfo info;
-        SDL_GetRendererInfo(renderer, &info);
-        gl = std::strcmp(info.name, "opengl") == 0;
+        gl = DrawsWithOpenGl(renderer);
         from = Target(SDL_PIXELFORMAT_ARGB8888, 7);
         under = Target(SDL_PIXELFORMAT_ARGB8888, 11);
         into = Target(SDL_PIXELFORMAT_ARGB8888, 0);

@@ -34,7 +34,6 @@ const std::map<std::string, std::string> kUnwrappedAllowed = {
     {"SDL_SetTextureBlendMode", "read when a copy is kept"},
     {"SDL_SetTextureColorMod", "read when a copy is kept"},
     {"SDL_SetTextureScaleMode", "read when a copy is kept"},
-    {"SDL_CreateTexture", "a new texture's pixels count as unknown until it is drawn into"},
 };
 
 std::string ReadFile(const fs::path& path)

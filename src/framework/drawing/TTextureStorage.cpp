@@ -1,0 +1,114 @@
+#include "TTextureStorage.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace kivra_sdl2
+{
+
+namespace
+{
+// The formats SDL's GL renderer uploads as BGRA words (the ones it draws from a stand-in texture of ARGB8888
+// included).
+bool UploadsBgraWords(Uint32 format)
+{
+    return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888 ||
+           format == SDL_PIXELFORMAT_RGBA8888 || format == SDL_PIXELFORMAT_BGRA8888;
+}
+
+bool OnLlvmpipe(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
+        return false;
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name && std::strstr(name, "llvmpipe");
+}
+
+// Whether SDL made the texture from the surface's own pixels, as they are: a surface of the texture's
+// format and size, whose pixels lie in memory, without a colour key (which SDL turns into transparency).
+bool UploadedAsItIs(const SDL_Surface* surface, Uint32 format, int w, int h)
+{
+    return surface->format && surface->format->format == format && surface->w == w && surface->h == h &&
+           !SDL_MUSTLOCK(surface) && surface->pixels && surface->pitch % 4 == 0 &&
+           !SDL_HasColorKey(const_cast<SDL_Surface*>(surface)) &&
+           (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888);
+}
+
+// GL's pixel store, set for rows of whole pixels one after the other, and put back as SDL left it.
+class PlainRows
+{
+public:
+    PlainRows()
+    {
+        for (size_t i = 0; i < kCount; ++i)
+        {
+            glGetIntegerv(kNames[i], &mSaved[i]);
+            glPixelStorei(kNames[i], kPlain[i]);
+        }
+    }
+    ~PlainRows()
+    {
+        for (size_t i = 0; i < kCount; ++i)
+            glPixelStorei(kNames[i], mSaved[i]);
+    }
+    PlainRows(const PlainRows&) = delete;
+    PlainRows& operator=(const PlainRows&) = delete;
+
+private:
+    static constexpr size_t kCount = 6;
+    static constexpr GLenum kNames[kCount] = {GL_UNPACK_ROW_LENGTH,  GL_UNPACK_ALIGNMENT, GL_UNPACK_SKIP_ROWS,
+                                              GL_UNPACK_SKIP_PIXELS, GL_PACK_ROW_LENGTH,  GL_PACK_ALIGNMENT};
+    static constexpr GLint kPlain[kCount] = {0, 4, 0, 0, 0, 4};
+    GLint mSaved[kCount] = {};
+};
+} // namespace
+
+void TTextureStorage::LikeWindow(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Surface* from)
+{
+    Uint32 format = 0;
+    int w = 0, h = 0;
+    if (!texture || SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0 || !UploadsBgraWords(format) || w <= 0 ||
+        h <= 0)
+        return;
+    // Binding the texture makes its renderer's context current; SDL binds again when it draws.
+    if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0)
+        return;
+    GLint name = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+    if (name != 0 && OnLlvmpipe(renderer))
+    {
+        PlainRows rows;
+        std::vector<uint32_t> held;
+        const void* pixels = nullptr;
+        if (from && UploadedAsItIs(from, format, w, h))
+        {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, from->pitch / 4);
+            pixels = from->pixels;
+        }
+        else if (from)
+        {
+            held.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+            glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, held.data());
+            pixels = held.data();
+        }
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    }
+    SDL_GL_UnbindTexture(texture);
+}
+
+bool TTextureStorage::IsLikeWindow(SDL_Texture* texture)
+{
+    if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0)
+        return false;
+    GLint internal = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &internal);
+    SDL_GL_UnbindTexture(texture);
+    return internal == GL_RGBA;
+}
+
+} // namespace kivra_sdl2

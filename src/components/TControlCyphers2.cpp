@@ -316,9 +316,12 @@ void TControlCyphers2::AdvanceFrames()
 void TControlCyphers2::PrepareTargetTexture()
 {
     CheckDrawThread();
-    DestroyTexture(mTargetTexture);
     if (mDisplayedNumber < 0)
+    {
+        DestroyTexture(mTargetTexture);
+        mComposedFrom.clear();
         return;
+    }
     SDL_Renderer* renderer = GetRenderer();
 
     const int D = mDecimalPlaces;
@@ -339,6 +342,13 @@ void TControlCyphers2::PrepareTargetTexture()
 
     const int W = (L + 1) * cw + pw + G2 * (L + 1 - D - N) + Gd2 * (D - 1) + dw * N + kw * K + sw;
     const int H = K == 1 ? ch + kh / 3 : ch;
+    // A number standing still keeps its picture: composed again, it would be a new texture at every
+    // frame, and the screen would be drawn and shown again for it at every frame.
+    std::vector<int64_t> from = CompositionOf(L, {D, N, W, H, pw, ph, sw, sh, G2, Gd2});
+    if (mTargetTexture && !from.empty() && from == mComposedFrom)
+        return;
+    DestroyTexture(mTargetTexture);
+    mComposedFrom.clear();
     SDL_Texture* scratch = NewTarget(renderer, W, H);
     if (!scratch)
         return;
@@ -411,8 +421,41 @@ void TControlCyphers2::PrepareTargetTexture()
         SDL_SetTextureAlphaMod(mTargetTexture, mTransparent ? kTransparentAlpha : 255);
         mTargetW = W - x;
         mTargetH = H;
+        mComposedFrom.swap(from);
     }
     DestroyTexture(scratch);
+}
+
+std::vector<int64_t> TControlCyphers2::CompositionOf(int length, std::initializer_list<int> layout) const
+{
+    // A prefix or suffix handed in is its owner's to draw into: its picture may change under the same
+    // texture, so a number with one is composed at every frame.
+    if ((mpPrefix && !mOwnsPrefix) || (mpSuffix && !mOwnsSuffix))
+        return {};
+    auto address = [](const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); };
+    std::vector<int64_t> from{mDisplayedNumber,
+                              mAffixChanges,
+                              mTransparent ? 1 : 0,
+                              kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR ? 1 : 0,
+                              address(mpPrefix),
+                              address(mpSuffix),
+                              address(mDotTexture),
+                              address(mCommaTexture),
+                              mCypherWidth,
+                              mCypherHeight,
+                              mDotWidth,
+                              mDotHeight,
+                              mCommaWidth,
+                              mCommaHeight};
+    from.insert(from.end(), layout.begin(), layout.end());
+    const int digits = std::min(length, static_cast<int>(CypherList.size()));
+    for (int i = 0; i < digits; ++i)
+    {
+        TCypher* cypher = CypherList[CypherList.size() - 1 - static_cast<size_t>(i)];
+        const SDL_Rect window = cypher->getSrcRect();
+        from.insert(from.end(), {address(cypher->GetTargetTexture()), window.x, window.y, window.w, window.h});
+    }
+    return from;
 }
 
 SDL_Rect TControlCyphers2::PlaceComposed(int x, int y)
@@ -482,6 +525,8 @@ void TControlCyphers2::draw()
 
 void TControlCyphers2::ReplaceOwnTexture(SDL_Texture*& slot, bool& owned, SDL_Texture* texture, bool takeOwnership)
 {
+    // (A new texture may come at the address of the one it replaces.)
+    ++mAffixChanges;
     if (owned && slot != texture)
         DestroyTexture(slot);
     slot = texture;

@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,9 @@ private:
     SDL_Texture* RenderWithGlyphFont(const std::string& text, int width, const std::string& labelName);
     // The text forms of SetPrefix (prefix true) and SetSuffix.
     void SetAffixText(const std::string& text, const std::string& glyphFontXML, bool prefix);
+    // What the composed picture is made of (with the sizes and places in `layout`): the same for the
+    // same picture; empty when that cannot be told.
+    std::vector<int64_t> CompositionOf(int length, std::initializer_list<int> layout) const;
     // Where the composed number goes inside the rectangle whose top-left corner is (x, y).
     SDL_Rect PlaceComposed(int x, int y);
     void CheckDrawThread() const;
@@ -95,6 +99,9 @@ private:
     std::string mCyphreImageFileName;
     kivra_sdl2::TTimedTaskRef pTask;
     SDL_Texture* mTargetTexture = nullptr;
+    // What mTargetTexture was composed of (see CompositionOf).
+    std::vector<int64_t> mComposedFrom;
+    int64_t mAffixChanges = 0;
     SDL_Texture* mDotTexture = nullptr;
     SDL_Texture* mCommaTexture = nullptr;
     SDL_Texture* mpPrefix = nullptr;

@@ -2,6 +2,7 @@
 
 #include "TApplication.h"
 #include "TBitmapFont.h"
+#include "TFrameRecorder.h"
 
 #include "ComponentWindow.h"
 #include "InMemoryParamMan.h"
@@ -645,4 +646,47 @@ TEST(CounterThreads, ComposingOffTheDrawThreadIsFatal)
     EXPECT_EXIT(counter.PrepareTargetTexture(), ::testing::KilledBySignal(SIGABRT), "Error: signal 6:");
     EXPECT_EXIT(counter.SetPrefix("1", kBlockFont), ::testing::KilledBySignal(SIGABRT), "Error: signal 6:");
     EXPECT_EXIT(counter.SetSuffix("1", kBlockFont), ::testing::KilledBySignal(SIGABRT), "Error: signal 6:");
+}
+
+// A counter standing on its number gives the same frame again (the screen's recorder leaves it alone);
+// a step of its roll, a new number and a new prefix are drawn. A prefix handed in is its owner's to
+// draw into: with one, every frame is composed again.
+TEST_F(CounterTest, AStandingNumberLeavesTheFrameAsItWas)
+{
+    auto counter = MakeCounter(9);
+    counter->SetValue(1234, true);
+    counter->drawLogic();
+    auto& recorder = kivra_sdl2::TFrameRecorder::Instance();
+    // True when the frame differs from the one before.
+    auto frameChanged = [&] {
+        recorder.Begin(Renderer(), nullptr);
+        ClearToBlack();
+        counter->drawLogic();
+        counter->draw();
+        return recorder.Finish();
+    };
+    frameChanged();
+    EXPECT_FALSE(frameChanged()) << "the same number";
+    EXPECT_FALSE(frameChanged()) << "still the same number";
+    counter->SetValueAnimate(1299);
+    int rolled = 0;
+    for (int frame = 0; frame < 10; ++frame)
+        rolled += frameChanged() ? 1 : 0;
+    EXPECT_GE(rolled, 8) << "the roll toward the new number";
+    RollUntil(*counter, 1299);
+    ASSERT_EQ(1299, counter->DisplayedNumber());
+    frameChanged();
+    EXPECT_FALSE(frameChanged()) << "standing on the new number";
+    counter->SetPrefix("1", kBlockFont);
+    EXPECT_TRUE(frameChanged()) << "a prefix";
+    EXPECT_FALSE(frameChanged()) << "standing with its prefix";
+    EXPECT_EQ("#12,99", Shown(*counter));
+
+    SDL_Texture* sign = MakeSolidTexture(Renderer(), 8, 30, SDL_Color{255, 0, 0, 255});
+    ASSERT_NE(nullptr, sign);
+    counter->SetPrefix(sign);
+    frameChanged();
+    EXPECT_TRUE(frameChanged()) << "a prefix handed in";
+    counter->SetPrefix(nullptr);
+    SDL_DestroyTexture(sign);
 }

@@ -113,6 +113,15 @@ bool CanMove(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const
 }
 } // namespace
 
+bool TDrawBatches::OnLlvmpipe(SDL_Renderer* renderer)
+{
+    SDL_RendererInfo info;
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
+        return false;
+    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name && std::strstr(name, "llvmpipe");
+}
+
 bool TDrawBatches::IsPlainCopy(SDL_Texture* texture, double angle, SDL_RendererFlip flip)
 {
     Uint32 format = 0;
@@ -140,8 +149,7 @@ bool TDrawBatches::Batches(SDL_Renderer* renderer)
         }
         if (!FlushToGl(renderer))
             return false; // asked again once the context is known to be this renderer's
-        const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        mSoftware = name && std::strstr(name, "llvmpipe");
+        mSoftware = OnLlvmpipe(renderer);
         mKnown = true;
     }
     return mSoftware;

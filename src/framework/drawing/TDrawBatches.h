@@ -24,6 +24,8 @@ namespace kivra_sdl2
 class TDrawBatches
 {
 public:
+    // Whether the renderer is SDL's OpenGL one on llvmpipe; its GL context must be current.
+    static bool OnLlvmpipe(SDL_Renderer* renderer);
     // Whether llvmpipe can draw such a copy the fast way: upright and not mirrored, from a texture
     // of packed pixels.
     static bool IsPlainCopy(SDL_Texture* texture, double angle, SDL_RendererFlip flip);

@@ -1,10 +1,11 @@
 #include "TTextureStorage.h"
 
+#include "TDrawBatches.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 namespace kivra_sdl2
@@ -18,15 +19,6 @@ bool UploadsBgraWords(Uint32 format)
 {
     return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888 ||
            format == SDL_PIXELFORMAT_RGBA8888 || format == SDL_PIXELFORMAT_BGRA8888;
-}
-
-bool OnLlvmpipe(SDL_Renderer* renderer)
-{
-    SDL_RendererInfo info;
-    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || std::strcmp(info.name, "opengl") != 0)
-        return false;
-    const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    return name && std::strstr(name, "llvmpipe");
 }
 
 // Whether SDL made the texture from the surface's own pixels, as they are: a surface of the texture's
@@ -80,7 +72,7 @@ void TTextureStorage::LikeWindow(SDL_Renderer* renderer, SDL_Texture* texture, c
         return;
     GLint name = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
-    if (name != 0 && OnLlvmpipe(renderer))
+    if (name != 0 && TDrawBatches::OnLlvmpipe(renderer))
     {
         PlainRows rows;
         std::vector<uint32_t> held;

@@ -54,11 +54,12 @@ const FramebufferFunctions& Framebuffers()
     return functions;
 }
 
-// The GL name of a packed-pixel texture of SDL's GL renderer (0: not a plain 2D texture). Binding it
-// makes the renderer's context current; SDL forgets its own binding and binds again when it draws.
-GLuint GlTextureOf(SDL_Texture* texture)
+// The GL name of a packed-pixel texture of SDL's GL renderer (0: not a plain 2D texture), and how much
+// of GL's 0..1 across and down SDL's pixels of it take. Binding it makes the renderer's context
+// current; SDL forgets its own binding and binds again when it draws.
+GLuint GlTextureOf(SDL_Texture* texture, float* across = nullptr, float* down = nullptr)
 {
-    if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0)
+    if (SDL_GL_BindTexture(texture, across, down) != 0)
         return 0;
     GLint name = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
@@ -66,15 +67,19 @@ GLuint GlTextureOf(SDL_Texture* texture)
     return static_cast<GLuint>(name);
 }
 
+bool IsUntinted(SDL_Texture* texture)
+{
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    return SDL_GetTextureColorMod(texture, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255 &&
+           SDL_GetTextureAlphaMod(texture, &a) == 0 && a == 255;
+}
+
 bool IsUntouchedCopy(SDL_Texture* texture)
 {
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_ScaleMode scale = SDL_ScaleModeLinear;
-    Uint8 r = 0, g = 0, b = 0, a = 0;
     return SDL_GetTextureBlendMode(texture, &blend) == 0 && blend == SDL_BLENDMODE_NONE &&
-           SDL_GetTextureScaleMode(texture, &scale) == 0 && scale == SDL_ScaleModeNearest &&
-           SDL_GetTextureColorMod(texture, &r, &g, &b) == 0 && r == 255 && g == 255 && b == 255 &&
-           SDL_GetTextureAlphaMod(texture, &a) == 0 && a == 255;
+           SDL_GetTextureScaleMode(texture, &scale) == 0 && scale == SDL_ScaleModeNearest && IsUntinted(texture);
 }
 
 // The format and size of the renderer's target: the texture `into`, or the window when null.
@@ -87,16 +92,16 @@ bool TargetShape(SDL_Renderer* renderer, SDL_Texture* into, Uint32* format, int*
     return window && SDL_GetRendererOutputSize(renderer, w, h) == 0;
 }
 
-// Whether SDL's copy of `source` of `from` to `destination` (of the same size) of the renderer's
-// target `into` (a texture, or the window when null) only moves pixels.
-bool CanMove(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const SDL_Rect& source,
-             const SDL_Rect& destination)
+// Whether SDL's copy of `source` of `from` to `destination` of the renderer's target `into` (a
+// texture, or the window when null) is one to one: places of the same size inside both, the target
+// drawn without viewport or scale.
+bool IsOneToOne(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const SDL_Rect& source,
+                const SDL_Rect& destination)
 {
-    Uint32 fromFormat = 0, intoFormat = 0;
+    Uint32 intoFormat = 0;
     int fromW = 0, fromH = 0, w = 0, h = 0;
-    if (!from || from == into || SDL_QueryTexture(from, &fromFormat, nullptr, &fromW, &fromH) != 0 ||
-        !TargetShape(renderer, into, &intoFormat, &w, &h) || fromFormat != intoFormat ||
-        SDL_ISPIXELFORMAT_FOURCC(fromFormat) || !IsUntouchedCopy(from))
+    if (SDL_QueryTexture(from, nullptr, nullptr, &fromW, &fromH) != 0 ||
+        !TargetShape(renderer, into, &intoFormat, &w, &h))
         return false;
     SDL_Rect viewport;
     SDL_RenderGetViewport(renderer, &viewport);
@@ -110,6 +115,50 @@ bool CanMove(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const
            source.h == destination.h && SDL_IntersectRect(&source, &fromAll, &inside) &&
            SDL_RectEquals(&inside, &source) && SDL_IntersectRect(&destination, &intoAll, &inside) &&
            SDL_RectEquals(&inside, &destination);
+}
+
+// Whether SDL's copy of `source` of `from` to `destination` (of the same size) of the renderer's
+// target `into` (a texture, or the window when null) only moves pixels.
+bool CanMove(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const SDL_Rect& source,
+             const SDL_Rect& destination)
+{
+    Uint32 fromFormat = 0, intoFormat = 0;
+    int w = 0, h = 0;
+    return from && from != into && SDL_QueryTexture(from, &fromFormat, nullptr, nullptr, nullptr) == 0 &&
+           TargetShape(renderer, into, &intoFormat, &w, &h) && fromFormat == intoFormat &&
+           !SDL_ISPIXELFORMAT_FOURCC(fromFormat) && IsUntouchedCopy(from) &&
+           IsOneToOne(renderer, from, into, source, destination);
+}
+
+// Whether SDL's copy of `source` of `from` to `destination` of the renderer's target texture `into`
+// draws `from`'s pixels as they are, blended or not (`blend`), one to one. (SDL draws textures of
+// RGBA words with a shader that multiplies them by the colour, white here; one to one, smoothing
+// changes nothing.)
+bool IsUntintedCopy(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const SDL_Rect& source,
+                    const SDL_Rect& destination, bool* blend)
+{
+    Uint32 fromFormat = 0;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    if (!from || !into || from == into || SDL_QueryTexture(from, &fromFormat, nullptr, nullptr, nullptr) != 0 ||
+        (fromFormat != SDL_PIXELFORMAT_ARGB8888 && fromFormat != SDL_PIXELFORMAT_ABGR8888) ||
+        SDL_GetTextureBlendMode(from, &mode) != 0 || (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_BLEND))
+        return false;
+    *blend = mode == SDL_BLENDMODE_BLEND;
+    return IsUntinted(from) && IsOneToOne(renderer, from, into, source, destination);
+}
+
+// Whether GL draws into `into` (SDL's framebuffer for it, with the texture `target` attached; the
+// window's, 0, when null).
+bool DrawsInto(SDL_Texture* into, GLuint target)
+{
+    GLint drawBinding = 0, drawn = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
+    if ((drawBinding == 0) != (into == nullptr))
+        return false;
+    if (into)
+        Framebuffers().attachment(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                  &drawn);
+    return !into || static_cast<GLuint>(drawn) == target;
 }
 } // namespace
 
@@ -189,16 +238,9 @@ bool TDrawBatches::Move(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rec
     const FramebufferFunctions& gl = Framebuffers();
     // SDL draws into a texture through a framebuffer of its own, bound for drawing and reading, and
     // into the window through the window's (0).
-    GLint drawBinding = 0, drawn = 0, read = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawBinding);
-    if ((drawBinding == 0) != (into == nullptr))
+    if (!DrawsInto(into, target))
         return false;
-    if (into)
-    {
-        gl.attachment(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &drawn);
-        if (static_cast<GLuint>(drawn) != target)
-            return false;
-    }
+    GLint read = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
     // (An error left by earlier calls is not this copy's.)
     while (glGetError() != GL_NO_ERROR)
@@ -235,8 +277,40 @@ bool TDrawBatches::Move(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rec
     return copied;
 }
 
+bool TDrawBatches::DrawUntinted(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source,
+                                const SDL_Rect& destination)
+{
+    SDL_Texture* into = SDL_GetRenderTarget(renderer);
+    bool blend = false;
+    if (!Batches(renderer) || !IsUntintedCopy(renderer, from, into, source, destination, &blend) ||
+        !Framebuffers().Complete())
+        return false;
+    SDL_RenderFlush(renderer);
+    float across = 0.0f, down = 0.0f;
+    const GLuint fromName = GlTextureOf(from, &across, &down), target = GlTextureOf(into);
+    int fromW = 0, fromH = 0, w = 0, h = 0;
+    SDL_QueryTexture(from, nullptr, nullptr, &fromW, &fromH);
+    SDL_QueryTexture(into, nullptr, nullptr, &w, &h);
+    if (fromName == 0 || target == 0 || SDL_GL_GetCurrentWindow() != SDL_RenderGetWindow(renderer) ||
+        !DrawsInto(into, target))
+        return false;
+    // Inside SDL's clip rectangle only (the copy is one to one: its source is cut as its destination).
+    SDL_Rect to = destination, clip;
+    SDL_RenderGetClipRect(renderer, &clip);
+    if (SDL_RenderIsClipEnabled(renderer) && !SDL_IntersectRect(&destination, &clip, &to))
+        return true;
+    const SDL_Rect part{source.x + (to.x - destination.x), source.y + (to.y - destination.y), to.w, to.h};
+    // The texture's place as SDL works it out for a copy.
+    const TTexelDraw::Texels texels{static_cast<float>(part.x) / fromW * across,
+                                    static_cast<float>(part.y) / fromH * down,
+                                    static_cast<float>(part.x + part.w) / fromW * across,
+                                    static_cast<float>(part.y + part.h) / fromH * down};
+    return mTexels.Draw(renderer, fromName, texels, to, w, h, blend);
+}
+
 void TDrawBatches::Forget(SDL_Renderer* renderer)
 {
+    mTexels.Forget(renderer);
     if (renderer == mRenderer)
     {
         mRenderer = nullptr;

@@ -12,9 +12,12 @@
 // Even an upright opaque copy goes through SDL's shader (which multiplies by the texture's colour) and
 // so never takes llvmpipe's plain-copy way; a copy that only moves pixels from one texture to the same
 // place of another can be done as GL's framebuffer blit instead, which llvmpipe does as a memory copy
-// (about thirty times faster).
+// (about thirty times faster). Another untinted one-to-one copy, blended or not, can be drawn with a
+// shader that only samples the texture (TTexelDraw), which llvmpipe draws on its linear way.
 //
 // With any other renderer or GL driver nothing is done.
+
+#include "TTexelDraw.h"
 
 #include <SDL.h>
 
@@ -40,6 +43,13 @@ public:
     bool CopyInPlace(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area);
     // The same for a copy of `source` of `from` to `destination`, a place of the same size.
     bool Move(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source, const SDL_Rect& destination);
+    // Draws the copy of `source` of `from` to `destination`, a place of the same size of the renderer's
+    // target texture, as SDL would when `from` holds RGBA words and is neither tinted nor faded (blended
+    // or not, smoothed or not: one to one, smoothing changes nothing) and the target is drawn without
+    // viewport or scale, with a shader that only samples the texture (see TTexelDraw); queued drawing
+    // goes first, what is drawn joins the batch. False, with nothing done, where it cannot be done that
+    // way: the caller then copies through SDL.
+    bool DrawUntinted(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source, const SDL_Rect& destination);
     // The renderer is gone (another one may get its address).
     void Forget(SDL_Renderer* renderer);
 
@@ -56,6 +66,7 @@ private:
     SDL_Renderer* mRenderer = nullptr;
     bool mKnown = false;
     bool mSoftware = false;
+    TTexelDraw mTexels;
 };
 
 } // namespace kivra_sdl2

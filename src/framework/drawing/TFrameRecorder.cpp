@@ -435,17 +435,24 @@ int TFrameRecorder::RunCopy(SDL_Renderer* renderer, const DrawCall& call)
                                    call.hasCenter ? &call.center : nullptr, call.flip);
 }
 
-bool TFrameRecorder::MovePixels(const DrawCall& call, const SDL_Rect& piece)
+bool TFrameRecorder::DrawOneToOne(const DrawCall& call, const SDL_Rect& piece)
 {
     if (call.kind != DrawCall::COPY || !call.hasSource || !call.hasDestination ||
         call.source.w != call.destination.w || call.source.h != call.destination.h)
+        return false;
+    // (SDL stretches what lies inside the texture of a source rectangle over its edge over the whole
+    // destination: a piece of such a copy is no copy of the same piece of the source.)
+    SDL_Rect all{0, 0, 0, 0}, inside;
+    if (SDL_QueryTexture(call.texture, nullptr, nullptr, &all.w, &all.h) != 0 ||
+        !SDL_IntersectRect(&call.source, &all, &inside) || !SDL_RectEquals(&inside, &call.source))
         return false;
     SDL_Rect to;
     if (!SDL_IntersectRect(&piece, &call.destination, &to))
         return true;
     const SDL_Rect from{call.source.x + (to.x - call.destination.x), call.source.y + (to.y - call.destination.y),
                         to.w, to.h};
-    return Batches().Move(mRenderer, call.texture, from, to);
+    return Batches().Move(mRenderer, call.texture, from, to) ||
+           Batches().DrawUntinted(mRenderer, call.texture, from, to);
 }
 
 void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay)
@@ -515,7 +522,7 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         // A frame's window is left out.
         for (const SDL_Rect& piece : AroundHole(part, call.reachHole))
         {
-            if (MovePixels(call, piece))
+            if (DrawOneToOne(call, piece))
                 continue;
             __real_SDL_RenderSetClipRect(mRenderer, &piece);
             RunCopy(mRenderer, call);

@@ -165,9 +165,11 @@ private:
     void RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay);
     // Runs a copy as it was asked for.
     static int RunCopy(SDL_Renderer* renderer, const DrawCall& call);
-    // Draws the part of an upright one-to-one copy that lies in `piece` as GL's framebuffer blit when
-    // the copy only moves pixels (see TDrawBatches::Move); false, with nothing done, otherwise.
-    bool MovePixels(const DrawCall& call, const SDL_Rect& piece);
+    // Draws the part of an upright one-to-one copy that lies in `piece` the fastest way llvmpipe has:
+    // as GL's framebuffer blit when the copy only moves pixels (see TDrawBatches::Move), with a shader
+    // that only samples when it is untinted (TDrawBatches::DrawUntinted); false, with nothing done,
+    // otherwise.
+    bool DrawOneToOne(const DrawCall& call, const SDL_Rect& piece);
     // The first call that differs from the previous frame's (the frames hold as many calls).
     size_t FirstChange() const;
     bool UnderlayHolds(size_t first) const;

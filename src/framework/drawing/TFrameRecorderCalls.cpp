@@ -266,6 +266,21 @@ SDL_Texture* __wrap_SDL_CreateTextureFromSurface(SDL_Renderer* renderer, SDL_Sur
     return texture;
 }
 
+// SDL's GL renderer sets a texture's smoothing by binding the texture at once, past its own record of
+// the texture it bound last: the next copy of the texture it drew last (queued before or made after)
+// then draws this one instead. Set only when it changes, and then SDL is made to bind again at its
+// next copy (binding and unbinding through SDL clears its record).
+int __wrap_SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode)
+{
+    SDL_ScaleMode current = SDL_ScaleModeNearest;
+    if (SDL_GetTextureScaleMode(texture, &current) == 0 && current == mode)
+        return 0;
+    const int result = __real_SDL_SetTextureScaleMode(texture, mode);
+    if (result == 0 && SDL_GL_BindTexture(texture, nullptr, nullptr) == 0)
+        SDL_GL_UnbindTexture(texture);
+    return result;
+}
+
 void __wrap_SDL_DestroyTexture(SDL_Texture* texture)
 {
     Recorder().TextureDestroyed(texture);

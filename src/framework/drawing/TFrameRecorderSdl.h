@@ -41,6 +41,7 @@ int __real_SDL_LockTexture(SDL_Texture* texture, const SDL_Rect* rect, void** pi
 void __real_SDL_UnlockTexture(SDL_Texture* texture);
 SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer* renderer, Uint32 format, int access, int w, int h);
 SDL_Texture* __real_SDL_CreateTextureFromSurface(SDL_Renderer* renderer, SDL_Surface* surface);
+int __real_SDL_SetTextureScaleMode(SDL_Texture* texture, SDL_ScaleMode mode);
 void __real_SDL_DestroyTexture(SDL_Texture* texture);
 void __real_SDL_DestroyRenderer(SDL_Renderer* renderer);
 

@@ -276,6 +276,109 @@ TEST_F(CopyInPlace, IntoTheWindowGivesTheSamePixelsAsSdlsCopy)
     }
 }
 
+// Into a fresh copy of `under`: SDL drawing, the copy of `source` of `picture` to `destination` (drawn
+// untinted or through SDL), and SDL drawing again with the state SDL believes GL to be in: the modes
+// and texture it drew with last, a clip rectangle, a fill. Whether it was drawn untinted.
+class UntintedCopy : public CopyInPlace
+{
+protected:
+    bool Scene(SDL_Texture* picture, const SDL_Rect& source, const SDL_Rect& destination, bool untinted,
+               SDL_Texture* result)
+    {
+        SDL_SetRenderTarget(renderer, result);
+        SDL_SetTextureBlendMode(under, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, under, nullptr, nullptr);
+        const SDL_Rect clip{4, 2, 30, 26}, part{0, 0, 12, 12}, place{3, 4, 24, 24};
+        SDL_RenderSetClipRect(renderer, &clip);
+        SDL_RenderCopy(renderer, under, &part, &place);
+        const bool drawn = untinted && batches.DrawUntinted(renderer, picture, source, destination);
+        if (!drawn)
+            SDL_RenderCopy(renderer, picture, &source, &destination);
+        SDL_RenderCopy(renderer, under, &place, &part);
+        SDL_SetRenderDrawColor(renderer, 10, 200, 30, 120);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        const SDL_Rect band{0, 10, kW, 5};
+        SDL_RenderFillRect(renderer, &band);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderSetClipRect(renderer, nullptr);
+        return drawn;
+    }
+};
+
+TEST_F(UntintedCopy, GivesTheSamePixelsAsSdlsCopy)
+{
+    SDL_Texture* reference = Target(SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Texture* argb = Target(SDL_PIXELFORMAT_ARGB8888, 17);
+    SDL_Texture* abgr = Target(SDL_PIXELFORMAT_ABGR8888, 19);
+    ASSERT_TRUE(reference && argb && abgr);
+    struct Case
+    {
+        const char* what;
+        SDL_Texture* picture;
+        SDL_BlendMode blend;
+        SDL_ScaleMode scale;
+        SDL_Rect source, destination;
+    };
+    const Case cases[] = {
+        {"blended", argb, SDL_BLENDMODE_BLEND, SDL_ScaleModeNearest, {0, 0, kW, kH}, {0, 0, kW, kH}},
+        {"blended, a part moved", argb, SDL_BLENDMODE_BLEND, SDL_ScaleModeNearest, {3, 5, 17, 11}, {20, 13, 17, 11}},
+        {"blended and smoothed", argb, SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear, {3, 5, 17, 11}, {1, 2, 17, 11}},
+        {"opaque and smoothed", argb, SDL_BLENDMODE_NONE, SDL_ScaleModeLinear, {7, 1, 20, 20}, {6, 9, 20, 20}},
+        {"blended, the other byte order", abgr, SDL_BLENDMODE_BLEND, SDL_ScaleModeNearest, {2, 2, 30, 20},
+         {5, 6, 30, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        SDL_SetTextureBlendMode(c.picture, c.blend);
+        SDL_SetTextureScaleMode(c.picture, c.scale);
+        const bool drawn = Scene(c.picture, c.source, c.destination, true, into);
+        Scene(c.picture, c.source, c.destination, false, reference);
+        EXPECT_EQ(drawn, gl) << c.what;
+        EXPECT_EQ(Pixels(into), Pixels(reference)) << c.what;
+    }
+}
+
+TEST_F(UntintedCopy, LeavesToSdlWhatItCannotDrawAsItIs)
+{
+    SDL_Texture* picture = Target(SDL_PIXELFORMAT_ARGB8888, 23);
+    SDL_Texture* opaque = Target(SDL_PIXELFORMAT_RGB888, 29);
+    ASSERT_TRUE(picture && opaque);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> set;
+        SDL_Texture* source;
+        SDL_Texture* target;
+        SDL_Rect from, to;
+    };
+    const SDL_Rect all{0, 0, kW, kH}, quarter{0, 0, kW / 2, kH / 2};
+    const Case cases[] = {
+        {"tinted", [&] { SDL_SetTextureColorMod(picture, 255, 255, 254); }, picture, into, all, all},
+        {"faded", [&] { SDL_SetTextureAlphaMod(picture, 254); }, picture, into, all, all},
+        {"added", [&] { SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_ADD); }, picture, into, all, all},
+        {"words without alpha", [] {}, opaque, into, all, all},
+        {"into itself", [] {}, into, into, all, all},
+        {"into the window", [] {}, picture, nullptr, all, all},
+        {"stretched", [] {}, picture, into, quarter, all},
+        {"over the edge", [] {}, picture, into, quarter, SDL_Rect{kW - 5, 0, kW / 2, kH / 2}},
+        {"a viewport", [&] { SDL_RenderSetViewport(renderer, &quarter); }, picture, into, quarter, quarter},
+        {"a scale", [&] { SDL_RenderSetScale(renderer, 2.0f, 2.0f); }, picture, into, quarter, quarter},
+    };
+    for (const Case& c : cases)
+    {
+        SDL_SetRenderTarget(renderer, c.target);
+        SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+        c.set();
+        EXPECT_FALSE(batches.DrawUntinted(renderer, c.source, c.from, c.to)) << c.what;
+        SDL_SetTextureColorMod(picture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(picture, 255);
+        SDL_RenderSetViewport(renderer, nullptr);
+        SDL_RenderSetScale(renderer, 1.0f, 1.0f);
+    }
+    SDL_SetRenderTarget(renderer, into);
+    EXPECT_EQ(Pixels(into), std::vector<Uint32>(kW * kH, 0u)) << "nothing was drawn";
+}
+
 TEST_F(CopyInPlace, LeavesToSdlWhatIsNotAPlainCopy)
 {
     SDL_Texture* other = Target(SDL_PIXELFORMAT_ABGR8888, 5);

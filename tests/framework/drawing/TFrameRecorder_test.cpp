@@ -284,6 +284,55 @@ TEST_F(FrameRecorder, AFrameThatChangesInPlacesIsDrawnAgainOnlyThere)
     SDL_DestroyTexture(spot);
 }
 
+TEST_F(FrameRecorder, OneToOneCopiesDrawnInPlacesGiveThePixelsOfDrawingThemWhole)
+{
+    // A 16 x 12 picture of many colours and alphas, and a see-through spot that moves over its copy.
+    std::vector<Uint32> pixels(16 * 12);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = (static_cast<Uint32>(i) + 3) * 2654435761u;
+    SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 16, 12);
+    SDL_UpdateTexture(picture, nullptr, pixels.data(), 16 * 4);
+    SDL_Texture* spot = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 120});
+    SDL_SetTextureBlendMode(spot, SDL_BLENDMODE_BLEND);
+    struct Case
+    {
+        const char* what;
+        SDL_BlendMode blend;
+        SDL_ScaleMode scale;
+        SDL_Rect source, destination;
+    };
+    const Case cases[] = {
+        {"blended", SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear, {2, 1, 12, 10}, {20, 8, 12, 10}},
+        {"opaque", SDL_BLENDMODE_NONE, SDL_ScaleModeNearest, {0, 0, 16, 12}, {30, 20, 16, 12}},
+        // (SDL stretches what lies inside the texture over the whole destination.)
+        {"a source over the texture's edge", SDL_BLENDMODE_NONE, SDL_ScaleModeNearest, {0, 0, 24, 18},
+         {10, 10, 24, 18}},
+        {"a source over the edge, blended", SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear, {0, 0, 20, 14},
+         {10, 10, 20, 14}},
+    };
+    for (const Case& c : cases)
+    {
+        SDL_SetTextureBlendMode(picture, c.blend);
+        SDL_SetTextureScaleMode(picture, c.scale);
+        SDL_Rect spotAt{0, 0, 6, 6};
+        auto scene = [&] {
+            SDL_SetRenderDrawColor(renderer, 40, 80, 120, 255);
+            SDL_RenderClear(renderer);
+            SDL_RenderCopy(renderer, picture, &c.source, &c.destination);
+            SDL_RenderCopy(renderer, spot, nullptr, &spotAt);
+        };
+        TFrameRecorder::Instance().RedrawNext();
+        EXPECT_TRUE(RecordedFrame(scene)) << c.what;
+        spotAt = SDL_Rect{c.destination.x + 3, c.destination.y + 2, 6, 6};
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene)) << c.what;
+        EXPECT_FALSE(TFrameRecorder::Instance().ChangedAreas().empty()) << c.what << ": drawn in places";
+        EXPECT_EQ(expected, Pixels()) << c.what;
+    }
+    SDL_DestroyTexture(picture);
+    SDL_DestroyTexture(spot);
+}
+
 TEST_F(FrameRecorder, ChangesFarApartAreDrawnApart)
 {
     SDL_Texture* background = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 0, 255, 255});

@@ -33,7 +33,6 @@ const std::map<std::string, std::string> kUnwrappedAllowed = {
     {"SDL_SetTextureAlphaMod", "read when a copy is kept"},
     {"SDL_SetTextureBlendMode", "read when a copy is kept"},
     {"SDL_SetTextureColorMod", "read when a copy is kept"},
-    {"SDL_SetTextureScaleMode", "read when a copy is kept"},
 };
 
 std::string ReadFile(const fs::path& path)

@@ -130,6 +130,14 @@ bool CanMove(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into, const
            IsOneToOne(renderer, from, into, source, destination);
 }
 
+// Whether SDL's GL renderer draws a texture of the format as RGBA words with alpha: the formats it keeps
+// as they are, and the ones it keeps as one of those (SDL draws the stand-in).
+bool IsRgbaWords(Uint32 format)
+{
+    return format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_ABGR8888 ||
+           format == SDL_PIXELFORMAT_RGBA8888 || format == SDL_PIXELFORMAT_BGRA8888;
+}
+
 // Whether SDL's copy of `source` of `from` to `destination` of the renderer's target texture `into`
 // draws `from`'s pixels as they are, blended or not (`blend`), one to one. (SDL draws textures of
 // RGBA words with a shader that multiplies them by the colour, white here; one to one, smoothing
@@ -140,7 +148,7 @@ bool IsUntintedCopy(SDL_Renderer* renderer, SDL_Texture* from, SDL_Texture* into
     Uint32 fromFormat = 0;
     SDL_BlendMode mode = SDL_BLENDMODE_NONE;
     if (!from || !into || from == into || SDL_QueryTexture(from, &fromFormat, nullptr, nullptr, nullptr) != 0 ||
-        (fromFormat != SDL_PIXELFORMAT_ARGB8888 && fromFormat != SDL_PIXELFORMAT_ABGR8888) ||
+        !IsRgbaWords(fromFormat) ||
         SDL_GetTextureBlendMode(from, &mode) != 0 || (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_BLEND))
         return false;
     *blend = mode == SDL_BLENDMODE_BLEND;

@@ -437,20 +437,21 @@ int TFrameRecorder::RunCopy(SDL_Renderer* renderer, const DrawCall& call)
 
 bool TFrameRecorder::DrawOneToOne(const DrawCall& call, const SDL_Rect& piece)
 {
-    if (call.kind != DrawCall::COPY || !call.hasSource || !call.hasDestination ||
-        call.source.w != call.destination.w || call.source.h != call.destination.h)
+    // (Without a source the copy takes the whole texture, without a destination the whole target.)
+    SDL_Rect all{0, 0, 0, 0}, inside;
+    if (call.kind != DrawCall::COPY || SDL_QueryTexture(call.texture, nullptr, nullptr, &all.w, &all.h) != 0)
         return false;
+    const SDL_Rect source = call.hasSource ? call.source : all;
+    const SDL_Rect destination = call.hasDestination ? call.destination : SDL_Rect{0, 0, mTargetW, mTargetH};
     // (SDL stretches what lies inside the texture of a source rectangle over its edge over the whole
     // destination: a piece of such a copy is no copy of the same piece of the source.)
-    SDL_Rect all{0, 0, 0, 0}, inside;
-    if (SDL_QueryTexture(call.texture, nullptr, nullptr, &all.w, &all.h) != 0 ||
-        !SDL_IntersectRect(&call.source, &all, &inside) || !SDL_RectEquals(&inside, &call.source))
+    if (source.w != destination.w || source.h != destination.h || !SDL_IntersectRect(&source, &all, &inside) ||
+        !SDL_RectEquals(&inside, &source))
         return false;
     SDL_Rect to;
-    if (!SDL_IntersectRect(&piece, &call.destination, &to))
+    if (!SDL_IntersectRect(&piece, &destination, &to))
         return true;
-    const SDL_Rect from{call.source.x + (to.x - call.destination.x), call.source.y + (to.y - call.destination.y),
-                        to.w, to.h};
+    const SDL_Rect from{source.x + (to.x - destination.x), source.y + (to.y - destination.y), to.w, to.h};
     return Batches().Move(mRenderer, call.texture, from, to) ||
            Batches().DrawUntinted(mRenderer, call.texture, from, to);
 }

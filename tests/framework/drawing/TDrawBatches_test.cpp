@@ -310,7 +310,9 @@ TEST_F(UntintedCopy, GivesTheSamePixelsAsSdlsCopy)
     SDL_Texture* reference = Target(SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_Texture* argb = Target(SDL_PIXELFORMAT_ARGB8888, 17);
     SDL_Texture* abgr = Target(SDL_PIXELFORMAT_ABGR8888, 19);
-    ASSERT_TRUE(reference && argb && abgr);
+    // (SDL's GL renderer keeps RGBA8888 words in a stand-in of one of its own formats, and draws that.)
+    SDL_Texture* rgba = Target(SDL_PIXELFORMAT_RGBA8888, 31);
+    ASSERT_TRUE(reference && argb && abgr && rgba);
     struct Case
     {
         const char* what;
@@ -326,6 +328,8 @@ TEST_F(UntintedCopy, GivesTheSamePixelsAsSdlsCopy)
         {"opaque and smoothed", argb, SDL_BLENDMODE_NONE, SDL_ScaleModeLinear, {7, 1, 20, 20}, {6, 9, 20, 20}},
         {"blended, the other byte order", abgr, SDL_BLENDMODE_BLEND, SDL_ScaleModeNearest, {2, 2, 30, 20},
          {5, 6, 30, 20}},
+        {"blended, kept in a stand-in", rgba, SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear, {1, 3, 25, 21},
+         {9, 2, 25, 21}},
     };
     for (const Case& c : cases)
     {

@@ -300,10 +300,12 @@ TEST_F(FrameRecorder, OneToOneCopiesDrawnInPlacesGiveThePixelsOfDrawingThemWhole
         SDL_BlendMode blend;
         SDL_ScaleMode scale;
         SDL_Rect source, destination;
+        bool wholeTexture = false; // copied without a source rectangle
     };
     const Case cases[] = {
         {"blended", SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear, {2, 1, 12, 10}, {20, 8, 12, 10}},
         {"opaque", SDL_BLENDMODE_NONE, SDL_ScaleModeNearest, {0, 0, 16, 12}, {30, 20, 16, 12}},
+        {"the whole texture, blended", SDL_BLENDMODE_BLEND, SDL_ScaleModeLinear, {}, {30, 20, 16, 12}, true},
         // (SDL stretches what lies inside the texture over the whole destination.)
         {"a source over the texture's edge", SDL_BLENDMODE_NONE, SDL_ScaleModeNearest, {0, 0, 24, 18},
          {10, 10, 24, 18}},
@@ -318,7 +320,7 @@ TEST_F(FrameRecorder, OneToOneCopiesDrawnInPlacesGiveThePixelsOfDrawingThemWhole
         auto scene = [&] {
             SDL_SetRenderDrawColor(renderer, 40, 80, 120, 255);
             SDL_RenderClear(renderer);
-            SDL_RenderCopy(renderer, picture, &c.source, &c.destination);
+            SDL_RenderCopy(renderer, picture, c.wholeTexture ? nullptr : &c.source, &c.destination);
             SDL_RenderCopy(renderer, spot, nullptr, &spotAt);
         };
         TFrameRecorder::Instance().RedrawNext();

@@ -134,10 +134,12 @@ struct SavedState
     GLint srcRgb = 0, dstRgb = 0, srcAlpha = 0, dstAlpha = 0, equationRgb = 0, equationAlpha = 0;
     GLint viewport[4] = {0, 0, 0, 0};
 
+    // Leaves the first texture unit active (the draw binds its texture there).
     void Read()
     {
         glGetIntegerv(GL_CURRENT_PROGRAM, &program);
         glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+        Gl().activeTexture(GL_TEXTURE0);
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
         blend = glIsEnabled(GL_BLEND);
         scissor = glIsEnabled(GL_SCISSOR_TEST);
@@ -153,6 +155,7 @@ struct SavedState
     {
         const ShaderFunctions& gl = Gl();
         gl.useProgram(static_cast<GLuint>(program));
+        gl.activeTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
         gl.activeTexture(static_cast<GLenum>(unit));
         blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
@@ -206,7 +209,6 @@ bool TTexelDraw::Draw(SDL_Renderer* renderer, unsigned texture, const Texels& te
     SavedState saved;
     saved.Read();
     gl.useProgram(program);
-    gl.activeTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     if (blend)
     {

@@ -398,9 +398,14 @@ TEST_F(Drent2LayoutTest, LiveStreamOfTheWheelWithTheStatusPicturesWhileItHasNoLi
     EXPECT_TRUE(drawUntil(blue, 40)) << ToString(Pixel(245, 250));
 
     // The camera stops: past the stall limit the status pictures are back in place of its last picture.
+    // (Pictures the reader decoded before the camera went can still arrive after a step of the tick clock
+    // past the limit, each live again for one more: the picture is looked at together with the state.)
     camera.reset();
-    EXPECT_TRUE(drawUntil(kPlaceBets, TVideoControl2::kStreamStallMs + 1)) << ToString(Pixel(245, 250));
-    EXPECT_FALSE(video->HasLivePicture());
+    EXPECT_TRUE(videotest::WaitFor([&] {
+        clock.Advance(TVideoControl2::kStreamStallMs + 1);
+        Draw();
+        return !video->HasLivePicture() && Near(kPlaceBets, Pixel(245, 250), 40);
+    })) << ToString(Pixel(245, 250));
 
     camera = std::make_unique<videotest::LiveStream>(videotest::StreamClip("blue"), port);
     EXPECT_TRUE(drawUntil(blue, 40)) << ToString(Pixel(245, 250));

@@ -1,5 +1,7 @@
 #include "TDrawBatches.h"
 
+#include "GlFunctions.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -40,15 +42,13 @@ const FramebufferFunctions& Framebuffers()
 {
     static const FramebufferFunctions functions = [] {
         FramebufferFunctions f;
-        f.gen = reinterpret_cast<PFNGLGENFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glGenFramebuffers"));
-        f.remove = reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"));
-        f.bind = reinterpret_cast<PFNGLBINDFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBindFramebuffer"));
-        f.attach = reinterpret_cast<PFNGLFRAMEBUFFERTEXTURE2DPROC>(SDL_GL_GetProcAddress("glFramebufferTexture2D"));
-        f.status =
-            reinterpret_cast<PFNGLCHECKFRAMEBUFFERSTATUSPROC>(SDL_GL_GetProcAddress("glCheckFramebufferStatus"));
-        f.attachment = reinterpret_cast<PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC>(
-            SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
-        f.blit = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glBlitFramebuffer"));
+        LookUpGl(&f.gen, "glGenFramebuffers");
+        LookUpGl(&f.remove, "glDeleteFramebuffers");
+        LookUpGl(&f.bind, "glBindFramebuffer");
+        LookUpGl(&f.attach, "glFramebufferTexture2D");
+        LookUpGl(&f.status, "glCheckFramebufferStatus");
+        LookUpGl(&f.attachment, "glGetFramebufferAttachmentParameteriv");
+        LookUpGl(&f.blit, "glBlitFramebuffer");
         return f;
     }();
     return functions;

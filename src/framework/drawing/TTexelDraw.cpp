@@ -1,5 +1,7 @@
 #include "TTexelDraw.h"
 
+#include "GlFunctions.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -37,31 +39,26 @@ struct ShaderFunctions
     }
 };
 
-template <typename Function> void Look(Function* function, const char* name)
-{
-    *function = reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
-}
-
 // Looked up once, with a GL context current (GLX gives the same functions to every context).
 const ShaderFunctions& Gl()
 {
     static const ShaderFunctions functions = [] {
         ShaderFunctions f;
-        Look(&f.createShader, "glCreateShader");
-        Look(&f.shaderSource, "glShaderSource");
-        Look(&f.compileShader, "glCompileShader");
-        Look(&f.getShader, "glGetShaderiv");
-        Look(&f.deleteShader, "glDeleteShader");
-        Look(&f.createProgram, "glCreateProgram");
-        Look(&f.attachShader, "glAttachShader");
-        Look(&f.linkProgram, "glLinkProgram");
-        Look(&f.getProgram, "glGetProgramiv");
-        Look(&f.deleteProgram, "glDeleteProgram");
-        Look(&f.isProgram, "glIsProgram");
-        Look(&f.useProgram, "glUseProgram");
-        Look(&f.activeTexture, "glActiveTexture");
-        Look(&f.blendFuncSeparate, "glBlendFuncSeparate");
-        Look(&f.blendEquationSeparate, "glBlendEquationSeparate");
+        LookUpGl(&f.createShader, "glCreateShader");
+        LookUpGl(&f.shaderSource, "glShaderSource");
+        LookUpGl(&f.compileShader, "glCompileShader");
+        LookUpGl(&f.getShader, "glGetShaderiv");
+        LookUpGl(&f.deleteShader, "glDeleteShader");
+        LookUpGl(&f.createProgram, "glCreateProgram");
+        LookUpGl(&f.attachShader, "glAttachShader");
+        LookUpGl(&f.linkProgram, "glLinkProgram");
+        LookUpGl(&f.getProgram, "glGetProgramiv");
+        LookUpGl(&f.deleteProgram, "glDeleteProgram");
+        LookUpGl(&f.isProgram, "glIsProgram");
+        LookUpGl(&f.useProgram, "glUseProgram");
+        LookUpGl(&f.activeTexture, "glActiveTexture");
+        LookUpGl(&f.blendFuncSeparate, "glBlendFuncSeparate");
+        LookUpGl(&f.blendEquationSeparate, "glBlendEquationSeparate");
         return f;
     }();
     return functions;

@@ -226,8 +226,8 @@ bool TTexelDraw::Draw(SDL_Renderer* renderer, unsigned texture, const Texels& te
     const float x0 = across(destination.x), x1 = across(destination.x + destination.w);
     const float y0 = down(destination.y), y1 = down(destination.y + destination.h);
     // One quad, corner after corner: llvmpipe takes it for the rectangle it is and may draw it its fast way;
-    // a strip of two triangles (as SDL draws a copy) it draws as triangles. A blended 1,600x900 copy of
-    // B, G, R, A pixels, one rasteriser thread: 2.4 ns a pixel as a quad, 4.1 as a strip; the same pixels.
+    // two triangles (a strip) it draws as triangles. A blended 1,600x900 copy of B, G, R, A pixels, one
+    // rasteriser thread: 2.4 ns a pixel as a quad, 4.1 as a strip; the same pixels.
     glBegin(GL_QUADS);
     glTexCoord2f(texels.u0, texels.v0);
     glVertex2f(x0, y0);

@@ -41,12 +41,18 @@ std::optional<double> ShowingDelayMs(const TNumberStamp& stamp, const std::vecto
     if (frames.empty() || frames.back().Ms < settledAt)
         return std::nullopt;
     const TFrame* before = ShownAt(frames, stamp.Ms);
-    const TFrame* settled = ShownAt(frames, settledAt);
-    if (!settled || (before && before->Picture == settled->Picture))
-        return std::nullopt;
-    for (const TFrame& frame : frames)
-        if (frame.Ms > stamp.Ms && frame.Picture == settled->Picture)
-            return frame.Ms - stamp.Ms;
+    auto run = std::upper_bound(frames.begin(), frames.end(), stamp.Ms,
+                                [](double at, const TFrame& frame) { return at < frame.Ms; });
+    while (run != frames.end() && run->Ms <= settledAt)
+    {
+        const uint64_t picture = run->Picture;
+        auto next =
+            std::find_if(run, frames.end(), [picture](const TFrame& frame) { return frame.Picture != picture; });
+        const double until = next == frames.end() ? frames.back().Ms : next->Ms;
+        if ((!before || picture != before->Picture) && until - run->Ms >= kHeldMs)
+            return run->Ms - stamp.Ms;
+        run = next;
+    }
     return std::nullopt;
 }
 

@@ -26,10 +26,14 @@ struct TFrame
     uint64_t Picture = 0;
 };
 
-// The milliseconds from the stamp to the first frame that shows the number: the first frame after
-// the stamp whose place looks as it does `settleMs` after the stamp, when the place has settled on
-// the number. Nothing when the place looks then as it did at the stamp (it never showed a change),
-// or when the frames end before the place has settled.
+// A picture of the place that stays at least this long is one a player can read (a picture on its
+// way to the number, a step of a fade, stays for a frame or two).
+constexpr double kHeldMs = 250;
+
+// The milliseconds from the stamp to the first frame that shows the number: the first frame, within
+// `settleMs` after the stamp, of a picture of the place other than the one at the stamp that then
+// stays for kHeldMs (what comes after it, such as the next round's banner over the number, does not
+// matter). Nothing when no such picture comes within `settleMs`, or when the frames end before.
 std::optional<double> ShowingDelayMs(const TNumberStamp& stamp, const std::vector<TFrame>& frames, double settleMs);
 
 struct TLatencySummary

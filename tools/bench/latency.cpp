@@ -4,7 +4,7 @@
 //
 // STAMPS: the simulator's stamp file (--stamp-file), FRAMES: the frame counter's log of the watched
 // place (KIVRA_WATCH_LOG). Prints one line "<numbers> <unseen> <median ms> <worst ms>" over the
-// stamps from FROM_MS on (monotonic milliseconds), each decided SETTLE_MS after its stamp.
+// stamps from FROM_MS on (monotonic milliseconds), each looked for within SETTLE_MS after its stamp.
 
 #include "WinNumberLatency.h"
 

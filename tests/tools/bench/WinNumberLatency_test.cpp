@@ -28,7 +28,7 @@ std::vector<TFrame> Frames(uint64_t before, double changeMs, uint64_t after, dou
 }
 } // namespace
 
-TEST(WinNumberLatency, DelayIsToTheFirstFrameShowingWhatThePlaceSettlesOn)
+TEST(WinNumberLatency, DelayIsToTheFirstFrameOfAPictureThatStays)
 {
     struct Case
     {
@@ -44,11 +44,23 @@ TEST(WinNumberLatency, DelayIsToTheFirstFrameShowingWhatThePlaceSettlesOn)
     // The place showed the same picture once before the stamp (an earlier round's number).
     std::vector<TFrame> seenBefore = Frames(kOld, 1200, kNew);
     seenBefore[5].Picture = kNew;
+    // The number shows, and the next round's banner covers it before the stamp's second is out.
+    std::vector<TFrame> covered = Frames(kOld, 1082, kNew);
+    for (TFrame& frame : covered)
+        if (frame.Ms >= 1965)
+            frame.Picture = kOther;
+    // A picture that stays for a frame or two and goes again is no number shown.
+    std::vector<TFrame> flicker = Frames(kOld, 5000, kNew);
+    for (TFrame& frame : flicker)
+        if (frame.Ms >= 1120 && frame.Ms < 1200)
+            frame.Picture = kNew;
     const Case cases[] = {
         {"shown three frames after the stamp", Frames(kOld, 1120, kNew), 120.0},
         {"shown in the first frame after the stamp", Frames(kOld, 1001, kNew), 40.0},
         {"a picture on the way first", passing, 200.0},
         {"a frame before the stamp does not count", seenBefore, 200.0},
+        {"covered again before the stamp's second is out", covered, 120.0},
+        {"back to the old picture after a flicker", flicker, std::nullopt},
         {"the place never changes", Frames(kOld, 5000, kNew), std::nullopt},
         {"the frames end before the place settles", Frames(kOld, 1120, kNew, 1900), std::nullopt},
         {"no frames", {}, std::nullopt},

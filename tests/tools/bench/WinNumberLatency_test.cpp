@@ -44,11 +44,15 @@ TEST(WinNumberLatency, DelayIsToTheFirstFrameOfAPictureThatStays)
     // The place showed the same picture once before the stamp (an earlier round's number).
     std::vector<TFrame> seenBefore = Frames(kOld, 1200, kNew);
     seenBefore[5].Picture = kNew;
-    // The number shows, and the next round's banner covers it before the stamp's second is out.
-    std::vector<TFrame> covered = Frames(kOld, 1082, kNew);
+    // The number shows, and before the stamp's second is out the next round's banner covers it, or the
+    // place goes back to what it showed before the number.
+    std::vector<TFrame> covered = Frames(kOld, 1082, kNew), goneBack = covered;
     for (TFrame& frame : covered)
         if (frame.Ms >= 1965)
             frame.Picture = kOther;
+    for (TFrame& frame : goneBack)
+        if (frame.Ms >= 1965)
+            frame.Picture = kOld;
     // A picture that stays for a frame or two and goes again is no number shown.
     std::vector<TFrame> flicker = Frames(kOld, 5000, kNew);
     for (TFrame& frame : flicker)
@@ -60,6 +64,7 @@ TEST(WinNumberLatency, DelayIsToTheFirstFrameOfAPictureThatStays)
         {"a picture on the way first", passing, 200.0},
         {"a frame before the stamp does not count", seenBefore, 200.0},
         {"covered again before the stamp's second is out", covered, 120.0},
+        {"gone back to the place's old picture before the second is out", goneBack, 120.0},
         {"back to the old picture after a flicker", flicker, std::nullopt},
         {"the place never changes", Frames(kOld, 5000, kNew), std::nullopt},
         {"the frames end before the place settles", Frames(kOld, 1120, kNew, 1900), std::nullopt},

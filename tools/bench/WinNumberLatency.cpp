@@ -9,12 +9,11 @@ namespace bench
 
 namespace
 {
-// The frame whose picture is on screen at `ms`: the last one presented at or before it.
-const TFrame* ShownAt(const std::vector<TFrame>& frames, double ms)
+// The first frame presented after `ms` (the one before it, if any, is on screen at `ms`).
+std::vector<TFrame>::const_iterator FirstAfter(const std::vector<TFrame>& frames, double ms)
 {
-    auto after = std::upper_bound(frames.begin(), frames.end(), ms,
-                                  [](double at, const TFrame& frame) { return at < frame.Ms; });
-    return after == frames.begin() ? nullptr : &*(after - 1);
+    return std::upper_bound(frames.begin(), frames.end(), ms,
+                            [](double at, const TFrame& frame) { return at < frame.Ms; });
 }
 
 // One record a line, until a line that `parse` does not take.
@@ -40,9 +39,8 @@ std::optional<double> ShowingDelayMs(const TNumberStamp& stamp, const std::vecto
     const double settledAt = stamp.Ms + settleMs;
     if (frames.empty() || frames.back().Ms < settledAt)
         return std::nullopt;
-    const TFrame* before = ShownAt(frames, stamp.Ms);
-    auto run = std::upper_bound(frames.begin(), frames.end(), stamp.Ms,
-                                [](double at, const TFrame& frame) { return at < frame.Ms; });
+    auto run = FirstAfter(frames, stamp.Ms);
+    const TFrame* before = run == frames.begin() ? nullptr : &*(run - 1);
     while (run != frames.end() && run->Ms <= settledAt)
     {
         const uint64_t picture = run->Picture;

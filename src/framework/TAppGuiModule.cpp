@@ -6,6 +6,7 @@
 #include "TApplication.h"
 #include "TBitmapFont.h"
 #include "TComponentRenderer.h"
+#include "TDrawProfile.h"
 #include "TFrameRecorder.h"
 #include "TGuiComponent.h"
 #include "TLoopBeats.h"
@@ -249,6 +250,8 @@ int32_t TAppGuiModule::draw()
         recorder.RedrawNext();
     recorder.Begin(mpGUIRenderer, mpBackBuffer);
     SDL_RenderClear(mpGUIRenderer);
+    const bool profiled = TDrawProfile::On();
+    const Uint64 componentsStart = profiled ? TDrawProfile::Start(mpGUIRenderer) : 0;
 
     if (running && app)
     {
@@ -286,16 +289,25 @@ int32_t TAppGuiModule::draw()
         app->SetDrawDurationMs(static_cast<int32_t>(MyUtils::GetTicks() - start));
     }
     lock.Release();
+    if (profiled)
+        TDrawProfile::End(mpGUIRenderer, "components drawn, with the layers they draw into", 0, componentsStart);
 
     // The recorded frame is drawn, copied into the window and handed over (a software rasteriser
     // draws it now rather than in the presentation) outside the lock, as the presentation is: the
     // main loop's logic and timed tasks run meanwhile. The drawing uses only what was recorded (the
     // copies with their textures' modulation and modes) and the textures, which only this thread
     // touches (the main thread makes no SDL calls).
-    const bool changed = recorder.Finish();
+    bool changed = false;
+    {
+        TProfiledStep step(mpGUIRenderer, "frame drawn by the recorder (its copies are steps too)");
+        changed = recorder.Finish();
+    }
     if (changed)
     {
-        CopyToWindow(recorder.ChangedAreas(), rotated);
+        {
+            TProfiledStep step(mpGUIRenderer, "frame copied into the window");
+            CopyToWindow(recorder.ChangedAreas(), rotated);
+        }
         mPresenter.Submit(mpGUIRenderer);
     }
     PaceFrame(frameDuration);
@@ -303,7 +315,10 @@ int32_t TAppGuiModule::draw()
 
     if (changed)
     {
-        mPresenter.Present(mpWindow, mpGUIRenderer, mVsync, mWholeWindowChanged ? nullptr : &mChangedWindowArea);
+        {
+            TProfiledStep step(mpGUIRenderer, "frame presented");
+            mPresenter.Present(mpWindow, mpGUIRenderer, mVsync, mWholeWindowChanged ? nullptr : &mChangedWindowArea);
+        }
         SDL_SetRenderTarget(mpGUIRenderer, mpBackBuffer);
         mLastShownTicks = beforePresent;
         mShownRotated = rotated;

@@ -110,7 +110,9 @@ protected:
 
     void TearDown() override
     {
-        proxy->SetMode(FaultProxy::Mode::Pass);
+        // (No proxy when the setup stopped before it, e.g. without the test database.)
+        if (proxy)
+            proxy->SetMode(FaultProxy::Mode::Pass);
         RotavistaRunTest::TearDown();
     }
 

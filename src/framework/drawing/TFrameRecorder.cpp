@@ -1,9 +1,11 @@
 #include "TFrameRecorder.h"
 #include "TDrawBatches.h"
+#include "TDrawProfile.h"
 #include "TFrameRecorderSdl.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <tuple>
 
 namespace kivra_sdl2
@@ -475,11 +477,8 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
     const SDL_Rect within = area ? *area : clipped ? clip : unlimited;
     if (area)
         __real_SDL_RenderSetClipRect(mRenderer, area);
-    if (area && fromUnderlay && !Batches().CopyInPlace(mRenderer, mUnderlay, *area))
-    {
-        Batches().BeforeCopy(mRenderer, true);
-        __real_SDL_RenderCopy(mRenderer, mUnderlay, area, area);
-    }
+    if (area && fromUnderlay)
+        CopyUnderlay(*area);
     std::vector<TextureState> states;
     for (size_t i = first; i < end; ++i)
     {
@@ -513,21 +512,16 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         SDL_Rect part;
         if (call.reachesNothing || !SDL_IntersectRect(&within, &call.reach, &part))
             continue;
-        Batches().BeforeCopy(mRenderer, TDrawBatches::IsPlainCopy(call.texture, call.angle, call.flip));
-        Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, call.blend, call.scale});
-        if (!into)
+        if (!TDrawProfile::On())
         {
-            RunCopy(mRenderer, call);
+            RunCallIn(call, part, into);
             continue;
         }
-        // A frame's window is left out.
-        for (const SDL_Rect& piece : AroundHole(part, call.reachHole))
-        {
-            if (DrawOneToOne(call, piece))
-                continue;
-            __real_SDL_RenderSetClipRect(mRenderer, &piece);
-            RunCopy(mRenderer, call);
-        }
+        const Uint64 start = TDrawProfile::Start(mRenderer);
+        RunCallIn(call, part, into);
+        const bool turned = call.kind == DrawCall::COPY_EX && std::fmod(call.angle, 360.0) != 0.0;
+        const std::string step = TDrawProfile::CopyStep(turned ? "turned copy" : "copy", call.texture, call.blend, call.a);
+        TDrawProfile::End(mRenderer, step, static_cast<double>(part.w) * part.h, start);
     }
 
     for (const TextureState& state : states)
@@ -537,6 +531,38 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         __real_SDL_RenderSetClipRect(mRenderer, clipped ? &clip : nullptr);
     if (current != into)
         __real_SDL_SetRenderTarget(mRenderer, current);
+}
+
+void TFrameRecorder::RunCallIn(const DrawCall& call, const SDL_Rect& part, SDL_Texture* into)
+{
+    Batches().BeforeCopy(mRenderer, TDrawBatches::IsPlainCopy(call.texture, call.angle, call.flip));
+    Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, call.blend, call.scale});
+    if (!into)
+    {
+        RunCopy(mRenderer, call);
+        return;
+    }
+    // A frame's window is left out.
+    for (const SDL_Rect& piece : AroundHole(part, call.reachHole))
+    {
+        if (DrawOneToOne(call, piece))
+            continue;
+        __real_SDL_RenderSetClipRect(mRenderer, &piece);
+        RunCopy(mRenderer, call);
+    }
+}
+
+void TFrameRecorder::CopyUnderlay(const SDL_Rect& area)
+{
+    const bool profiled = TDrawProfile::On();
+    const Uint64 start = profiled ? TDrawProfile::Start(mRenderer) : 0;
+    if (!Batches().CopyInPlace(mRenderer, mUnderlay, area))
+    {
+        Batches().BeforeCopy(mRenderer, true);
+        __real_SDL_RenderCopy(mRenderer, mUnderlay, &area, &area);
+    }
+    if (profiled)
+        TDrawProfile::End(mRenderer, "underlay copied", static_cast<double>(area.w) * area.h, start);
 }
 
 } // namespace kivra_sdl2

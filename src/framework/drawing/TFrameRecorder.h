@@ -170,6 +170,10 @@ private:
     // that only samples when it is untinted (TDrawBatches::DrawUntinted); false, with nothing done,
     // otherwise.
     bool DrawOneToOne(const DrawCall& call, const SDL_Rect& piece);
+    // One kept call run into the recorded target (`into`, null: the window) within `part`.
+    void RunCallIn(const DrawCall& call, const SDL_Rect& part, SDL_Texture* into);
+    // The underlay's pixels copied into the area of the recorded target.
+    void CopyUnderlay(const SDL_Rect& area);
     // The first call that differs from the previous frame's (the frames hold as many calls).
     size_t FirstChange() const;
     bool UnderlayHolds(size_t first) const;

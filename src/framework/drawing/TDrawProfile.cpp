@@ -30,15 +30,15 @@ double SecondsBetween(Uint64 from, Uint64 to)
 }
 } // namespace
 
+TDrawProfile::TDrawProfile()
+{
+    const char* asked = std::getenv("KIVRA_DRAW_PROFILE");
+    mOn = asked && std::strcmp(asked, "1") == 0;
+}
+
 TDrawProfile& TDrawProfile::Instance()
 {
     static TDrawProfile profile;
-    static const bool read = [] {
-        const char* asked = std::getenv("KIVRA_DRAW_PROFILE");
-        profile.mOn = asked && std::strcmp(asked, "1") == 0;
-        return true;
-    }();
-    (void)read;
     return profile;
 }
 

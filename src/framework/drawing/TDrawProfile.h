@@ -45,6 +45,8 @@ private:
     {
         double count = 0, pixels = 0, nanoseconds = 0;
     };
+    // Reads the switch from the environment.
+    TDrawProfile();
     static TDrawProfile& Instance();
     void Add(const std::string& step, double pixels, double nanoseconds, Uint64 now);
 

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <tuple>
 
 namespace kivra_sdl2
@@ -520,8 +519,9 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         const Uint64 start = TDrawProfile::Start(mRenderer);
         RunCallIn(call, part, into);
         const bool turned = call.kind == DrawCall::COPY_EX && std::fmod(call.angle, 360.0) != 0.0;
-        const std::string step = TDrawProfile::CopyStep(turned ? "turned copy" : "copy", call.texture, call.blend, call.a);
-        TDrawProfile::End(mRenderer, step, static_cast<double>(part.w) * part.h, start);
+        TDrawProfile::End(mRenderer,
+                          TDrawProfile::CopyStep(turned ? "turned copy" : "copy", call.texture, call.blend, call.a),
+                          static_cast<double>(part.w) * part.h, start);
     }
 
     for (const TextureState& state : states)

@@ -478,6 +478,7 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         __real_SDL_RenderSetClipRect(mRenderer, area);
     if (area && fromUnderlay)
         CopyUnderlay(*area);
+    const bool profiled = TDrawProfile::On();
     std::vector<TextureState> states;
     for (size_t i = first; i < end; ++i)
     {
@@ -511,13 +512,10 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         SDL_Rect part;
         if (call.reachesNothing || !SDL_IntersectRect(&within, &call.reach, &part))
             continue;
-        if (!TDrawProfile::On())
-        {
-            RunCallIn(call, part, into);
-            continue;
-        }
-        const Uint64 start = TDrawProfile::Start(mRenderer);
+        const Uint64 start = profiled ? TDrawProfile::Start(mRenderer) : 0;
         RunCallIn(call, part, into);
+        if (!profiled)
+            continue;
         const bool turned = call.kind == DrawCall::COPY_EX && std::fmod(call.angle, 360.0) != 0.0;
         TDrawProfile::End(mRenderer,
                           TDrawProfile::CopyStep(turned ? "turned copy" : "copy", call.texture, call.blend, call.a),

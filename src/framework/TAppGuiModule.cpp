@@ -149,6 +149,7 @@ int32_t TAppGuiModule::CreateWindow(const std::string& WindowTitle, int32_t x, i
 
 void TAppGuiModule::DestroyWindow()
 {
+    mEnlarger.Forget();
     if (mpBackBuffer)
         SDL_DestroyTexture(mpBackBuffer);
     if (mpGUIRenderer)
@@ -363,6 +364,10 @@ void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed, bool rota
             return;
         if (!covers)
             SDL_RenderClear(mpGUIRenderer);
+        else if (!rotated &&
+                 mEnlarger.Copy(mpGUIRenderer, mpBackBuffer, WindowNativeSize, WindowCurrentSize, WindowCurrentSize,
+                                mPresenter))
+            return;
         SDL_RenderCopyEx(mpGUIRenderer, mpBackBuffer, &WindowNativeSize, &WindowCurrentSize, angle, nullptr,
                          SDL_FLIP_NONE);
         return;
@@ -393,6 +398,9 @@ void TAppGuiModule::CopyToWindow(const std::vector<SDL_Rect>& changed, bool rota
 
 void TAppGuiModule::CopyToWindowIn(const SDL_Rect& place, bool covers, double angle)
 {
+    if (covers && angle == 0.0 &&
+        mEnlarger.Copy(mpGUIRenderer, mpBackBuffer, WindowNativeSize, WindowCurrentSize, place, mPresenter))
+        return;
     SDL_RenderSetClipRect(mpGUIRenderer, &place);
     if (!covers)
     {

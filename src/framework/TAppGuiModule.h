@@ -14,6 +14,7 @@
 
 #include "TAppModule.h"
 #include "TComponentList.h"
+#include "TWindowEnlarger.h"
 #include "TWindowPresenter.h"
 
 #include <SDL.h>
@@ -169,7 +170,8 @@ protected:
     // `changed` (back-buffer areas; empty: everywhere) when the window still holds the last frame;
     // turned by 180 degrees when `rotated`.
     void CopyToWindow(const std::vector<SDL_Rect>& changed, bool rotated);
-    // The back buffer's copy through SDL, drawn only inside `place` (window pixels).
+    // The back buffer's copy, drawn only inside `place` (window pixels): stretched on the processor where
+    // the software rasteriser would smooth it slowly (TWindowEnlarger), else through SDL.
     void CopyToWindowIn(const SDL_Rect& place, bool covers, double angle);
     // Counts the frame for the watchdog outside the loops (TLoopBeats).
     void PublishBeats(bool shown, bool running) const;
@@ -202,6 +204,7 @@ protected:
     uint32_t mLastShownTicks = 0;
     bool mShownRotated = false;
     TWindowPresenter mPresenter;
+    TWindowEnlarger mEnlarger;
     // Where the window changed in the frame to show (window pixels); whole when not set.
     bool mWholeWindowChanged = true;
     SDL_Rect mChangedWindowArea{0, 0, 0, 0};

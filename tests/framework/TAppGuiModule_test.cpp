@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -39,6 +41,7 @@ public:
     static std::vector<SDL_Rect> GetDisplays() { return Displays; }
     int64_t SleepDiff() const { return mSleepDiff; }
     bool DrewWholeWindow() const { return mWholeWindowChanged; }
+    uint64_t Enlarged() const { return mEnlarger.Copies(); }
     void AfterDrawComponents() override
     {
         if (afterComponents)
@@ -522,6 +525,48 @@ TEST_F(GuiModule, AFrameThatChangedInPlacesIsDrawnIntoTheWindowOnlyThereWithTheS
         }
     }
     TWindowPresenter::AllowCopying(true);
+}
+
+TEST_F(GuiModule, AStretchedFrameIsDrawnIntoTheWindowWithinOneOfSdlsSmoothedCopyInEachChannel)
+{
+    // A back buffer stretched by one and a half over the window, as a 1280x720 screen on a 1920x1080
+    // display, and by a little more than one, as on a 1366x768 one.
+    struct Case
+    {
+        const char* what;
+        int windowW, windowH;
+    };
+    const std::vector<Case> cases = {{"one and a half", 180, 90}, {"a little more than one", 128, 64}};
+    Open(120, 60);
+    FrameAt({});
+    Probe* background = new Probe(0, 0, 120, 60, "background");
+    background->SetTargetTexture(Pattern(gui->GetRenderer(), 30, 15, 4));
+    gui->AddComponent(background);
+    for (const Case& c : cases)
+    {
+        SDL_SetWindowSize(gui->getWindow(), c.windowW, c.windowH);
+        gui->RefreshSize();
+        const uint64_t enlargedBefore = gui->Enlarged();
+        std::vector<Uint32> drawn, sdl;
+        pacing.beforePresent = [&] {
+            drawn = WindowPixels(gui->GetRenderer());
+            // SDL's own copy of the same back buffer over the same window.
+            SDL_Renderer* renderer = gui->GetRenderer();
+            SDL_SetTextureScaleMode(gui->BackBuffer(), SDL_ScaleModeLinear);
+            SDL_RenderCopy(renderer, gui->BackBuffer(), nullptr, nullptr);
+            sdl = WindowPixels(renderer);
+        };
+        EXPECT_EQ(0, gui->draw());
+        pacing.beforePresent = nullptr;
+        EXPECT_GT(gui->Enlarged(), enlargedBefore) << c.what << ": copied through SDL";
+        ASSERT_EQ(sdl.size(), drawn.size());
+        int worst = 0;
+        for (size_t i = 0; i < sdl.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                worst = std::max(worst, std::abs(static_cast<int>(sdl[i] >> (8 * k) & 0xFF) -
+                                                 static_cast<int>(drawn[i] >> (8 * k) & 0xFF)));
+        EXPECT_LE(worst, 1) << c.what;
+    }
 }
 
 TEST(WindowArea, TheChangedAreaIsScaledAndTurnedWithTheReachOfTheSmoothingAround)

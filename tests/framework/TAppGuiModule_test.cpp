@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -548,17 +550,22 @@ TEST_F(GuiModule, AStretchedFrameIsDrawnIntoTheWindowWithinOneOfSdlsSmoothedCopy
         gui->RefreshSize();
         const uint64_t enlargedBefore = gui->Enlarged();
         std::vector<Uint32> drawn, sdl;
+        GLint rowLength = -1;
         pacing.beforePresent = [&] {
+            // Pixels read with GL's defaults after the frame land where they should.
+            glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
             drawn = WindowPixels(gui->GetRenderer());
             // SDL's own copy of the same back buffer over the same window.
             SDL_Renderer* renderer = gui->GetRenderer();
             SDL_SetTextureScaleMode(gui->BackBuffer(), SDL_ScaleModeLinear);
             SDL_RenderCopy(renderer, gui->BackBuffer(), nullptr, nullptr);
             sdl = WindowPixels(renderer);
+            glPixelStorei(GL_PACK_ROW_LENGTH, 0); // (as SDL's reads leave it)
         };
         EXPECT_EQ(0, gui->draw());
         pacing.beforePresent = nullptr;
         EXPECT_GT(gui->Enlarged(), enlargedBefore) << c.what << ": copied through SDL";
+        EXPECT_EQ(0, rowLength) << c.what;
         ASSERT_EQ(sdl.size(), drawn.size());
         int worst = 0;
         for (size_t i = 0; i < sdl.size(); ++i)

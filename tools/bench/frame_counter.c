@@ -122,6 +122,7 @@ enum
     kGlReadBuffer = 0x0C02,
     kGlBack = 0x0405,
     kGlPackAlignment = 0x0D05,
+    kGlPackRowLength = 0x0D02,
     kGlPixelPackBuffer = 0x88EB,
     kGlPixelPackBufferBinding = 0x88ED,
     kGlRgba = 0x1908,
@@ -177,19 +178,22 @@ static void ReadWatchedPlace(void)
     }
     if (!found)
         return;
-    GLint framebuffer = 0, readBuffer = 0, alignment = 4, packBuffer = 0;
+    GLint framebuffer = 0, readBuffer = 0, alignment = 4, rowLength = 0, packBuffer = 0;
     gl.getIntegerv(kGlReadFramebufferBinding, &framebuffer);
     gl.getIntegerv(kGlReadBuffer, &readBuffer);
     gl.getIntegerv(kGlPackAlignment, &alignment);
+    gl.getIntegerv(kGlPackRowLength, &rowLength);
     gl.getIntegerv(kGlPixelPackBufferBinding, &packBuffer);
     gl.bindFramebuffer(kGlReadFramebuffer, 0);
     gl.bindBuffer(kGlPixelPackBuffer, 0);
     gl.readBuffer(kGlBack);
     gl.pixelStorei(kGlPackAlignment, 1);
+    gl.pixelStorei(kGlPackRowLength, 0);
     const int* r = gWatchRect;
     gl.readPixels(r[0], r[1], r[2], r[3], kGlRgba, kGlUnsignedByte, gWatchPixels);
     gWatchPicture = Fingerprint(gWatchPixels, (size_t)r[2] * (size_t)r[3] * 4);
     gl.pixelStorei(kGlPackAlignment, alignment);
+    gl.pixelStorei(kGlPackRowLength, rowLength);
     gl.readBuffer((GLenum)readBuffer);
     gl.bindBuffer(kGlPixelPackBuffer, (GLuint)packBuffer);
     gl.bindFramebuffer(kGlReadFramebuffer, (GLuint)framebuffer);

@@ -2,6 +2,8 @@
 
 #include "TDrawBatches.h"
 
+#include <GL/gl.h>
+
 namespace kivra_sdl2
 {
 namespace
@@ -79,7 +81,15 @@ bool TWindowEnlarger::Read(SDL_Renderer* renderer, SDL_Texture* from, const SDL_
     SDL_Texture* const target = SDL_GetRenderTarget(renderer);
     if (SDL_SetRenderTarget(renderer, from) != 0)
         return false;
+    // SDL's read leaves GL's row length and alignment for reading pixels as it set them: whatever reads
+    // pixels next with GL's defaults (a screenshot tool, a test) would write rows apart by this area's
+    // width. They are put back as they were.
+    GLint rowLength = 0, alignment = 4;
+    glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     const bool read = SDL_RenderReadPixels(renderer, &area, format, mSource.data(), area.w * 4) == 0;
+    glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     SDL_SetRenderTarget(renderer, target);
     return read;
 }
@@ -93,7 +103,7 @@ bool TWindowEnlarger::Stage(SDL_Renderer* renderer, Uint32 format)
         stageH == h && stageFormat == format)
         return true;
     Forget();
-    mStage = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, w, h);
+    mStage = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STATIC, w, h);
     if (!mStage)
         return false;
     // Copied one to one and as it is: the window takes its pixels unchanged.

@@ -4,9 +4,10 @@
 // source pixels each way mixed by their distance, the source's edge pixels repeated beyond it.
 //
 // Mesa's software rasteriser stretches with smoothing in its general, slowest way (some 20 ns a pixel
-// on a 2 GHz core); this costs a few. Mixing is done in 256ths: a pixel may differ from GL's by one in
-// a channel, never by more. A pixel's value depends only on where it lies, not on the part asked for,
-// so parts stretched one by one give the pixels of the whole.
+// on a 2 GHz core); this costs a few. Mixing is done in 256ths and rounded, each channel within one of
+// the exact mix; llvmpipe's own differs from ours by one in a channel at most where measured. A pixel's
+// value depends only on where it lies, not on the part asked for, so parts stretched one by one give the
+// pixels of the whole.
 
 #include <SDL.h>
 

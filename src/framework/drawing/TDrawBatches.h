@@ -29,6 +29,8 @@ class TDrawBatches
 public:
     // Whether the renderer is SDL's OpenGL one on llvmpipe; its GL context must be current.
     static bool OnLlvmpipe(SDL_Renderer* renderer);
+    // The same, found out once for the renderer (false until its context is known to be current).
+    bool Software(SDL_Renderer* renderer) { return Batches(renderer); }
     // Whether llvmpipe can draw such a copy the fast way: upright and not mirrored, from a texture
     // of packed pixels.
     static bool IsPlainCopy(SDL_Texture* texture, double angle, SDL_RendererFlip flip);

@@ -1,7 +1,5 @@
 #include "TWindowEnlarger.h"
 
-#include "TDrawBatches.h"
-
 #include <GL/gl.h>
 
 namespace kivra_sdl2
@@ -22,30 +20,8 @@ bool Inside(const SDL_Rect& inner, const SDL_Rect& outer)
 
 } // namespace
 
-bool TWindowEnlarger::Software(SDL_Renderer* renderer)
-{
-    if (renderer != mRenderer)
-    {
-        // (A texture of another renderer went with it, or goes with it.)
-        mStage = nullptr;
-        mRenderer = renderer;
-        mKnown = false;
-    }
-    if (!mKnown)
-    {
-        // Asking GL which driver it is needs the renderer's context current.
-        SDL_RenderFlush(renderer);
-        SDL_Window* window = SDL_RenderGetWindow(renderer);
-        if (!window || !SDL_GL_GetCurrentContext() || SDL_GL_GetCurrentWindow() != window)
-            return false;
-        mSoftware = TDrawBatches::OnLlvmpipe(renderer);
-        mKnown = true;
-    }
-    return mSoftware;
-}
-
 bool TWindowEnlarger::Usable(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source,
-                             const SDL_Rect& destination, const SDL_Rect& place)
+                             const SDL_Rect& destination, const SDL_Rect& place, TWindowPresenter& presenter)
 {
     Uint32 format = 0;
     int fromW = 0, fromH = 0, w = 0, h = 0;
@@ -70,7 +46,7 @@ bool TWindowEnlarger::Usable(SDL_Renderer* renderer, SDL_Texture* from, const SD
     const bool stretched = destination.w != fromW || destination.h != fromH;
     return stretched && SDL_RectEquals(&source, &whole) && SDL_RectEquals(&viewport, &window) && scaleX == 1.0f &&
            scaleY == 1.0f && place.w > 0 && place.h > 0 && Inside(place, destination) && Inside(place, window) &&
-           Software(renderer);
+           presenter.Software(renderer);
 }
 
 bool TWindowEnlarger::Read(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area)
@@ -115,8 +91,14 @@ bool TWindowEnlarger::Stage(SDL_Renderer* renderer, Uint32 format)
 bool TWindowEnlarger::Copy(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source,
                            const SDL_Rect& destination, const SDL_Rect& place, TWindowPresenter& presenter)
 {
-    if (!Usable(renderer, from, source, destination, place))
+    if (!Usable(renderer, from, source, destination, place, presenter))
         return false;
+    if (renderer != mRenderer)
+    {
+        // (A texture of another renderer went with it, or goes with it.)
+        mStage = nullptr;
+        mRenderer = renderer;
+    }
     Uint32 format = 0;
     int fromW = 0, fromH = 0;
     SDL_QueryTexture(from, &format, nullptr, &fromW, &fromH);

@@ -43,14 +43,11 @@ public:
 
 private:
     bool Usable(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source, const SDL_Rect& destination,
-                const SDL_Rect& place);
-    bool Software(SDL_Renderer* renderer);
+                const SDL_Rect& place, TWindowPresenter& presenter);
     bool Read(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area);
     bool Stage(SDL_Renderer* renderer, Uint32 format);
 
     SDL_Renderer* mRenderer = nullptr;
-    bool mKnown = false;
-    bool mSoftware = false;
     SDL_Texture* mStage = nullptr;
     std::vector<uint32_t> mSource, mScaled, mRows;
     uint64_t mCopies = 0;

@@ -31,6 +31,8 @@ public:
     {
         return mBatches.CopyInPlace(renderer, from, area);
     }
+    // Whether the renderer draws with llvmpipe (see TDrawBatches::Software).
+    bool Software(SDL_Renderer* renderer) { return mBatches.Software(renderer); }
     // Shows the window's picture; `area` (window pixels, null: all of it) is where it changed.
     void Present(SDL_Window* window, SDL_Renderer* renderer, bool vsync, const SDL_Rect* area);
     // True when the window's back buffer holds the last frame shown (so only changed places need drawing).

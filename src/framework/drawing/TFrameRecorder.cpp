@@ -540,13 +540,13 @@ void TFrameRecorder::RunCallIn(const DrawCall& call, const SDL_Rect& part, SDL_T
         RunCopy(mRenderer, call);
         return;
     }
-    // A frame's window is left out.
+    // A frame's window is left out. Each piece is drawn clipped to itself, whichever way: a copy drawn
+    // the fast way heeds SDL's clip rectangle too, which the last piece drawn through SDL left set.
     for (const SDL_Rect& piece : AroundHole(part, call.reachHole))
     {
-        if (DrawOneToOne(call, piece))
-            continue;
         __real_SDL_RenderSetClipRect(mRenderer, &piece);
-        RunCopy(mRenderer, call);
+        if (!DrawOneToOne(call, piece))
+            RunCopy(mRenderer, call);
     }
 }
 

@@ -335,6 +335,59 @@ TEST_F(FrameRecorder, OneToOneCopiesDrawnInPlacesGiveThePixelsOfDrawingThemWhole
     SDL_DestroyTexture(spot);
 }
 
+// A full-screen picture over the rest (a win presentation) copied one to one, after a copy that only
+// SDL can draw (turned): the picture is drawn over all of its place, whichever way each copy is drawn,
+// whole, when the picture changes and when something under it does.
+TEST_F(FrameRecorder, APictureCopiedOneToOneAfterATurnedCopyCoversAllOfItsPlace)
+{
+    SDL_Texture* disc = MakePatternTexture();
+    SDL_Texture* spot = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 255});
+    // Two frames of the picture, nearly opaque (alpha 240), each a texture of its own.
+    auto frameOfPicture = [&](Uint32 seed) {
+        std::vector<Uint32> pixels(56 * 40);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = 0xF0000000u | ((static_cast<Uint32>(i) + seed) * 2654435761u >> 8);
+        SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 56, 40);
+        SDL_UpdateTexture(texture, nullptr, pixels.data(), 56 * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return texture;
+    };
+    SDL_Texture* pictures[] = {frameOfPicture(1), frameOfPicture(7)};
+    SDL_Texture* picture = pictures[0];
+    SDL_Rect spotAt{40, 30, 4, 4};
+    auto scene = [&] {
+        SDL_SetRenderDrawColor(renderer, 40, 80, 120, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect turned{2, 2, 16, 12};
+        SDL_RenderCopyEx(renderer, disc, nullptr, &turned, 20.0, nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopy(renderer, spot, nullptr, &spotAt);
+        const SDL_Rect place{4, 4, 56, 40};
+        SDL_RenderCopy(renderer, picture, nullptr, &place);
+    };
+    const struct Step
+    {
+        const char* what;
+        int picture;
+        SDL_Rect spot;
+    } steps[] = {
+        {"drawn whole", 0, {40, 30, 4, 4}},
+        {"the picture's next frame", 1, {40, 30, 4, 4}},
+        {"something under it moved", 1, {30, 20, 4, 4}},
+        {"both", 0, {44, 36, 4, 4}},
+    };
+    TFrameRecorder::Instance().RedrawNext();
+    for (const Step& step : steps)
+    {
+        picture = pictures[step.picture];
+        spotAt = step.spot;
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene)) << step.what;
+        EXPECT_EQ(expected, Pixels()) << step.what;
+    }
+    for (SDL_Texture* texture : {disc, spot, pictures[0], pictures[1]})
+        SDL_DestroyTexture(texture);
+}
+
 TEST_F(FrameRecorder, ChangesFarApartAreDrawnApart)
 {
     SDL_Texture* background = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 0, 255, 255});

@@ -64,8 +64,8 @@ void TTextureStorage::LikeWindow(SDL_Renderer* renderer, SDL_Texture* texture, c
 {
     Uint32 format = 0;
     int w = 0, h = 0;
-    if (!texture || SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0 || !UploadsBgraWords(format) || w <= 0 ||
-        h <= 0)
+    if (!texture || SDL_QueryTexture(texture, &format, nullptr, &w, &h) != 0 || w <= 0 || h <= 0 ||
+        !(UploadsBgraWords(format) || (from && format == SDL_PIXELFORMAT_ABGR8888)))
         return;
     // Binding the texture makes its renderer's context current; SDL binds again when it draws.
     if (SDL_GL_BindTexture(texture, nullptr, nullptr) != 0)

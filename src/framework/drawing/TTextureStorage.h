@@ -10,6 +10,11 @@
 // copy, and SDL's uploads go in without conversion. How the texture is drawn, sampled and read back does not
 // change.
 //
+// A picture made from a surface of R, G, B, A bytes (what a PNG with alpha loads as) is kept in the window's
+// layout too: its pixels are known when it is made and hardly ever uploaded again (the driver converts
+// an upload into it), and llvmpipe draws a copy of B, G, R, A pixels several times faster (a blended
+// 1,600x900 picture, one rasteriser thread: about 20 ns a pixel from R, G, B, A, 7 from B, G, R, A).
+//
 // With any other renderer or GL driver nothing is done.
 
 #include <SDL.h>
@@ -22,6 +27,7 @@ class TTextureStorage
 public:
     // Right after SDL made `texture` for `renderer`: its storage asked for again in the window's layout,
     // holding the pixels SDL put there when it was made `from` a surface (else none yet, as SDL makes it).
+    // A texture of R, G, B, A bytes only when it was made from a surface.
     static void LikeWindow(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Surface* from);
     // Whether the texture is kept in the window's layout (tests).
     static bool IsLikeWindow(SDL_Texture* texture);

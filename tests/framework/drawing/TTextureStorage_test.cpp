@@ -125,6 +125,17 @@ TEST_F(TextureStorage, TexturesOfBgraWordsTakeTheWindowsLayoutAndKeepTheirPixels
          true},
         {"made from a surface whose rows are longer than its pixels",
          [&](bool sdls) { return fromSurface(SDL_PIXELFORMAT_ARGB8888, sdls, kW - 5); }, true},
+        {"made from a surface of RGBA bytes (a PNG with alpha)",
+         [&](bool sdls) { return fromSurface(SDL_PIXELFORMAT_ABGR8888, sdls); }, true},
+        {"made from a surface of RGBA bytes, then part of it uploaded again",
+         [&](bool sdls) {
+             SDL_Texture* texture = fromSurface(SDL_PIXELFORMAT_ABGR8888, sdls);
+             const SDL_Rect part{3, 2, 9, 7};
+             if (texture)
+                 SDL_UpdateTexture(texture, &part, pattern.data() + 40, kW * 4);
+             return texture;
+         },
+         true},
         {"made from a surface with a colour key",
          [&](bool sdls) {
              return fromSurface(SDL_PIXELFORMAT_ARGB8888, sdls, kW,

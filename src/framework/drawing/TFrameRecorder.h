@@ -30,11 +30,13 @@
 // src/CMakeLists.txt); calls from other libraries go straight to SDL.
 
 #include "TTextureExtent.h"
+#include "TTilePrint.h"
 
 #include <SDL.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -61,6 +63,8 @@ public:
     size_t UnderlaidCalls() const { return mUnderlaid; }
     // The underlay grows to more of the first calls once this many frames in a row kept them the same.
     static constexpr size_t kLongerUnderlayFrames = 30;
+    // Pictures made from surfaces of at least this many pixels get their tiles' prints (TTilePrint).
+    static constexpr int kPrintedPixels = 128 * 128;
     // The next Finish draws its frame whatever it holds (the picture around the frame changed).
     void RedrawNext();
 
@@ -94,8 +98,9 @@ public:
         Uint8 r = 0, g = 0, b = 0, a = 0;
         SDL_BlendMode blend = SDL_BLENDMODE_NONE;
         SDL_ScaleMode scale = SDL_ScaleModeNearest;
-        // What the texture held (it goes with the version).
+        // What the texture held (it goes with the version), and its tiles' prints where known.
         TTextureExtent extent;
+        std::shared_ptr<const TTilePrint> print;
         // Kept copies: the pixels of the target the copy can change (none: it changes nothing).
         SDL_Rect reach{0, 0, 0, 0};
         bool reachesNothing = false;
@@ -148,6 +153,8 @@ private:
     int DrawCopy(SDL_Renderer* renderer, const DrawCall& call);
     // Where the texture's visible pixels can lie (everywhere, unless known).
     TTextureExtent ExtentOf(SDL_Texture* texture);
+    // Its tiles' prints, when known.
+    std::shared_ptr<const TTilePrint> PrintOf(SDL_Texture* texture);
 
     // A copy call as it would draw now, with the texture's present state.
     DrawCall CopyCall(DrawCall::Kind kind, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* destination);
@@ -182,9 +189,10 @@ private:
     // Runs the kept calls at once: the frame is drawn whole.
     void DrawNow();
     // Where the frame differs from the previous one, when both hold the same calls in the same order
-    // and the differing ones are copies with a destination: the old and new places of those copies,
-    // within the target, overlapping or near ones joined (none: nothing visible changed). False when
-    // the whole frame must be drawn.
+    // and the differing ones are copies with a destination: the old and new places of those copies
+    // (of a picture replaced at the same place by one of the same size, copied one to one, only where
+    // their tiles differ), within the target, overlapping or near ones joined (none: nothing visible
+    // changed). False when the whole frame must be drawn.
     bool Damage(std::vector<SDL_Rect>* areas) const;
     void Bump(SDL_Texture* texture);
     void BeforePixelsChange(SDL_Texture* texture);
@@ -226,6 +234,8 @@ private:
         uint64_t version = 0;
         bool known = false;
         TTextureExtent extent;
+        // The prints of a picture made from a surface, until its pixels change.
+        std::shared_ptr<const TTilePrint> print;
     };
     mutable std::mutex mVersionsLock;
     std::unordered_map<SDL_Texture*, TextureRecord> mTextures;

@@ -66,7 +66,9 @@ uint64_t TFrameRecorder::Version(SDL_Texture* texture)
 void TFrameRecorder::Bump(SDL_Texture* texture)
 {
     std::lock_guard<std::mutex> lock(mVersionsLock);
-    mTextures[texture].version = mNextVersion++;
+    TextureRecord& record = mTextures[texture];
+    record.version = mNextVersion++;
+    record.print.reset();
 }
 
 TTextureExtent TFrameRecorder::ExtentOf(SDL_Texture* texture)
@@ -78,6 +80,13 @@ TTextureExtent TFrameRecorder::ExtentOf(SDL_Texture* texture)
             return found->second.extent;
     }
     return WholeOf(texture);
+}
+
+std::shared_ptr<const TTilePrint> TFrameRecorder::PrintOf(SDL_Texture* texture)
+{
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    auto found = mTextures.find(texture);
+    return found != mTextures.end() ? found->second.print : nullptr;
 }
 
 void TFrameRecorder::SetExtent(SDL_Texture* texture, const TTextureExtent& extent)
@@ -121,12 +130,21 @@ void TFrameRecorder::TextureMade(SDL_Texture* texture, SDL_Surface* surface)
 {
     Bump(texture);
     // A colour key becomes transparency in the texture: left as unknown.
-    if (!surface || SDL_HasColorKey(surface) || !HasAlpha(texture))
+    if (!surface || SDL_HasColorKey(surface))
         return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
         return;
-    SetExtent(texture,
-              TTextureExtent::OfPixels(surface->pixels, surface->pitch, surface->format->format, surface->w, surface->h));
+    const Uint32 format = surface->format->format;
+    if (HasAlpha(texture))
+        SetExtent(texture, TTextureExtent::OfPixels(surface->pixels, surface->pitch, format, surface->w, surface->h));
+    // Large pictures get their tiles' prints (a picture of the same size may take their place).
+    if (surface->format->BytesPerPixel == 4 && surface->w * surface->h >= kPrintedPixels)
+    {
+        auto print = std::make_shared<const TTilePrint>(
+            TTilePrint::Of(surface->pixels, surface->pitch, format, surface->w, surface->h));
+        std::lock_guard<std::mutex> lock(mVersionsLock);
+        mTextures[texture].print = std::move(print);
+    }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
 }

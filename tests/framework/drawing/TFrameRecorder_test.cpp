@@ -388,6 +388,117 @@ TEST_F(FrameRecorder, APictureCopiedOneToOneAfterATurnedCopyCoversAllOfItsPlace)
         SDL_DestroyTexture(texture);
 }
 
+// A large picture replaced at its place by another of its size (the next frame of a full-screen
+// animation) is drawn again only where the two differ, whatever else the copies share; a picture of
+// another size, or one drawn stretched, is drawn again wherever it lies.
+TEST_F(FrameRecorder, APictureReplacedByOneOfItsSizeIsDrawnAgainOnlyWhereTheyDiffer)
+{
+    const int w = 300, h = 200, pw = 256, ph = 160;
+    SDL_Texture* big = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+    ASSERT_NE(big, nullptr);
+    // A nearly opaque picture of many colours, made from a surface as pictures are loaded; `band`
+    // (when given) of it in other colours.
+    auto picture = [&](Uint32 seed, const SDL_Rect* band, int width, int height) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ABGR8888);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const SDL_Point at{x, y};
+                const bool inBand = band && SDL_PointInRect(&at, band);
+                const Uint32 colour = (static_cast<Uint32>(y * width + x) + (inBand ? seed : 1u)) * 2654435761u >> 8;
+                static_cast<Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x] = 0xF0000000u | colour;
+            }
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
+        SDL_FreeSurface(surface);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        return texture;
+    };
+    const SDL_Rect band{20, 70, 200, 30};
+    SDL_Texture* first = picture(1, nullptr, pw, ph);
+    SDL_Texture* sameAgain = picture(1, nullptr, pw, ph);
+    SDL_Texture* banded = picture(5, &band, pw, ph);
+    SDL_Texture* smaller = picture(5, &band, pw - 16, ph);
+    SDL_Texture* under = MakePatternTexture();
+    ASSERT_TRUE(first && sameAgain && banded && smaller && under);
+    const SDL_Rect place{30, 20, pw, ph};
+    SDL_Texture* shown = first;
+    SDL_Rect shownAt = place;
+    auto scene = [&] {
+        SDL_SetRenderDrawColor(renderer, 40, 80, 120, 255);
+        SDL_RenderClear(renderer);
+        const SDL_Rect below{10, 10, 120, 90};
+        SDL_RenderCopy(renderer, under, nullptr, &below);
+        SDL_RenderCopy(renderer, shown, nullptr, &shownAt);
+    };
+    auto pixels = [&] {
+        std::vector<Uint32> all(static_cast<size_t>(w) * h);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, all.data(), w * 4);
+        return all;
+    };
+    const SDL_Rect bandOnScreen{place.x + band.x, place.y + band.y, band.w, band.h};
+    const struct Step
+    {
+        const char* what;
+        SDL_Texture* picture;
+        SDL_Rect at;
+        bool drawn;
+        const SDL_Rect* within; // the changed places lie inside (null: wherever the picture lies)
+    } steps[] = {
+        {"a picture of the same pixels", sameAgain, place, false, nullptr},
+        {"the same picture but a band", banded, place, true, &bandOnScreen},
+        {"back", first, place, true, &bandOnScreen},
+        {"a picture of another size", smaller, SDL_Rect{place.x, place.y, pw - 16, ph}, true, nullptr},
+        {"stretched", banded, SDL_Rect{place.x, place.y, pw, ph + 2}, true, nullptr},
+    };
+    SDL_SetRenderTarget(renderer, big);
+    TFrameRecorder& recorder = TFrameRecorder::Instance();
+    recorder.RedrawNext();
+    recorder.Begin(renderer, big);
+    scene();
+    EXPECT_TRUE(recorder.Finish());
+    for (const Step& step : steps)
+    {
+        SDL_Texture* other = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, w, h);
+        shown = step.picture;
+        shownAt = step.at;
+        SDL_SetRenderTarget(renderer, other);
+        scene();
+        const std::vector<Uint32> expected = pixels();
+        SDL_SetRenderTarget(renderer, big);
+        SDL_DestroyTexture(other);
+        recorder.Begin(renderer, big);
+        scene();
+        EXPECT_EQ(recorder.Finish(), step.drawn) << step.what;
+        EXPECT_EQ(expected, pixels()) << step.what;
+        if (!step.drawn)
+            continue;
+        const std::vector<SDL_Rect>& areas = recorder.ChangedAreas();
+        ASSERT_FALSE(areas.empty()) << step.what << ": drawn in places";
+        SDL_Rect all = areas.front();
+        for (const SDL_Rect& area : areas)
+            SDL_UnionRect(&all, &area, &all);
+        const std::string changed = std::string(step.what) + ": changed " + std::to_string(all.x) + "," +
+                                    std::to_string(all.y) + " " + std::to_string(all.w) + "x" + std::to_string(all.h);
+        if (step.within)
+        {
+            // The tiles of 64 pixels the band lies in, a pixel more each way.
+            const SDL_Rect tiles{place.x - 1, place.y + 64 - 1, pw + 2, 64 + 2};
+            SDL_Rect inside;
+            EXPECT_TRUE(SDL_IntersectRect(&all, &tiles, &inside) && SDL_RectEquals(&inside, &all)) << changed;
+            EXPECT_TRUE(SDL_IntersectRect(&all, step.within, &inside) && SDL_RectEquals(&inside, step.within))
+                << changed;
+        }
+        else
+        {
+            SDL_Rect inside;
+            EXPECT_TRUE(SDL_IntersectRect(&all, &step.at, &inside) && SDL_RectEquals(&inside, &step.at)) << changed;
+        }
+    }
+    SDL_SetRenderTarget(renderer, target);
+    for (SDL_Texture* texture : {first, sameAgain, banded, smaller, under, big})
+        SDL_DestroyTexture(texture);
+}
+
 TEST_F(FrameRecorder, ChangesFarApartAreDrawnApart)
 {
     SDL_Texture* background = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 0, 255, 255});

@@ -597,9 +597,16 @@ TEST_F(SpriteAnimationTest, OversizedSpritesAndOutsideImagesAreRefused)
 TEST_F(SpriteAnimationTest, FullScreenFrameKeepsItsTextureWhileShownAndIsMadeAgainFromItsPixels)
 {
     TempDir dir;
-    ASSERT_TRUE(WriteSolidPng(dir / "screen.png", 1920, 1080, SDL_Color{0, 0, 255, 255}));
+    // Two full-screen frames, blue above green.
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 1920, 2160, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(nullptr, sheet);
+    SDL_FillRect(sheet, nullptr, SDL_MapRGBA(sheet->format, 0, 0, 255, 255));
+    const SDL_Rect lower{0, 1080, 1920, 1080};
+    SDL_FillRect(sheet, &lower, SDL_MapRGBA(sheet->format, 0, 255, 0, 255));
+    ASSERT_EQ(0, IMG_SavePNG(sheet, (dir / "screen.png").c_str()));
+    SDL_FreeSurface(sheet);
     WriteText(dir / "screen.xml", "<TextureAtlas imagePath=\"screen.png\"><sprite n=\"a\" x=\"0\" y=\"0\" w=\"1920\" "
-                                  "h=\"1080\"/><sprite n=\"b\" x=\"0\" y=\"0\" w=\"1920\" h=\"1080\"/></TextureAtlas>");
+                                  "h=\"1080\"/><sprite n=\"b\" x=\"0\" y=\"1080\" w=\"1920\" h=\"1080\"/></TextureAtlas>");
     auto animation = Make(dir / "screen", TSpriteAnimation::NONE, SDL_Rect{0, 0, 1920, 1080});
     animation->SetFrame(0, false);
     // Recorded as the program draws its frames: a frame that shows the same picture is not drawn again.
@@ -624,7 +631,7 @@ TEST_F(SpriteAnimationTest, FullScreenFrameKeepsItsTextureWhileShownAndIsMadeAga
     EXPECT_FALSE(frame()) << "the frame shown again is the same picture";
     animation->SetFrame(1, false);
     EXPECT_TRUE(frame());
-    EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10));
+    EXPECT_EQ((SDL_Color{0, 255, 0, 255}), At(10, 10));
     animation->SetFrame(0, false);
     EXPECT_TRUE(frame());
     EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "made again from its pixels";
@@ -637,5 +644,5 @@ TEST_F(SpriteAnimationTest, FullScreenFrameKeepsItsTextureWhileShownAndIsMadeAga
     SDL_DestroyTexture(taken);
     animation->SetFrame(1, false);
     DrawOnBlack(*animation);
-    EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "its texture stays";
+    EXPECT_EQ((SDL_Color{0, 255, 0, 255}), At(10, 10)) << "its texture stays";
 }

@@ -13,7 +13,10 @@
 // holds exactly the picture these calls would draw. When only some copies differ (a new video
 // picture, a moved or changed element), all kept calls run clipped to the areas where those copies
 // were and are (apart areas stay apart, so two small changes far from each other do not redraw what
-// lies between them): the pixels outside are the ones the same calls drew before.
+// lies between them): the pixels outside are the ones the same calls drew before. A large picture
+// replaced at its place by another of its size, both made from pixels on the processor and copied one
+// to one (the next frame of a full-screen animation), counts as changed only in the tiles where their
+// pixels differ (TTilePrint).
 //
 // A copy that blends or adds changes the target only near its texture's visible pixels (see
 // TTextureExtent): that is where it counts as changed, and where it runs. The recorder follows what

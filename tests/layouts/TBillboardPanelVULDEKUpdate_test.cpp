@@ -2,6 +2,7 @@
 // error overlay and restart, and the jackpot area.
 
 #include "Layouts.h"
+#include "TFrameRecorder.h"
 #include "TRoundStatisticPanel.h"
 #include "TScreenBillboard.h"
 #include "VuldekLayoutFixture.h"
@@ -669,6 +670,58 @@ TEST_F(VuldekLayoutTest, JackpotWinOfGoldOrSilverShowsThePresentationOverEveryth
         Run(state);
         EXPECT_FALSE(win->isVisible()) << "and does not come back";
     }
+}
+
+// Drawn as the program draws its frames (recorded into a back buffer, drawn again only where they
+// changed, copied into the window), the presentation covers its place at every frame while the disc
+// under it turns and its animation steps.
+TEST_F(VuldekLayoutTest, TheWinPresentationCoversItsPlaceInEveryFrameTheProgramDraws)
+{
+    StartApplication();
+    Set("JACKPOT_ENABLE", "3");
+    LoadLayout();
+    auto* win = layout->Find<TJackpotWinPanel>("pJackpotWinPanel");
+    ASSERT_NE(nullptr, win);
+    SDL_Renderer* renderer = window->renderer();
+    SDL_Texture* backBuffer = SDL_CreateTexture(renderer, SDL_GetWindowPixelFormat(window->window()),
+                                                SDL_TEXTUREACCESS_TARGET, 1920, 1080);
+    ASSERT_NE(nullptr, backBuffer);
+    kivra_sdl2::TFrameRecorder& recorder = kivra_sdl2::TFrameRecorder::Instance();
+    auto frame = [&] {
+        layout->drawLogic();
+        SDL_SetRenderTarget(renderer, backBuffer);
+        recorder.Begin(renderer, backBuffer);
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        layout->draw();
+        recorder.Finish();
+        SDL_SetRenderTarget(renderer, nullptr);
+        SDL_SetTextureBlendMode(backBuffer, SDL_BLENDMODE_NONE);
+        SDL_RenderCopy(renderer, backBuffer, nullptr, nullptr);
+    };
+    recorder.RedrawNext();
+    frame();
+    WheelState state;
+    state.phase = 40;
+    state.status[0] = "WIN";
+    Run(state);
+    ASSERT_TRUE(win->isVisible());
+    // The presentation's place (880, 100, 160 x 90) reaches past the disc (which ends at x = 964).
+    const SDL_Point inside{1000, 120};
+    int introFrames = 0, loopFrames = 0;
+    // (The intro's 40 frames take 1.7 s.)
+    for (int step = 0; step < 55; ++step)
+    {
+        RunDrawTasksFor(40);
+        frame();
+        const SDL_Color pixel = Pixel(inside.x, inside.y);
+        const bool loop = pixel.r <= 4 && pixel.b <= 4 && pixel.g >= 96;
+        ASSERT_TRUE(IntroColour(pixel) || loop) << "frame " << step << ": " << ToString(pixel);
+        (loop ? loopFrames : introFrames)++;
+    }
+    EXPECT_GT(introFrames, 0);
+    EXPECT_GT(loopFrames, 0);
+    SDL_DestroyTexture(backBuffer);
 }
 
 TEST_F(VuldekLayoutTest, NoErrorScreenBeforeTheControllersFirstReply)

@@ -6,6 +6,7 @@
 #include "MyUtilsTime.h"
 #include "TAppGuiModule.h"
 #include "TApplication.h"
+#include "TDrawProfile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -299,6 +300,7 @@ void TSpriteAnimation::MakeTexture(TSprite& sprite, bool keepFullScreenSurface)
 {
     if (sprite.surface && !sprite.texture)
     {
+        kivra_sdl2::TProfiledStep step(GetRenderer(), "sprite frame made as a texture");
         sprite.texture = SDL_CreateTextureFromSurface(GetRenderer(), sprite.surface);
         if (sprite.texture)
             SDL_SetTextureBlendMode(sprite.texture, BlendModeOf(mBlendMode));

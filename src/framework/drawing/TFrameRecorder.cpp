@@ -85,34 +85,33 @@ void AddArea(std::vector<SDL_Rect>* areas, SDL_Rect more, const SDL_Rect& within
     }
 }
 
-// Where two copies with a destination draw different pixels: where a picture replaced by another of the
-// same size and format, copied one to one at the same place in the same way, differs from it (a pixel
-// more each way); elsewhere, wherever they can draw (a place that holds everything).
-std::vector<SDL_Rect> PlacesThatDiffer(const TFrameRecorder::DrawCall& now, const TFrameRecorder::DrawCall& before)
+// Where a picture replaced by another of the same size and format, copied one to one at the same place
+// in the same way, differs from it (a pixel more each way); false, with nothing found, for any other two
+// copies.
+bool PlacesThatDiffer(const TFrameRecorder::DrawCall& now, const TFrameRecorder::DrawCall& before,
+                      std::vector<SDL_Rect>* places)
 {
-    const SDL_Rect everywhere{-(1 << 28), -(1 << 28), 1 << 29, 1 << 29};
-    const bool samePlace =
-        now.kind == TFrameRecorder::DrawCall::COPY && before.kind == TFrameRecorder::DrawCall::COPY && now.print &&
-        before.print && now.print->Comparable(*before.print) &&
-        std::tie(now.r, now.g, now.b, now.a, now.blend, now.scale) ==
-            std::tie(before.r, before.g, before.b, before.a, before.blend, before.scale) &&
-        SameRect(now.hasSource, now.source, before.hasSource, before.source) &&
-        SameRect(true, now.destination, true, before.destination);
-    const SDL_Rect whole{0, 0, now.print ? now.print->w : 0, now.print ? now.print->h : 0};
+    if (now.kind != TFrameRecorder::DrawCall::COPY || before.kind != TFrameRecorder::DrawCall::COPY || !now.print ||
+        !before.print || !now.print->Comparable(*before.print) ||
+        std::tie(now.r, now.g, now.b, now.a, now.blend, now.scale) !=
+            std::tie(before.r, before.g, before.b, before.a, before.blend, before.scale) ||
+        !SameRect(now.hasSource, now.source, before.hasSource, before.source) ||
+        !SameRect(true, now.destination, true, before.destination))
+        return false;
+    const SDL_Rect whole{0, 0, now.print->w, now.print->h};
     const SDL_Rect source = now.hasSource ? now.source : whole;
     SDL_Rect inside;
-    if (!samePlace || source.w != now.destination.w || source.h != now.destination.h ||
+    if (source.w != now.destination.w || source.h != now.destination.h ||
         !SDL_IntersectRect(&source, &whole, &inside) || !SDL_RectEquals(&inside, &source))
-        return {everywhere};
-    std::vector<SDL_Rect> places;
+        return false;
     for (const SDL_Rect& tiles : now.print->Differences(*before.print))
     {
         SDL_Rect part;
         if (SDL_IntersectRect(&tiles, &source, &part))
-            places.push_back(SDL_Rect{part.x - source.x + now.destination.x - 1,
-                                      part.y - source.y + now.destination.y - 1, part.w + 2, part.h + 2});
+            places->push_back(SDL_Rect{part.x - source.x + now.destination.x - 1,
+                                       part.y - source.y + now.destination.y - 1, part.w + 2, part.h + 2});
     }
-    return places;
+    return true;
 }
 
 } // namespace
@@ -289,14 +288,23 @@ bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
         for (const DrawCall* call : {&now, &before})
             if (call->kind == DrawCall::CLEAR || !call->hasDestination)
                 return false;
-        const std::vector<SDL_Rect> places = PlacesThatDiffer(now, before);
+        // A picture replaced by one of its size changes its place only where the two differ; any other
+        // copy, wherever it can draw, before and now.
+        std::vector<SDL_Rect> places;
+        const bool inPlaces = PlacesThatDiffer(now, before, &places);
         for (const DrawCall* call : {&now, &before})
+        {
+            if (call->reachesNothing)
+                continue;
+            if (!inPlaces)
+                AddArea(areas, call->reach, whole);
             for (const SDL_Rect& place : places)
             {
                 SDL_Rect part;
-                if (!call->reachesNothing && SDL_IntersectRect(&place, &call->reach, &part))
+                if (SDL_IntersectRect(&place, &call->reach, &part))
                     AddArea(areas, part, whole);
             }
+        }
     }
     return true;
 }

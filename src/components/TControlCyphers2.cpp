@@ -3,6 +3,7 @@
 #include "MyUtilsImages.h"
 #include "MyUtilsSystem.h"
 #include "TApplication.h"
+#include "TDrawProfile.h"
 #include "TGlyphLabel.h"
 #include "TParamMan.h"
 #include "TRenderTargetGuard.h"
@@ -347,6 +348,7 @@ void TControlCyphers2::PrepareTargetTexture()
     std::vector<int64_t> from = CompositionOf(L, {D, N, W, H, pw, ph, sw, sh, G2, Gd2});
     if (mTargetTexture && !from.empty() && from == mComposedFrom)
         return;
+    kivra_sdl2::TProfiledStep step(renderer, "number composed into its picture");
     DestroyTexture(mTargetTexture);
     mComposedFrom.clear();
     SDL_Texture* scratch = NewTarget(renderer, W, H);

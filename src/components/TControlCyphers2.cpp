@@ -67,6 +67,13 @@ void DestroyTexture(SDL_Texture*& texture)
     texture = nullptr;
 }
 
+void TextureSize(SDL_Texture* texture, int& w, int& h)
+{
+    w = h = 0;
+    if (texture)
+        SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+}
+
 SDL_Texture* NewTarget(SDL_Renderer* renderer, int w, int h)
 {
     if (w <= 0 || h <= 0)
@@ -75,6 +82,18 @@ SDL_Texture* NewTarget(SDL_Renderer* renderer, int w, int h)
     if (texture)
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     return texture;
+}
+
+// The kept target when it has this size, otherwise a new one in its place (none when it cannot be made).
+SDL_Texture* TargetOfSize(SDL_Renderer* renderer, SDL_Texture*& kept, int w, int h)
+{
+    int keptW = 0, keptH = 0;
+    TextureSize(kept, keptW, keptH);
+    if (kept && keptW == w && keptH == h)
+        return kept;
+    DestroyTexture(kept);
+    kept = NewTarget(renderer, w, h);
+    return kept;
 }
 
 // Clears the texture to the colour at alpha 0; the renderer's target and draw colour stay as they were.
@@ -103,12 +122,6 @@ void CopyUnblended(SDL_Renderer* renderer, SDL_Texture* source, const SDL_Rect* 
     SDL_SetTextureBlendMode(source, mode);
 }
 
-void TextureSize(SDL_Texture* texture, int& w, int& h)
-{
-    w = h = 0;
-    if (texture)
-        SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
-}
 } // namespace
 
 TControlCyphers2::TControlCyphers2(SDL_Renderer* renderer, int x, int y, int w, int h, int cyphersCount,
@@ -331,41 +344,81 @@ void TControlCyphers2::PrepareTargetTexture()
         L = D + 1;
     if (mShowLeadingZeros)
         L = mNumberCount;
-    const int K = D > 0 ? 1 : 0;
-    int N = std::max((L - D - 1) / 3, 0);
-    const int cw = mCypherWidth, ch = mCypherHeight;
-    const int dw = mDotWidth, dh = mDotHeight;
-    const int kw = mCommaWidth, kh = mCommaHeight;
-    int pw = 0, ph = 0, sw = 0, sh = 0;
-    TextureSize(mpPrefix, pw, ph);
-    TextureSize(mpSuffix, sw, sh);
-    const int G2 = mCyphersGap / 2, Gd2 = mCyphersGapDecimals / 2;
-
-    const int W = (L + 1) * cw + pw + G2 * (L + 1 - D - N) + Gd2 * (D - 1) + dw * N + kw * K + sw;
-    const int H = K == 1 ? ch + kh / 3 : ch;
-    // A number standing still keeps its picture: composed again, it would be a new texture at every
+    const TNumberLayout layout = LayoutOf(L);
+    const int W = layout.w, H = layout.h;
+    // A number standing still keeps its picture: composed again, its texture would change at every
     // frame, and the screen would be drawn and shown again for it at every frame.
-    std::vector<int64_t> from = CompositionOf(L, {D, N, W, H, pw, ph, sw, sh, G2, Gd2});
+    std::vector<int64_t> from = CompositionOf(L, {D, layout.separators, W, H, layout.prefixW, layout.prefixH,
+                                                  layout.suffixW, layout.suffixH, layout.gap, layout.decimalsGap});
     if (mTargetTexture && !from.empty() && from == mComposedFrom)
         return;
     kivra_sdl2::TProfiledStep step(renderer, "number composed into its picture");
-    DestroyTexture(mTargetTexture);
     mComposedFrom.clear();
-    SDL_Texture* scratch = NewTarget(renderer, W, H);
-    if (!scratch)
+    int left = 0;
+    const std::vector<TPlacedPicture> pictures = PlacePictures(L, layout, left);
+    // Whatever was pushed past the left edge is cut off. A rolling number is composed at every frame:
+    // its picture is drawn again into the texture it has while the size stays.
+    left = std::max(left, 0);
+    if (!TargetOfSize(renderer, mTargetTexture, W - left, H))
         return;
     if (kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR)
-        ClearTexture(renderer, scratch, 255, 255, 255);
+        ClearTexture(renderer, mTargetTexture, 255, 255, 255);
     else
-        ClearTexture(renderer, scratch, 0, 0, 0);
-
-    kivra_sdl2::TRenderTargetGuard onScratch(renderer, scratch);
-    int x = W;
-    if (mpSuffix)
+        ClearTexture(renderer, mTargetTexture, 0, 0, 0);
     {
-        const SDL_Rect to{x - sw, 0, sw, sh};
-        SDL_RenderCopy(renderer, mpSuffix, nullptr, &to);
+        kivra_sdl2::TRenderTargetGuard onTarget(renderer, mTargetTexture);
+        for (const TPlacedPicture& picture : pictures)
+        {
+            SDL_Rect to = picture.to;
+            to.x -= left;
+            SDL_RenderCopy(renderer, picture.texture, picture.whole ? nullptr : &picture.source, &to);
+        }
     }
+    SDL_SetTextureAlphaMod(mTargetTexture, mTransparent ? kTransparentAlpha : 255);
+    mTargetW = W - left;
+    mTargetH = H;
+    mComposedFrom.swap(from);
+}
+
+TControlCyphers2::TNumberLayout TControlCyphers2::LayoutOf(int L) const
+{
+    TNumberLayout layout;
+    const int D = mDecimalPlaces;
+    const int K = D > 0 ? 1 : 0;
+    const int N = std::max((L - D - 1) / 3, 0);
+    TextureSize(mpPrefix, layout.prefixW, layout.prefixH);
+    TextureSize(mpSuffix, layout.suffixW, layout.suffixH);
+    layout.separators = N;
+    layout.gap = mCyphersGap / 2;
+    layout.decimalsGap = mCyphersGapDecimals / 2;
+    layout.w = (L + 1) * mCypherWidth + layout.prefixW + layout.gap * (L + 1 - D - N) + layout.decimalsGap * (D - 1) +
+               mDotWidth * N + mCommaWidth * K + layout.suffixW;
+    layout.h = K == 1 ? mCypherHeight + mCommaHeight / 3 : mCypherHeight;
+    return layout;
+}
+
+std::vector<TControlCyphers2::TPlacedPicture> TControlCyphers2::PlacePictures(int L, const TNumberLayout& layout,
+                                                                              int& left) const
+{
+    const int D = mDecimalPlaces;
+    const int K = D > 0 ? 1 : 0;
+    int N = layout.separators;
+    const int W = layout.w, H = layout.h;
+    const int cw = mCypherWidth, ch = mCypherHeight;
+    const int dw = mDotWidth, dh = mDotHeight;
+    const int kw = mCommaWidth, kh = mCommaHeight;
+    const int pw = layout.prefixW, ph = layout.prefixH, sw = layout.suffixW, sh = layout.suffixH;
+    const int G2 = layout.gap, Gd2 = layout.decimalsGap;
+
+    // In the order they are drawn: the suffix, the digits from the right with the separators left of
+    // them, the prefix.
+    std::vector<TPlacedPicture> pictures;
+    auto place = [&pictures](SDL_Texture* texture, const SDL_Rect* source, SDL_Rect to) {
+        if (texture)
+            pictures.push_back({texture, source ? *source : SDL_Rect{}, source == nullptr, to});
+    };
+    int x = W;
+    place(mpSuffix, nullptr, {x - sw, 0, sw, sh});
     x -= sw;
 
     const int digits = std::min(L, static_cast<int>(CypherList.size()));
@@ -378,9 +431,7 @@ void TControlCyphers2::PrepareTargetTexture()
             if (K == 1 && i == D)
             {
                 x -= static_cast<int>((1.0 - kSeparatorOverlap) * kw);
-                const SDL_Rect to{x, H - kh, kw, kh};
-                if (mCommaTexture)
-                    SDL_RenderCopy(renderer, mCommaTexture, nullptr, &to);
+                place(mCommaTexture, nullptr, {x, H - kh, kw, kh});
                 x += static_cast<int>(kSeparatorOverlap * kw);
                 placed = true;
             }
@@ -388,9 +439,7 @@ void TControlCyphers2::PrepareTargetTexture()
             {
                 x -= static_cast<int>((1.0 - kSeparatorOverlap) * dw);
                 const int top = K == 1 ? H - dh : static_cast<int>(H + dh / 3.0 - dh);
-                const SDL_Rect to{x, top, dw, dh};
-                if (mDotTexture)
-                    SDL_RenderCopy(renderer, mDotTexture, nullptr, &to);
+                place(mDotTexture, nullptr, {x, top, dw, dh});
                 x += static_cast<int>(kSeparatorOverlap * dw);
                 --N;
                 placed = true;
@@ -400,32 +449,12 @@ void TControlCyphers2::PrepareTargetTexture()
         }
         const SDL_Rect window = cypher->getSrcRect();
         x -= window.w;
-        const SDL_Rect to{x, 0, cw, ch};
-        SDL_RenderCopy(renderer, cypher->GetTargetTexture(), &window, &to);
+        place(cypher->GetTargetTexture(), &window, {x, 0, cw, ch});
     }
 
-    if (mpPrefix)
-    {
-        const SDL_Rect to{x - pw, 0, pw, ph};
-        SDL_RenderCopy(renderer, mpPrefix, nullptr, &to);
-    }
-    x -= pw;
-    onScratch.Restore();
-
-    // Whatever was pushed past the left edge is cut off.
-    x = std::max(x, 0);
-    mTargetTexture = NewTarget(renderer, W - x, H);
-    if (mTargetTexture)
-    {
-        ClearTexture(renderer, mTargetTexture, 255, 255, 255);
-        const SDL_Rect area{x, 0, W - x, H};
-        CopyUnblended(renderer, scratch, &area, mTargetTexture);
-        SDL_SetTextureAlphaMod(mTargetTexture, mTransparent ? kTransparentAlpha : 255);
-        mTargetW = W - x;
-        mTargetH = H;
-        mComposedFrom.swap(from);
-    }
-    DestroyTexture(scratch);
+    place(mpPrefix, nullptr, {x - pw, 0, pw, ph});
+    left = x - pw;
+    return pictures;
 }
 
 std::vector<int64_t> TControlCyphers2::CompositionOf(int length, std::initializer_list<int> layout) const

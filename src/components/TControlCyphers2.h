@@ -76,6 +76,27 @@ public:
     SDL_Texture* ComposedTexture() const { return mTargetTexture; }
 
 private:
+    // A picture drawn into the composed number: all of its texture (whole) or the source part of it.
+    struct TPlacedPicture
+    {
+        SDL_Texture* texture;
+        SDL_Rect source;
+        bool whole;
+        SDL_Rect to;
+    };
+    // The sizes a number of `length` places is laid out with: the row (w x h, before what is pushed
+    // past its left edge is cut), the prefix and suffix, the thousands separators, the halved gaps.
+    struct TNumberLayout
+    {
+        int w = 0, h = 0;
+        int prefixW = 0, prefixH = 0, suffixW = 0, suffixH = 0;
+        int separators = 0;
+        int gap = 0, decimalsGap = 0;
+    };
+    TNumberLayout LayoutOf(int length) const;
+    // The pictures of the number in its row, in the order they are drawn, and the left edge of the
+    // leftmost (negative when pushed past the row's edge).
+    std::vector<TPlacedPicture> PlacePictures(int length, const TNumberLayout& layout, int& left) const;
     // The digits of v from the right, at once; negative places show 0.
     void ShowDigits(int64_t v);
     // Lowers the factor and the decimal places when v has more digits than the counter; returns by how

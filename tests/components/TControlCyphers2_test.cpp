@@ -12,6 +12,7 @@
 #include "TestApplication.h"
 #include "WindowPixels.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -689,4 +690,99 @@ TEST_F(CounterTest, AStandingNumberLeavesTheFrameAsItWas)
     EXPECT_TRUE(frameChanged()) << "a prefix handed in";
     counter->SetPrefix(nullptr);
     SDL_DestroyTexture(sign);
+}
+
+namespace
+{
+// Every pixel of a render-target texture, with its size; the renderer's target is left as it was.
+struct TexturePicture
+{
+    int w = 0, h = 0;
+    std::vector<Uint32> pixels;
+    bool operator==(const TexturePicture& other) const
+    {
+        return w == other.w && h == other.h && pixels == other.pixels;
+    }
+};
+TexturePicture PictureOf(SDL_Renderer* renderer, SDL_Texture* texture)
+{
+    TexturePicture picture;
+    if (!texture || SDL_QueryTexture(texture, nullptr, nullptr, &picture.w, &picture.h) != 0)
+        return picture;
+    picture.pixels.resize(static_cast<size_t>(picture.w) * static_cast<size_t>(picture.h));
+    SDL_Texture* was = SDL_GetRenderTarget(renderer);
+    SDL_SetRenderTarget(renderer, texture);
+    SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, picture.pixels.data(), picture.w * 4);
+    SDL_SetRenderTarget(renderer, was);
+    return picture;
+}
+} // namespace
+
+namespace
+{
+// A strip like the generated one whose cells are coloured only in their upper half: a rolling window
+// shows their clear lower halves at changing places.
+bool WriteHalfClearStrip(const std::string& path)
+{
+    SDL_Surface* strip = SDL_CreateRGBSurfaceWithFormat(0, 20, 30 * 11, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!strip)
+        return false;
+    SDL_FillRect(strip, nullptr, SDL_MapRGBA(strip->format, 0, 0, 0, 0));
+    for (int cell = 0; cell < 11; ++cell)
+    {
+        const int digit = cell % 10;
+        const SDL_Rect upper{0, 30 * cell, 20, 15};
+        SDL_FillRect(strip, &upper, SDL_MapRGBA(strip->format, static_cast<Uint8>(20 + 20 * digit), 0, 255, 255));
+    }
+    const bool written = IMG_SavePNG(strip, path.c_str()) == 0;
+    SDL_FreeSurface(strip);
+    return written;
+}
+} // namespace
+
+// A rolling number is composed again at every step; each picture is the number's alone, whatever the
+// step before it left (a roll onto a number of more digits included), on either edition's background.
+TEST_F(CounterTest, ARolledNumberIsComposedAsTheSameNumberSetAtOnce)
+{
+    TempDir folder;
+    const std::string strip = folder / "Digits.png";
+    ASSERT_TRUE(WriteHalfClearStrip(strip));
+    struct Case
+    {
+        kivra_sdl2::TFlavour flavour;
+        int64_t from, to;
+    };
+    for (const Case& c : {Case{kivra_sdl2::QUORVEL_FLAVOUR, 1234, 1299}, Case{kivra_sdl2::QUORVEL_FLAVOUR, 99950, 100003},
+                          Case{kivra_sdl2::VULDEK_FLAVOUR, 99950, 100003}, Case{kivra_sdl2::VULDEK_FLAVOUR, 1234, 1299}})
+    {
+        SCOPED_TRACE(std::to_string(c.flavour) + ": " + std::to_string(c.from) + " -> " + std::to_string(c.to));
+        kivra_sdl2::TerminalFlavour = c.flavour;
+        auto composedAt = [&](int64_t value) {
+            auto counter = MakeCounter(9, SDL_Rect{10, 10, 600, 100}, strip);
+            counter->SetDecimalPlaces(2);
+            counter->SetValue(value, true);
+            counter->drawLogic();
+            counter->PrepareTargetTexture();
+            return counter;
+        };
+        auto rolled = composedAt(c.from);
+        rolled->SetValueAnimate(c.to);
+        int composed = 0;
+        TexturePicture last = PictureOf(Renderer(), rolled->ComposedTexture());
+        for (int frame = 0; frame < 5000 && rolled->DisplayedNumber() != c.to; ++frame)
+        {
+            rolled->drawLogic();
+            rolled->PrepareTargetTexture();
+            TexturePicture now = PictureOf(Renderer(), rolled->ComposedTexture());
+            composed += now == last ? 0 : 1;
+            last = std::move(now);
+        }
+        ASSERT_EQ(c.to, rolled->DisplayedNumber());
+        EXPECT_GT(composed, 1) << "the roll's steps are pictures of their own";
+
+        const TexturePicture expected = PictureOf(Renderer(), composedAt(c.to)->ComposedTexture());
+        ASSERT_FALSE(expected.pixels.empty());
+        EXPECT_TRUE(PictureOf(Renderer(), rolled->ComposedTexture()) == expected);
+    }
+    kivra_sdl2::TerminalFlavour = kivra_sdl2::UNKNOWN_FLAVOUR;
 }

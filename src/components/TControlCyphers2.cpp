@@ -96,17 +96,21 @@ SDL_Texture* TargetOfSize(SDL_Renderer* renderer, SDL_Texture*& kept, int w, int
     return kept;
 }
 
-// Clears the texture to the colour at alpha 0; the renderer's target and draw colour stay as they were.
-void ClearTexture(SDL_Renderer* renderer, SDL_Texture* texture, Uint8 r, Uint8 g, Uint8 b)
+// Clears the renderer's target to the colour at alpha 0; the draw colour stays as it was.
+void ClearTarget(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b)
 {
     Uint8 dr, dg, db, da;
     SDL_GetRenderDrawColor(renderer, &dr, &dg, &db, &da);
-    {
-        kivra_sdl2::TRenderTargetGuard onTexture(renderer, texture);
-        SDL_SetRenderDrawColor(renderer, r, g, b, 0);
-        SDL_RenderClear(renderer);
-    }
+    SDL_SetRenderDrawColor(renderer, r, g, b, 0);
+    SDL_RenderClear(renderer);
     SDL_SetRenderDrawColor(renderer, dr, dg, db, da);
+}
+
+// Clears the texture to the colour at alpha 0; the renderer's target and draw colour stay as they were.
+void ClearTexture(SDL_Renderer* renderer, SDL_Texture* texture, Uint8 r, Uint8 g, Uint8 b)
+{
+    kivra_sdl2::TRenderTargetGuard onTexture(renderer, texture);
+    ClearTarget(renderer, r, g, b);
 }
 
 // Copies the area of the source into the whole target as it is (colour and alpha, no blending).
@@ -361,12 +365,10 @@ void TControlCyphers2::PrepareTargetTexture()
     left = std::max(left, 0);
     if (!TargetOfSize(renderer, mTargetTexture, W - left, H))
         return;
-    if (kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR)
-        ClearTexture(renderer, mTargetTexture, 255, 255, 255);
-    else
-        ClearTexture(renderer, mTargetTexture, 0, 0, 0);
     {
         kivra_sdl2::TRenderTargetGuard onTarget(renderer, mTargetTexture);
+        const Uint8 background = kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR ? 255 : 0;
+        ClearTarget(renderer, background, background, background);
         for (const TPlacedPicture& picture : pictures)
         {
             SDL_Rect to = picture.to;

@@ -220,7 +220,7 @@ TFrameRecorder::DrawCall TFrameRecorder::CopyCall(DrawCall::Kind kind, SDL_Textu
     DrawCall call;
     call.kind = kind;
     call.texture = texture;
-    call.version = Version(texture);
+    TakeWhatTextureHolds(texture, &call);
     call.hasSource = source != nullptr;
     call.hasDestination = destination != nullptr;
     if (source)
@@ -234,8 +234,6 @@ TFrameRecorder::DrawCall TFrameRecorder::CopyCall(DrawCall::Kind kind, SDL_Textu
     call.a = state.a;
     call.blend = state.blend;
     call.scale = state.scale;
-    call.extent = ExtentOf(texture);
-    call.print = PrintOf(texture);
     return call;
 }
 

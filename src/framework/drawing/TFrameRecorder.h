@@ -142,7 +142,6 @@ private:
     SDL_Texture* TargetOf(SDL_Renderer* renderer) const;
     void TextureDestroyed(SDL_Texture* texture);
     void RendererDestroyed(SDL_Renderer* renderer);
-    uint64_t Version(SDL_Texture* texture);
 
     // --- What textures hold ---
     // A texture made from a surface holds its pixels.
@@ -156,8 +155,9 @@ private:
     int DrawCopy(SDL_Renderer* renderer, const DrawCall& call);
     // Where the texture's visible pixels can lie (everywhere, unless known).
     TTextureExtent ExtentOf(SDL_Texture* texture);
-    // Its tiles' prints, when known.
-    std::shared_ptr<const TTilePrint> PrintOf(SDL_Texture* texture);
+    // The version of the texture's pixels, where they can lie and its tiles' prints, into the call (one
+    // look at the texture's record: each copy of every frame takes them).
+    void TakeWhatTextureHolds(SDL_Texture* texture, DrawCall* call);
 
     // A copy call as it would draw now, with the texture's present state.
     DrawCall CopyCall(DrawCall::Kind kind, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* destination);

@@ -54,15 +54,6 @@ bool DrawsOneToOne(SDL_Renderer* renderer, int w, int h)
 
 } // namespace
 
-uint64_t TFrameRecorder::Version(SDL_Texture* texture)
-{
-    std::lock_guard<std::mutex> lock(mVersionsLock);
-    TextureRecord& record = mTextures[texture];
-    if (record.version == 0)
-        record.version = mNextVersion++;
-    return record.version;
-}
-
 void TFrameRecorder::Bump(SDL_Texture* texture)
 {
     std::lock_guard<std::mutex> lock(mVersionsLock);
@@ -82,11 +73,22 @@ TTextureExtent TFrameRecorder::ExtentOf(SDL_Texture* texture)
     return WholeOf(texture);
 }
 
-std::shared_ptr<const TTilePrint> TFrameRecorder::PrintOf(SDL_Texture* texture)
+void TFrameRecorder::TakeWhatTextureHolds(SDL_Texture* texture, DrawCall* call)
 {
-    std::lock_guard<std::mutex> lock(mVersionsLock);
-    auto found = mTextures.find(texture);
-    return found != mTextures.end() ? found->second.print : nullptr;
+    bool known = false;
+    {
+        std::lock_guard<std::mutex> lock(mVersionsLock);
+        TextureRecord& record = mTextures[texture];
+        if (record.version == 0)
+            record.version = mNextVersion++;
+        call->version = record.version;
+        known = record.known;
+        if (known)
+            call->extent = record.extent;
+        call->print = record.print;
+    }
+    if (!known)
+        call->extent = WholeOf(texture);
 }
 
 void TFrameRecorder::SetExtent(SDL_Texture* texture, const TTextureExtent& extent)

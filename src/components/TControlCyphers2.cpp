@@ -4,6 +4,7 @@
 #include "MyUtilsSystem.h"
 #include "TApplication.h"
 #include "TDrawProfile.h"
+#include "TFrameRecorder.h"
 #include "TGlyphLabel.h"
 #include "TParamMan.h"
 #include "TRenderTargetGuard.h"
@@ -356,18 +357,20 @@ void TControlCyphers2::PrepareTargetTexture()
                                                   layout.suffixW, layout.suffixH, layout.gap, layout.decimalsGap});
     if (mTargetTexture && !from.empty() && from == mComposedFrom)
         return;
-    kivra_sdl2::TProfiledStep step(renderer, "number composed into its picture");
     mComposedFrom.clear();
     int left = 0;
-    const std::vector<TPlacedPicture> pictures = PlacePictures(L, layout, left);
+    std::vector<TPlacedPicture> pictures = PlacePictures(L, layout, left);
     // Whatever was pushed past the left edge is cut off. A rolling number is composed at every frame:
-    // its picture is drawn again into the texture it has while the size stays.
+    // its picture is drawn again into the texture it has while the size stays. It is drawn when the
+    // frame shows it: under a picture that covers it (a jackpot win's presentation) it is not.
     left = std::max(left, 0);
     if (!TargetOfSize(renderer, mTargetTexture, W - left, H))
         return;
-    {
-        kivra_sdl2::TRenderTargetGuard onTarget(renderer, mTargetTexture);
-        const Uint8 background = kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR ? 255 : 0;
+    SDL_Texture* target = mTargetTexture;
+    const Uint8 background = kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR ? 255 : 0;
+    kivra_sdl2::TFrameRecorder::Instance().DrawLater(renderer, target, [=, pictures = std::move(pictures)] {
+        kivra_sdl2::TProfiledStep step(renderer, "number composed into its picture");
+        kivra_sdl2::TRenderTargetGuard onTarget(renderer, target);
         ClearTarget(renderer, background, background, background);
         for (const TPlacedPicture& picture : pictures)
         {
@@ -375,7 +378,7 @@ void TControlCyphers2::PrepareTargetTexture()
             to.x -= left;
             SDL_RenderCopy(renderer, picture.texture, picture.whole ? nullptr : &picture.source, &to);
         }
-    }
+    });
     SDL_SetTextureAlphaMod(mTargetTexture, mTransparent ? kTransparentAlpha : 255);
     mTargetW = W - left;
     mTargetH = H;

@@ -333,6 +333,26 @@ void DrawLayer(SDL_Renderer* renderer, const Layer& layer)
     SDL_RenderCopyEx(renderer, texture.get(), nullptr, &where, layer.angle, nullptr, SDL_FLIP_NONE);
 }
 
+// Text printed on an opaque plate leaves it opaque (the software renderer's blend rounds the alpha of
+// the letters' edges down to one below opaque).
+void KeepOpaque(SDL_Renderer* renderer, SDL_Surface* surface, const Layer& layer)
+{
+    if (!layer.filled || layer.fill.a != 255 || layer.text.empty())
+        return;
+    SDL_RenderFlush(renderer);
+    SDL_Rect plate;
+    const SDL_Rect all{0, 0, surface->w, surface->h};
+    if (!SDL_IntersectRect(&layer.rect, &all, &plate))
+        return;
+    const Uint32 alpha = surface->format->Amask;
+    for (int y = plate.y; y < plate.y + plate.h; ++y)
+    {
+        auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+        for (int x = plate.x; x < plate.x + plate.w; ++x)
+            row[x] |= alpha;
+    }
+}
+
 } // namespace
 
 Maker Composed(int w, int h, SDL_Color background, const std::vector<Layer>& layers)
@@ -346,7 +366,10 @@ Maker Composed(int w, int h, SDL_Color background, const std::vector<Layer>& lay
             if (!renderer)
                 return Fail("cannot draw on a surface for", fullPath);
             for (const Layer& layer : layers)
+            {
                 DrawLayer(renderer.get(), layer);
+                KeepOpaque(renderer.get(), surface.get(), layer);
+            }
             SDL_RenderPresent(renderer.get());
         }
         return SaveSurface(surface.get(), fullPath);

@@ -114,6 +114,65 @@ bool PlacesThatDiffer(const TFrameRecorder::DrawCall& now, const TFrameRecorder:
     return true;
 }
 
+// A call's cover, with the call's place in its frame.
+struct IndexedCover
+{
+    size_t index;
+    SDL_Rect rect;
+};
+
+std::vector<IndexedCover> CoversOf(const std::vector<TFrameRecorder::DrawCall>& calls, size_t first, size_t end)
+{
+    std::vector<IndexedCover> covers;
+    for (size_t i = first; i < end; ++i)
+        for (int k = 0; k < calls[i].coverCount; ++k)
+            covers.push_back(IndexedCover{i, calls[i].covers[k]});
+    return covers;
+}
+
+// The covers of the calls after the one at `index`.
+std::vector<IndexedCover>::const_iterator CoversAfter(size_t index, const std::vector<IndexedCover>& covers)
+{
+    return std::upper_bound(covers.begin(), covers.end(), index,
+                            [](size_t i, const IndexedCover& cover) { return i < cover.index; });
+}
+
+// A part that falls into more pieces than this is left whole.
+const size_t kMostUncoveredPieces = 16;
+
+// `part` without what the calls after the one at `index` cover: pixels they set whatever lies
+// beneath, so that nothing drawn there before them shows.
+std::vector<SDL_Rect> Uncovered(const SDL_Rect& part, size_t index, const std::vector<IndexedCover>& covers)
+{
+    std::vector<SDL_Rect> pieces{part}, next;
+    for (auto cover = CoversAfter(index, covers); cover != covers.end() && !pieces.empty(); ++cover)
+    {
+        next.clear();
+        for (const SDL_Rect& piece : pieces)
+            for (const SDL_Rect& around : AroundHole(piece, cover->rect))
+                next.push_back(around);
+        if (next.size() > kMostUncoveredPieces)
+            return {part};
+        pieces.swap(next);
+    }
+    return pieces;
+}
+
+// False when the calls after the one at `index` cover all of `part`; with `mayNarrow`, a part that a
+// cover leaves one rectangle of becomes that rectangle.
+bool LeftUncovered(SDL_Rect* part, size_t index, const std::vector<IndexedCover>& covers, bool mayNarrow)
+{
+    for (auto cover = CoversAfter(index, covers); cover != covers.end(); ++cover)
+    {
+        const std::vector<SDL_Rect> around = AroundHole(*part, cover->rect);
+        if (around.empty())
+            return false;
+        if (mayNarrow && around.size() == 1)
+            *part = around.front();
+    }
+    return true;
+}
+
 } // namespace
 
 bool TFrameRecorder::DrawCall::operator==(const DrawCall& other) const
@@ -267,7 +326,7 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
     {
         mRedrawNext = true;
     }
-    if (effect == Effect::DRAWS && target && target != mTarget)
+    if (effect == Effect::DRAWS && target && target != mTarget && target != mDrawingWaiting)
         Bump(target);
 }
 
@@ -276,6 +335,13 @@ bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
     if (mCalls.size() != mPrevious.size())
         return false;
     const SDL_Rect whole{0, 0, mTargetW, mTargetH};
+    // What a later call covers now shows the same as before wherever that call is the same, and
+    // where it is not, that call's own places count.
+    const std::vector<IndexedCover> covers = CoversOf(mCalls, 0, mCalls.size());
+    auto add = [&](const SDL_Rect& part, size_t index) {
+        for (const SDL_Rect& piece : Uncovered(part, index, covers))
+            AddArea(areas, piece, whole);
+    };
     for (size_t i = 0; i < mCalls.size(); ++i)
     {
         const DrawCall& now = mCalls[i];
@@ -295,12 +361,12 @@ bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
             if (call->reachesNothing)
                 continue;
             if (!inPlaces)
-                AddArea(areas, call->reach, whole);
+                add(call->reach, i);
             for (const SDL_Rect& place : places)
             {
                 SDL_Rect part;
                 if (SDL_IntersectRect(&place, &call->reach, &part))
-                    AddArea(areas, part, whole);
+                    add(part, i);
             }
         }
     }
@@ -315,19 +381,23 @@ bool TFrameRecorder::UsesTexture(SDL_Texture* texture) const
 
 void TFrameRecorder::BeforeTextureChange(SDL_Texture* texture)
 {
+    DrawWaiting(texture);
     BeforePixelsChange(texture);
     Forget(texture);
 }
 
 void TFrameRecorder::BeforeTargetChange(SDL_Texture* texture)
 {
-    if (texture != mTarget)
-        BeforePixelsChange(texture);
+    if (texture == mTarget)
+        return;
+    DrawWaiting(texture);
+    BeforePixelsChange(texture);
 }
 
 void TFrameRecorder::BeforePixelsChange(SDL_Texture* texture)
 {
-    if (!texture)
+    // (The drawing that waited for it gives it the pixels its version already stands for.)
+    if (!texture || texture == mDrawingWaiting)
         return;
     if (RecordingHere() && UsesTexture(texture))
         DrawNow();
@@ -340,6 +410,12 @@ void TFrameRecorder::TextureDestroyed(SDL_Texture* texture)
 {
     if (!texture)
         return;
+    {
+        // What waited to be drawn into it never will be.
+        std::lock_guard<std::mutex> lock(mVersionsLock);
+        mWaiting.erase(texture);
+        mWaitingCount = mWaiting.size();
+    }
     BeforeTextureChange(texture);
     std::lock_guard<std::mutex> lock(mVersionsLock);
     mTextures.erase(texture);
@@ -361,6 +437,9 @@ void TFrameRecorder::RendererDestroyed(SDL_Renderer* renderer)
     {
         std::lock_guard<std::mutex> lock(mVersionsLock);
         mProgramTargets.erase(renderer);
+        for (auto waiting = mWaiting.begin(); waiting != mWaiting.end();)
+            waiting = waiting->second.renderer == renderer ? mWaiting.erase(waiting) : std::next(waiting);
+        mWaitingCount = mWaiting.size();
     }
     Batches().Forget(renderer);
     if (renderer != mRenderer || !renderer)
@@ -518,8 +597,11 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
     const SDL_Rect within = area ? *area : clipped ? clip : unlimited;
     if (area)
         __real_SDL_RenderSetClipRect(mRenderer, area);
-    if (area && fromUnderlay)
-        CopyUnderlay(*area);
+    // In an area, what a later call covers is not drawn (a whole frame is drawn as it was asked for).
+    const std::vector<IndexedCover> covers = area ? CoversOf(mCalls, first, end) : std::vector<IndexedCover>{};
+    SDL_Rect underlaid = area ? *area : SDL_Rect{0, 0, 0, 0};
+    if (area && fromUnderlay && LeftUncovered(&underlaid, first - 1, covers, true))
+        CopyUnderlay(underlaid);
     const bool profiled = TDrawProfile::On();
     std::vector<TextureState> states;
     for (size_t i = first; i < end; ++i)
@@ -552,8 +634,12 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
             continue;
         }
         SDL_Rect part;
-        if (call.reachesNothing || !SDL_IntersectRect(&within, &call.reach, &part))
+        if (call.reachesNothing || !SDL_IntersectRect(&within, &call.reach, &part) ||
+            (area && !LeftUncovered(&part, i, covers, into != nullptr)))
             continue;
+        // (Drawing into a texture sets the target anew, which SDL draws without clip rectangle.)
+        if (DrawWaiting(call.texture) && area)
+            __real_SDL_RenderSetClipRect(mRenderer, area);
         const Uint64 start = profiled ? TDrawProfile::Start(mRenderer) : 0;
         RunCallIn(call, part, into);
         if (!profiled)

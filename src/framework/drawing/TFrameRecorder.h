@@ -39,6 +39,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -70,6 +71,13 @@ public:
     static constexpr int kPrintedPixels = 128 * 128;
     // The next Finish draws its frame whatever it holds (the picture around the frame changed).
     void RedrawNext();
+    // The program's drawing into `texture` with the renderer, run not now but before anything uses the
+    // texture's pixels (a copy of it drawn, drawing into it, an upload, a read), on the thread that
+    // asks; or never, when nothing does (a kept copy of it that later copies cover is not drawn). The
+    // texture counts as changed from now on. `draw` sets its target, draws all of the texture's pixels
+    // and puts the target it found back; a later call for the texture takes the place of one still
+    // waiting.
+    void DrawLater(SDL_Renderer* renderer, SDL_Texture* texture, std::function<void()> draw);
 
     // --- What the wrapped SDL calls tell the recorder (TFrameRecorderHooks) ---
     struct DrawCall;
@@ -109,6 +117,9 @@ public:
         bool reachesNothing = false;
         // ... except inside this rectangle (the window of an upright frame).
         SDL_Rect reachHole{0, 0, 0, 0};
+        // Pixels of the target the copy sets whatever lies beneath them (see CoverOf).
+        SDL_Rect covers[TTextureExtent::kMostSolids]{};
+        int coverCount = 0;
 
         bool operator==(const DrawCall& other) const;
         bool operator!=(const DrawCall& other) const { return !(*this == other); }
@@ -130,6 +141,9 @@ private:
     void BeforeOtherCall(SDL_Renderer* renderer, Effect effect);
     // Before the texture's pixels change (upload, lock, destruction).
     void BeforeTextureChange(SDL_Texture* texture);
+    // Before a call the recorder does not keep draws the texture somewhere: what waits to be drawn
+    // into it is drawn (DrawLater); true when something was.
+    bool DrawWaiting(SDL_Texture* texture);
     // Before the texture becomes the render target: drawing into it may follow (the recorded target
     // itself excepted).
     void BeforeTargetChange(SDL_Texture* texture);
@@ -250,6 +264,16 @@ private:
     };
     std::unordered_map<SDL_Renderer*, ProgramTarget> mProgramTargets;
     uint64_t mNextVersion = 1;
+    // Drawing into textures that waits until their pixels are used (DrawLater), and the texture whose
+    // waiting drawing runs (its own calls neither change its version nor draw the kept calls).
+    struct Waiting
+    {
+        SDL_Renderer* renderer = nullptr;
+        std::function<void()> draw;
+    };
+    std::unordered_map<SDL_Texture*, Waiting> mWaiting;
+    std::atomic<size_t> mWaitingCount{0};
+    SDL_Texture* mDrawingWaiting = nullptr;
     // Copies are handed to a software rasteriser in batches of one kind (per drawing thread).
     static TDrawBatches& Batches();
 };

@@ -107,6 +107,7 @@ int __wrap_SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const 
 int __wrap_SDL_RenderCopyF(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
                            const SDL_FRect* destination)
 {
+    Recorder().DrawWaiting(texture);
     return UnknownDrawing(renderer, [&] { return __real_SDL_RenderCopyF(renderer, texture, source, destination); });
 }
 
@@ -114,6 +115,7 @@ int __wrap_SDL_RenderCopyExF(SDL_Renderer* renderer, SDL_Texture* texture, const
                              const SDL_FRect* destination, double angle, const SDL_FPoint* center,
                              SDL_RendererFlip flip)
 {
+    Recorder().DrawWaiting(texture);
     return UnknownDrawing(renderer, [&] {
         return __real_SDL_RenderCopyExF(renderer, texture, source, destination, angle, center, flip);
     });
@@ -162,6 +164,7 @@ int __wrap_SDL_RenderDrawPoints(SDL_Renderer* renderer, const SDL_Point* points,
 int __wrap_SDL_RenderGeometry(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Vertex* vertices,
                               int numVertices, const int* indices, int numIndices)
 {
+    Recorder().DrawWaiting(texture);
     return UnknownDrawing(renderer, [&] {
         return __real_SDL_RenderGeometry(renderer, texture, vertices, numVertices, indices, numIndices);
     });

@@ -27,6 +27,7 @@ public:
     void BeforeOtherCall(SDL_Renderer* renderer, Effect effect) { mRecorder.BeforeOtherCall(renderer, effect); }
     void AfterDraw(SDL_Renderer* renderer, const DrawCall* call) { mRecorder.AfterDraw(renderer, call); }
     void BeforeTextureChange(SDL_Texture* texture) { mRecorder.BeforeTextureChange(texture); }
+    void DrawWaiting(SDL_Texture* texture) { mRecorder.DrawWaiting(texture); }
     void BeforeTargetChange(SDL_Texture* texture) { mRecorder.BeforeTargetChange(texture); }
     void TargetSet(SDL_Renderer* renderer, SDL_Texture* texture) { mRecorder.TargetSet(renderer, texture); }
     SDL_Texture* TargetOf(SDL_Renderer* renderer) const { return mRecorder.TargetOf(renderer); }

@@ -201,8 +201,51 @@ void TFrameRecorder::AddReach(SDL_Texture* target, TTextureExtent extent, const 
     SetExtent(target, extent);
 }
 
+void TFrameRecorder::DrawLater(SDL_Renderer* renderer, SDL_Texture* texture, std::function<void()> draw)
+{
+    if (!texture || !draw)
+        return;
+    BeforePixelsChange(texture);
+    Forget(texture);
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    mWaiting[texture] = Waiting{renderer, std::move(draw)};
+    mWaitingCount = mWaiting.size();
+}
+
+bool TFrameRecorder::DrawWaiting(SDL_Texture* texture)
+{
+    if (!texture || mWaitingCount.load() == 0)
+        return false;
+    Waiting waiting;
+    ProgramTarget programTarget;
+    {
+        std::lock_guard<std::mutex> lock(mVersionsLock);
+        auto found = mWaiting.find(texture);
+        if (found == mWaiting.end())
+            return false;
+        waiting = std::move(found->second);
+        mWaiting.erase(found);
+        mWaitingCount = mWaiting.size();
+        auto set = mProgramTargets.find(waiting.renderer);
+        if (set != mProgramTargets.end())
+            programTarget = set->second;
+    }
+    // What was handed to the rasteriser for the target goes first.
+    Batches().Submit(waiting.renderer);
+    SDL_Texture* const outer = mDrawingWaiting;
+    mDrawingWaiting = texture;
+    waiting.draw();
+    mDrawingWaiting = outer;
+    // The target the program set stays the one it set (the recorder may be drawing into its own).
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    if (programTarget.program || programTarget.drawn)
+        mProgramTargets[waiting.renderer] = programTarget;
+    return true;
+}
+
 int TFrameRecorder::DrawCopy(SDL_Renderer* renderer, const DrawCall& call)
 {
+    DrawWaiting(call.texture);
     Batches().BeforeCopy(renderer, TDrawBatches::IsPlainCopy(call.texture, call.angle, call.flip));
     SDL_Texture* target = TargetOf(renderer);
     int w = 0, h = 0;
@@ -244,6 +287,14 @@ void TFrameRecorder::Reach(DrawCall* call, int targetW, int targetH) const
     call->reachesNothing = reach.nothing;
     call->reach = reach.box;
     call->reachHole = reach.hole;
+    call->coverCount = 0;
+    if (reach.nothing)
+        return;
+    const SDL_Rect target{0, 0, targetW, targetH};
+    for (const SDL_Rect& cover : CoverOf(shape, call->extent, call->blend, call->a, HasAlpha(call->texture)))
+        if (call->coverCount < TTextureExtent::kMostSolids &&
+            SDL_IntersectRect(&cover, &target, &call->covers[call->coverCount]))
+            ++call->coverCount;
 }
 
 } // namespace kivra_sdl2

@@ -77,6 +77,36 @@ private:
     SDL_Rect mBest{0, 0, 0, 0};
 };
 
+// Solids smaller than this many blocks are not worth looking for under every later copy.
+const int kLeastSolidBlocks = 16;
+
+// The largest rectangles of opaque blocks (`opaque`: gridW x gridH, row by row), one after the other
+// with the blocks of those found taken out, as texels of a w x h texture.
+void FindSolids(std::vector<bool> opaque, int gridW, int gridH, int w, int h, TTextureExtent* extent)
+{
+    const int block = TTextureExtent::kSolidBlock;
+    std::vector<bool> blocked(static_cast<size_t>(gridW));
+    while (extent->solidCount < TTextureExtent::kMostSolids)
+    {
+        HoleFinder finder(gridW);
+        for (int y = 0; y < gridH; ++y)
+        {
+            for (int x = 0; x < gridW; ++x)
+                blocked[static_cast<size_t>(x)] = !opaque[static_cast<size_t>(y) * gridW + x];
+            finder.Row(y, blocked);
+        }
+        const SDL_Rect best = finder.Best();
+        if (best.w * best.h < kLeastSolidBlocks)
+            return;
+        for (int y = best.y; y < best.y + best.h; ++y)
+            for (int x = best.x; x < best.x + best.w; ++x)
+                opaque[static_cast<size_t>(y) * gridW + x] = false;
+        const int left = best.x * block, top = best.y * block;
+        extent->solids[extent->solidCount++] = SDL_Rect{left, top, std::min(w, (best.x + best.w) * block) - left,
+                                                         std::min(h, (best.y + best.h) * block) - top};
+    }
+}
+
 } // namespace
 
 TTextureExtent TTextureExtent::Whole(int w, int h)
@@ -110,14 +140,19 @@ TTextureExtent TTextureExtent::OfPixels(const void* pixels, int pitch, Uint32 fo
     int left = w, right = -1, top = h, bottom = -1;
     HoleFinder holes(w);
     std::vector<bool> visible(static_cast<size_t>(w));
+    const int gridW = (w + kSolidBlock - 1) / kSolidBlock, gridH = (h + kSolidBlock - 1) / kSolidBlock;
+    std::vector<bool> opaque(static_cast<size_t>(gridW) * static_cast<size_t>(gridH), true);
     for (int y = 0; y < h; ++y)
     {
         const auto* row = static_cast<const Uint8*>(pixels) + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+        const size_t blockRow = static_cast<size_t>(y / kSolidBlock) * static_cast<size_t>(gridW);
         int first = -1, last = -1;
         for (int x = 0; x < w; ++x)
         {
             Uint32 pixel = 0;
             std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+            if ((pixel & aMask) != aMask)
+                opaque[blockRow + static_cast<size_t>(x / kSolidBlock)] = false;
             visible[static_cast<size_t>(x)] = (pixel & aMask) != 0;
             if (visible[static_cast<size_t>(x)])
             {
@@ -144,6 +179,7 @@ TTextureExtent TTextureExtent::OfPixels(const void* pixels, int pitch, Uint32 fo
         if (SDL_IntersectRect(&hole, &extent.visible, &inside) && SDL_RectEquals(&inside, &hole) &&
             4LL * hole.w * hole.h >= 1LL * extent.visible.w * extent.visible.h)
             extent.hole = hole;
+        FindSolids(std::move(opaque), gridW, gridH, w, h, &extent);
     }
     return extent;
 }
@@ -160,6 +196,12 @@ void TTextureExtent::Add(const SDL_Rect& box, double farthest)
         SDL_UnionRect(&visible, &inside, &visible);
     if (SDL_HasIntersection(&hole, &inside))
         hole = SDL_Rect{0, 0, 0, 0};
+    // (What is drawn there may leave the texels less than opaque.)
+    int kept = 0;
+    for (int i = 0; i < solidCount; ++i)
+        if (!SDL_HasIntersection(&solids[i], &inside))
+            solids[kept++] = solids[i];
+    solidCount = kept;
     radius = std::min(std::max(radius, farthest), HalfDiagonal(w, h));
 }
 
@@ -250,6 +292,42 @@ TCopyReach ReachOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_FP
     reach.box = SDL_Rect{left, top, int(std::ceil(box.right)) + margin - left, int(std::ceil(box.bottom)) + margin - top};
     reach.farthest = farthest + (margin + 1) * M_SQRT2;
     return reach;
+}
+
+std::vector<SDL_Rect> CoverOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_BlendMode blend,
+                              Uint8 alphaModulation, bool hasAlpha)
+{
+    const SDL_Rect& s = shape.source;
+    const SDL_Rect& d = shape.destination;
+    const bool upright = std::fmod(shape.angle, 360.0) == 0.0 && shape.flip == SDL_FLIP_NONE;
+    if (!upright || s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0)
+        return {};
+    if (blend == SDL_BLENDMODE_NONE || (blend == SDL_BLENDMODE_BLEND && alphaModulation == 255 && !hasAlpha))
+        return {d};
+    if (blend != SDL_BLENDMODE_BLEND || alphaModulation != 255)
+        return {};
+    // One to one, each pixel takes its texel; stretched, the smoothing filter blends in the texels
+    // around the one it lands on: the solid is narrowed by that reach first.
+    const bool oneToOne = s.w == d.w && s.h == d.h;
+    const int narrowed = oneToOne ? 0 : static_cast<int>(kFilterReach);
+    const double sx = double(d.w) / s.w, sy = double(d.h) / s.h;
+    std::vector<SDL_Rect> covers;
+    for (int i = 0; i < extent.solidCount; ++i)
+    {
+        SDL_Rect solid = extent.solids[i];
+        solid = SDL_Rect{solid.x + narrowed, solid.y + narrowed, solid.w - 2 * narrowed, solid.h - 2 * narrowed};
+        SDL_Rect texels;
+        if (!SDL_IntersectRect(&solid, &s, &texels))
+            continue;
+        // The pixels whose centres land within those texels.
+        const int left = int(std::ceil((texels.x - s.x) * sx - 0.5)) + d.x;
+        const int top = int(std::ceil((texels.y - s.y) * sy - 0.5)) + d.y;
+        const int right = int(std::ceil((texels.x + texels.w - s.x) * sx - 0.5)) + d.x;
+        const int bottom = int(std::ceil((texels.y + texels.h - s.y) * sy - 0.5)) + d.y;
+        if (left < right && top < bottom)
+            covers.push_back(SDL_Rect{left, top, right - left, bottom - top});
+    }
+    return covers;
 }
 
 std::vector<SDL_Rect> AroundHole(const SDL_Rect& area, const SDL_Rect& hole)

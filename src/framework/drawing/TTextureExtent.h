@@ -7,6 +7,10 @@
 // rectangle of texels and in a circle about the texture's centre; the circle stays tight when the
 // texture is turned (a disc, a ring of pillars). A texture whose pixels are not known is visible
 // everywhere.
+//
+// An opaque pixel (alpha at its most) blended unmodulated onto a target sets the target's pixel to
+// its own colour: whatever lay beneath no longer shows. An extent holds the largest places of such
+// texels (solids), so that what a later copy covers need not be drawn.
 
 #include <SDL.h>
 
@@ -21,6 +25,12 @@ struct TTextureExtent
     SDL_Rect visible{0, 0, 0, 0}; // every visible texel lies inside (an empty rectangle: none is visible)
     double radius = 0.0;        // and no farther than this from (w / 2, h / 2), texel corners counted
     SDL_Rect hole{0, 0, 0, 0};  // texels none of which is visible (a frame's window; empty: none known)
+    // Rectangles of texels every one of which is opaque, the largest first (none known: 0). Found on
+    // blocks of kSolidBlock x kSolidBlock texels, so each lies within an opaque place a little larger.
+    static constexpr int kMostSolids = 4;
+    static constexpr int kSolidBlock = 8;
+    SDL_Rect solids[kMostSolids]{};
+    int solidCount = 0;
 
     static TTextureExtent Whole(int w, int h);
     static TTextureExtent None(int w, int h);
@@ -58,6 +68,13 @@ struct TCopyReach
 
 // `area` without `hole`: at most four rectangles.
 std::vector<SDL_Rect> AroundHole(const SDL_Rect& area, const SDL_Rect& hole);
+
+// The pixels of a target an upright copy sets whatever lay beneath them (at most kMostSolids
+// rectangles, none when it sets none for sure): its whole place when it replaces the pixels (no
+// blending) or its texture has no alpha channel, else the places of its opaque texels, when it
+// blends them unmodulated. `hasAlpha`: the texture's pixels carry an alpha channel.
+std::vector<SDL_Rect> CoverOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_BlendMode blend,
+                              Uint8 alphaModulation, bool hasAlpha);
 
 // The pixels of a target a copy of a texture with `extent` can change (with a margin for the
 // smoothing filter and for the rounding of turned corners), and how far from `from` they can lie.

@@ -66,6 +66,9 @@ protected:
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
         return texture;
     }
+    // An opaque plate of 40 x 32, to be drawn over the middle of the target (at kPlateAt).
+    SDL_Texture* MakePlate() { return MakeSolidTexture(renderer, 40, 32, SDL_Color{60, 20, 90, 255}); }
+    static constexpr SDL_Rect kPlateAt{8, 8, 40, 32};
     // Draws the scene into the target as a recorded frame; whether the recorder drew it.
     bool RecordedFrame(const std::function<void()>& scene)
     {
@@ -915,4 +918,137 @@ TEST_F(FrameRecorder, ALayerBuiltAroundAnotherLayerIsFollowedWhole)
     SDL_DestroyTexture(bar);
     SDL_DestroyTexture(digit);
     SDL_DestroyTexture(cell);
+}
+
+TEST_F(FrameRecorder, WhatALaterOpaqueCopyCoversIsNotDrawnAgain)
+{
+    // A picture that changes at every frame (a rolling counter) under a plate (a presentation's
+    // caption band): what the plate covers shows the same whatever changes beneath it.
+    SDL_Texture* background = MakePatternTexture();
+    SDL_Texture* plate = MakePlate();
+    SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 8, 8);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+    const SDL_Rect plateAt = kPlateAt;
+    auto paint = [&](Uint32 seed) {
+        std::vector<Uint32> pixels(64);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = 0xFF000000u | ((static_cast<Uint32>(i) + seed) * 2246822519u >> 8);
+        SDL_UpdateTexture(picture, nullptr, pixels.data(), 8 * 4);
+    };
+    struct Case
+    {
+        const char* what;
+        SDL_Rect pictureAt;
+        Uint8 plateAlpha;
+        SDL_BlendMode plateBlend;
+        bool drawn; // whether a changed picture changes the frame
+    };
+    const Case cases[] = {
+        {"wholly under the plate", {16, 16, 8, 8}, 255, SDL_BLENDMODE_BLEND, false},
+        {"under a plate one level short of opaque", {16, 16, 8, 8}, 254, SDL_BLENDMODE_BLEND, true},
+        {"under a plate added", {16, 16, 8, 8}, 255, SDL_BLENDMODE_ADD, true},
+        {"half out from under the plate", {44, 16, 8, 8}, 255, SDL_BLENDMODE_BLEND, true},
+    };
+    for (const Case& c : cases)
+    {
+        SDL_SetTextureAlphaMod(plate, c.plateAlpha);
+        SDL_SetTextureBlendMode(plate, c.plateBlend);
+        auto scene = [&] {
+            SDL_RenderCopy(renderer, background, nullptr, nullptr);
+            SDL_RenderCopy(renderer, picture, nullptr, &c.pictureAt);
+            SDL_RenderCopy(renderer, plate, nullptr, &plateAt);
+        };
+        paint(0);
+        TFrameRecorder::Instance().RedrawNext();
+        EXPECT_TRUE(RecordedFrame(scene)) << c.what;
+        for (Uint32 seed = 1; seed <= 2; ++seed)
+        {
+            paint(seed);
+            const std::vector<Uint32> expected = DrawnStraight(scene);
+            EXPECT_EQ(c.drawn, RecordedFrame(scene)) << c.what << ", picture " << seed;
+            EXPECT_EQ(expected, Pixels()) << c.what << ", picture " << seed;
+            if (c.plateAlpha != 255 || c.plateBlend != SDL_BLENDMODE_BLEND)
+                continue;
+            for (const SDL_Rect& area : TFrameRecorder::Instance().ChangedAreas())
+                EXPECT_FALSE(SDL_HasIntersection(&area, &plateAt)) << c.what << ": drawn again under the plate";
+        }
+        // The plate turns see-through in the frame the picture changes: the picture shows again.
+        paint(3);
+        SDL_SetTextureAlphaMod(plate, 200);
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene)) << c.what;
+        EXPECT_EQ(expected, Pixels()) << c.what << ", the plate see-through";
+    }
+    SDL_DestroyTexture(picture);
+    SDL_DestroyTexture(plate);
+    SDL_DestroyTexture(background);
+}
+
+TEST_F(FrameRecorder, DrawingIntoATextureWaitsUntilItsPixelsAreUsed)
+{
+    // A picture composed for each frame (a rolling counter's number) under a plate that covers it
+    // (a jackpot win's presentation): composed only when the frame shows it.
+    SDL_Texture* background = MakePatternTexture();
+    SDL_Texture* plate = MakePlate();
+    SDL_Texture* layer = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, 16, 12);
+    SDL_SetTextureBlendMode(layer, SDL_BLENDMODE_BLEND);
+    int composed = 0;
+    auto composeLater = [&](SDL_Texture* into, Uint8 shade) {
+        TFrameRecorder::Instance().DrawLater(renderer, into, [this, &composed, into, shade] {
+            ++composed;
+            SDL_Texture* was = SDL_GetRenderTarget(renderer);
+            SDL_SetRenderTarget(renderer, into);
+            SDL_SetRenderDrawColor(renderer, shade, 255 - shade, 40, 200);
+            SDL_RenderClear(renderer);
+            SDL_SetRenderTarget(renderer, was);
+        });
+    };
+    Uint8 shade = 0;
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        composeLater(layer, shade);
+        const SDL_Rect layerAt{14, 12, 16, 12};
+        SDL_RenderCopy(renderer, layer, nullptr, &layerAt);
+        SDL_RenderCopy(renderer, plate, nullptr, &kPlateAt);
+    };
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+    EXPECT_EQ(1, composed) << "a frame drawn whole draws it";
+    for (shade = 50; shade <= 100; shade += 50)
+    {
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        composed = 0;
+        EXPECT_FALSE(RecordedFrame(scene)) << "shade " << int(shade);
+        EXPECT_EQ(0, composed) << "covered, shade " << int(shade);
+        EXPECT_EQ(expected, Pixels()) << "shade " << int(shade);
+    }
+    // The plate turns see-through: the picture is composed before its copy is drawn.
+    SDL_SetTextureAlphaMod(plate, 200);
+    shade = 150;
+    const std::vector<Uint32> expected = DrawnStraight(scene);
+    composed = 0;
+    EXPECT_TRUE(RecordedFrame(scene));
+    EXPECT_EQ(1, composed);
+    EXPECT_EQ(expected, Pixels());
+
+    // Reading the texture draws what waits; destroying it drops it.
+    composed = 0;
+    composeLater(layer, 10);
+    SDL_SetRenderTarget(renderer, layer);
+    Uint32 pixel = 0;
+    const SDL_Rect corner{0, 0, 1, 1};
+    SDL_RenderReadPixels(renderer, &corner, SDL_PIXELFORMAT_RGBA32, &pixel, 4);
+    SDL_SetRenderTarget(renderer, target);
+    EXPECT_EQ(1, composed);
+    Uint8 r = 0, g = 0, b = 0, a = 0;
+    SDL_PixelFormat* format = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+    SDL_GetRGBA(pixel, format, &r, &g, &b, &a);
+    SDL_FreeFormat(format);
+    EXPECT_EQ(10, r);
+    EXPECT_EQ(245, g);
+    composeLater(layer, 20);
+    SDL_DestroyTexture(layer);
+    EXPECT_EQ(1, composed);
+    SDL_DestroyTexture(plate);
+    SDL_DestroyTexture(background);
 }

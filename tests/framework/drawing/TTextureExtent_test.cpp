@@ -228,3 +228,126 @@ TEST(TextureExtent, AFramesWindowIsLeftOutOfWhatAnUprightCopyChanges)
             EXPECT_EQ(SDL_PointInRect(&p, &hole) ? 0 : 1, in) << x << "," << y;
         }
 }
+
+namespace
+{
+
+// A w x h RGBA32 picture, transparent but for the opaque plates, and texels of the given alpha.
+std::vector<Uint32> Plates(int w, int h, const std::vector<SDL_Rect>& plates, const std::vector<SDL_Point>& lessOpaque = {},
+                           Uint8 alpha = 254)
+{
+    std::vector<SDL_Point> opaque;
+    for (const SDL_Rect& plate : plates)
+        for (int y = plate.y; y < plate.y + plate.h; ++y)
+            for (int x = plate.x; x < plate.x + plate.w; ++x)
+                opaque.push_back(SDL_Point{x, y});
+    std::vector<Uint32> pixels = Picture(w, h, opaque);
+    const std::vector<Uint32> faint = Picture(w, h, lessOpaque, alpha);
+    for (const SDL_Point& p : lessOpaque)
+        pixels[static_cast<size_t>(p.y * w + p.x)] = faint[static_cast<size_t>(p.y * w + p.x)];
+    return pixels;
+}
+
+std::string Show(const std::vector<SDL_Rect>& rects)
+{
+    std::string shown;
+    for (const SDL_Rect& r : rects)
+        shown += "[" + Show(r) + "]";
+    return shown;
+}
+
+std::vector<SDL_Rect> SolidsOf(const TTextureExtent& extent)
+{
+    return std::vector<SDL_Rect>(extent.solids, extent.solids + extent.solidCount);
+}
+
+bool Same(const std::vector<SDL_Rect>& a, const std::vector<SDL_Rect>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const SDL_Rect& x, const SDL_Rect& y) { return SDL_RectEquals(&x, &y); });
+}
+
+} // namespace
+
+TEST(TextureExtent, OpaquePlatesAreFoundLargestFirstInWholeBlocks)
+{
+    struct Case
+    {
+        const char* what;
+        int w, h;
+        std::vector<SDL_Rect> plates;
+        std::vector<SDL_Point> lessOpaque;
+        std::vector<SDL_Rect> solids;
+    };
+    const std::vector<Case> cases = {
+        {"a plate on the blocks", 64, 48, {{8, 8, 48, 32}}, {}, {{8, 8, 48, 32}}},
+        {"a plate across blocks: the blocks wholly in it", 64, 48, {{4, 4, 52, 36}}, {}, {{8, 8, 48, 32}}},
+        // One texel short of opaque (a letter's edge) takes its block out.
+        {"a texel short of opaque", 64, 48, {{8, 8, 48, 32}}, {{12, 20}}, {{16, 8, 40, 32}}},
+        {"two plates", 64, 48, {{0, 0, 32, 32}, {40, 0, 24, 48}}, {}, {{40, 0, 24, 48}, {0, 0, 32, 32}}},
+        {"too small to look for", 64, 48, {{8, 8, 24, 16}}, {}, {}},
+        {"opaque to edges off the blocks", 60, 44, {{0, 0, 60, 44}}, {}, {{0, 0, 60, 44}}},
+        {"nothing opaque", 64, 48, {}, {{10, 10}}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<Uint32> pixels = Plates(c.w, c.h, c.plates, c.lessOpaque);
+        const TTextureExtent extent =
+            TTextureExtent::OfPixels(pixels.data(), c.w * 4, SDL_PIXELFORMAT_RGBA32, c.w, c.h);
+        EXPECT_TRUE(Same(c.solids, SolidsOf(extent))) << c.what << ": " << Show(SolidsOf(extent));
+    }
+}
+
+TEST(TextureExtent, DrawingIntoAPlateTakesItOut)
+{
+    const std::vector<Uint32> pixels = Plates(64, 48, {{0, 0, 32, 32}, {40, 0, 24, 48}});
+    TTextureExtent extent = TTextureExtent::OfPixels(pixels.data(), 64 * 4, SDL_PIXELFORMAT_RGBA32, 64, 48);
+    ASSERT_EQ(2, extent.solidCount);
+    extent.Add(SDL_Rect{30, 30, 4, 4}); // touches the first plate only
+    EXPECT_TRUE(Same({{40, 0, 24, 48}}, SolidsOf(extent))) << Show(SolidsOf(extent));
+    // Unknown pixels know of no plate.
+    EXPECT_EQ(0, TTextureExtent::Whole(64, 48).solidCount);
+}
+
+TEST(TextureExtent, ACopyCoversWhatItSetsWhateverLayBeneath)
+{
+    const std::vector<Uint32> pixels = Plates(64, 48, {{8, 8, 48, 32}});
+    const TTextureExtent plate = TTextureExtent::OfPixels(pixels.data(), 64 * 4, SDL_PIXELFORMAT_RGBA32, 64, 48);
+    struct Case
+    {
+        const char* what;
+        SDL_Rect source, destination;
+        double angle;
+        SDL_RendererFlip flip;
+        SDL_BlendMode blend;
+        Uint8 alpha;
+        bool hasAlpha;
+        std::vector<SDL_Rect> cover;
+    };
+    const SDL_Rect all{0, 0, 64, 48};
+    const std::vector<Case> cases = {
+        {"one to one", all, {100, 50, 64, 48}, 0.0, SDL_FLIP_NONE, SDL_BLENDMODE_BLEND, 255, true, {{108, 58, 48, 32}}},
+        {"a part of it", {16, 0, 48, 48}, {0, 0, 48, 48}, 0.0, SDL_FLIP_NONE, SDL_BLENDMODE_BLEND, 255, true,
+         {{0, 8, 40, 32}}},
+        // Stretched, the filter blends in the texels around: the plate narrowed by one texel.
+        {"stretched twice", all, {0, 0, 128, 96}, 360.0, SDL_FLIP_NONE, SDL_BLENDMODE_BLEND, 255, true,
+         {{18, 18, 92, 60}}},
+        {"see-through", all, all, 0.0, SDL_FLIP_NONE, SDL_BLENDMODE_BLEND, 254, true, {}},
+        {"added", all, all, 0.0, SDL_FLIP_NONE, SDL_BLENDMODE_ADD, 255, true, {}},
+        {"turned", all, all, 30.0, SDL_FLIP_NONE, SDL_BLENDMODE_BLEND, 255, true, {}},
+        {"mirrored", all, all, 0.0, SDL_FLIP_HORIZONTAL, SDL_BLENDMODE_BLEND, 255, true, {}},
+        {"replacing its place", all, {5, 5, 20, 20}, 0.0, SDL_FLIP_NONE, SDL_BLENDMODE_NONE, 100, true, {{5, 5, 20, 20}}},
+        {"without alpha", all, {5, 5, 20, 20}, 0.0, SDL_FLIP_NONE, SDL_BLENDMODE_BLEND, 255, false, {{5, 5, 20, 20}}},
+    };
+    for (const Case& c : cases)
+    {
+        TCopyShape shape;
+        shape.source = c.source;
+        shape.destination = c.destination;
+        shape.angle = c.angle;
+        shape.flip = c.flip;
+        shape.blends = c.blend != SDL_BLENDMODE_NONE;
+        const std::vector<SDL_Rect> cover = kivra_sdl2::CoverOf(shape, plate, c.blend, c.alpha, c.hasAlpha);
+        EXPECT_TRUE(Same(c.cover, cover)) << c.what << ": " << Show(cover);
+    }
+}

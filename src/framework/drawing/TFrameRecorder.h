@@ -23,6 +23,12 @@
 // the program's textures hold: pixels uploaded, pictures made from surfaces, and the copies, clears
 // and other drawing into them.
 //
+// Where a later copy of the frame sets the pixels whatever lies beneath (its cover: opaque texels
+// blended unmodulated, or pixels replaced, see CoverOf), a change beneath it changes nothing: it is
+// not counted, and a frame drawn in places does not draw what lies under such a copy. Drawing into a
+// texture may wait until the texture's pixels are used (DrawLater), so that a picture composed for
+// every frame under such a copy is not composed at all.
+//
 // A call that would see or change what kept calls draw (reading the target's pixels, changing the
 // viewport, clip rectangle or scale the target is drawn with, another draw call into the target the
 // recorder does not keep, a change of a texture a kept call uses, or a switch of the render target to
@@ -273,7 +279,7 @@ private:
     };
     std::unordered_map<SDL_Texture*, Waiting> mWaiting;
     std::atomic<size_t> mWaitingCount{0};
-    SDL_Texture* mDrawingWaiting = nullptr;
+    std::atomic<SDL_Texture*> mDrawingWaiting{nullptr};
     // Copies are handed to a software rasteriser in batches of one kind (per drawing thread).
     static TDrawBatches& Batches();
 };

@@ -156,6 +156,28 @@ TEST_F(HallArtwork, CaptionsOfTheDiscAndOfTheHotAndColdFrame)
     EXPECT_GT(OtherThan(frame.get(), SDL_Rect{748, 8, 155, 74}, blue), 200) << "COLD";
 }
 
+// The jackpot win's caption is printed on a plate that stays opaque under its letters, over a panel
+// through which the screen beneath shows.
+TEST_F(HallArtwork, TheJackpotWinsCaptionIsPrintedOnAnOpaquePlate)
+{
+    ASSERT_TRUE(sEuro);
+    Surface loop = Load(Euro("VULDEK/OEM_SKIN1/BILLBOARD/Jackpot/WinAnimation/Loop4.png"));
+    ASSERT_NE(nullptr, loop);
+    ASSERT_EQ(3200, loop->w);
+    const SDL_Color plate{60, 20, 90, 255};
+    for (int panel = 0; panel < 2; ++panel)
+    {
+        const SDL_Rect caption{1600 * panel + 40, 60, 1520, 250};
+        int seeThrough = 0;
+        for (int y = caption.y; y < caption.y + caption.h; ++y)
+            for (int x = caption.x; x < caption.x + caption.w; ++x)
+                seeThrough += At(loop.get(), x, y).a != 255;
+        EXPECT_EQ(0, seeThrough) << "panel " << panel;
+        EXPECT_GT(OtherThan(loop.get(), caption, plate), 2000) << "panel " << panel << ": no caption";
+        EXPECT_EQ(240, At(loop.get(), 1600 * panel + 20, 20).a) << "panel " << panel;
+    }
+}
+
 // QUORVEL's background has the hall's name in the band the layout leaves free, above the jackpot;
 // everywhere the layout places something it is plain.
 TEST_F(HallArtwork, QuorvelsBackgroundHidesNothing)

@@ -254,7 +254,14 @@ TEST_F(RotavistaDatabaseLinkTest, DroppedLinkComesBackWithTheRowsOfTheOutage)
     const std::string madeAt = lost->substr(loggedAt + 11, 19);
     EXPECT_GE(madeAt, droppedAt.substr(0, 19)) << *lost;
     EXPECT_LT(madeAt, restoredAt.substr(0, 19)) << *lost;
-    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end())) << "in the order they were made";
+    // (Rows written in one millisecond share their time: only the times are compared.)
+    auto timeOf = [](const std::string& row) { return row.substr(0, row.find('|')); };
+    std::string shown;
+    for (const std::string& row : rows)
+        shown += row + "\n";
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(),
+                               [&](const std::string& a, const std::string& b) { return timeOf(a) < timeOf(b); }))
+        << "in the order they were made:\n" << shown;
 
     const int next = DrawNumber();
     EXPECT_EQ(NewestGame().substr(NewestGame().find(':') + 1), std::to_string(next));

@@ -164,11 +164,24 @@ bool LeftUncovered(SDL_Rect* part, size_t index, const std::vector<IndexedCover>
 {
     for (auto cover = CoversAfter(index, covers); cover != covers.end(); ++cover)
     {
-        const std::vector<SDL_Rect> around = AroundHole(*part, cover->rect);
-        if (around.empty())
+        SDL_Rect inner;
+        if (!SDL_IntersectRect(part, &cover->rect, &inner))
+            continue;
+        if (SDL_RectEquals(&inner, part))
             return false;
-        if (mayNarrow && around.size() == 1)
-            *part = around.front();
+        if (!mayNarrow)
+            continue;
+        // One rectangle is left when the cover spans the part one way from one of its edges.
+        const int partRight = part->x + part->w, partBottom = part->y + part->h;
+        const int innerRight = inner.x + inner.w, innerBottom = inner.y + inner.h;
+        if (inner.w == part->w && inner.y == part->y)
+            *part = SDL_Rect{part->x, innerBottom, part->w, partBottom - innerBottom};
+        else if (inner.w == part->w && innerBottom == partBottom)
+            *part = SDL_Rect{part->x, part->y, part->w, inner.y - part->y};
+        else if (inner.h == part->h && inner.x == part->x)
+            *part = SDL_Rect{innerRight, part->y, partRight - innerRight, part->h};
+        else if (inner.h == part->h && innerRight == partRight)
+            *part = SDL_Rect{part->x, part->y, inner.x - part->x, part->h};
     }
     return true;
 }

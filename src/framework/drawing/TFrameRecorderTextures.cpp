@@ -290,10 +290,11 @@ void TFrameRecorder::Reach(DrawCall* call, int targetW, int targetH) const
     call->coverCount = 0;
     if (reach.nothing)
         return;
+    SDL_Rect covers[TTextureExtent::kMostSolids];
+    const int count = CoverOf(shape, call->extent, call->blend, call->a, HasAlpha(call->texture), covers);
     const SDL_Rect target{0, 0, targetW, targetH};
-    for (const SDL_Rect& cover : CoverOf(shape, call->extent, call->blend, call->a, HasAlpha(call->texture)))
-        if (call->coverCount < TTextureExtent::kMostSolids &&
-            SDL_IntersectRect(&cover, &target, &call->covers[call->coverCount]))
+    for (int k = 0; k < count; ++k)
+        if (SDL_IntersectRect(&covers[k], &target, &call->covers[call->coverCount]))
             ++call->coverCount;
 }
 

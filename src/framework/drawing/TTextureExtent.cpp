@@ -294,24 +294,27 @@ TCopyReach ReachOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_FP
     return reach;
 }
 
-std::vector<SDL_Rect> CoverOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_BlendMode blend,
-                              Uint8 alphaModulation, bool hasAlpha)
+int CoverOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_BlendMode blend, Uint8 alphaModulation,
+            bool hasAlpha, SDL_Rect* covers)
 {
     const SDL_Rect& s = shape.source;
     const SDL_Rect& d = shape.destination;
     const bool upright = std::fmod(shape.angle, 360.0) == 0.0 && shape.flip == SDL_FLIP_NONE;
     if (!upright || s.w <= 0 || s.h <= 0 || d.w <= 0 || d.h <= 0)
-        return {};
+        return 0;
     if (blend == SDL_BLENDMODE_NONE || (blend == SDL_BLENDMODE_BLEND && alphaModulation == 255 && !hasAlpha))
-        return {d};
+    {
+        covers[0] = d;
+        return 1;
+    }
     if (blend != SDL_BLENDMODE_BLEND || alphaModulation != 255)
-        return {};
+        return 0;
     // One to one, each pixel takes its texel; stretched, the smoothing filter blends in the texels
     // around the one it lands on: the solid is narrowed by that reach first.
     const bool oneToOne = s.w == d.w && s.h == d.h;
     const int narrowed = oneToOne ? 0 : static_cast<int>(kFilterReach);
     const double sx = double(d.w) / s.w, sy = double(d.h) / s.h;
-    std::vector<SDL_Rect> covers;
+    int count = 0;
     for (int i = 0; i < extent.solidCount; ++i)
     {
         SDL_Rect solid = extent.solids[i];
@@ -325,9 +328,9 @@ std::vector<SDL_Rect> CoverOf(const TCopyShape& shape, const TTextureExtent& ext
         const int right = int(std::ceil((texels.x + texels.w - s.x) * sx - 0.5)) + d.x;
         const int bottom = int(std::ceil((texels.y + texels.h - s.y) * sy - 0.5)) + d.y;
         if (left < right && top < bottom)
-            covers.push_back(SDL_Rect{left, top, right - left, bottom - top});
+            covers[count++] = SDL_Rect{left, top, right - left, bottom - top};
     }
-    return covers;
+    return count;
 }
 
 std::vector<SDL_Rect> AroundHole(const SDL_Rect& area, const SDL_Rect& hole)

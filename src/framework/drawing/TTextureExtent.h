@@ -69,12 +69,13 @@ struct TCopyReach
 // `area` without `hole`: at most four rectangles.
 std::vector<SDL_Rect> AroundHole(const SDL_Rect& area, const SDL_Rect& hole);
 
-// The pixels of a target an upright copy sets whatever lay beneath them (at most kMostSolids
-// rectangles, none when it sets none for sure): its whole place when it replaces the pixels (no
-// blending) or its texture has no alpha channel, else the places of its opaque texels, when it
-// blends them unmodulated. `hasAlpha`: the texture's pixels carry an alpha channel.
-std::vector<SDL_Rect> CoverOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_BlendMode blend,
-                              Uint8 alphaModulation, bool hasAlpha);
+// The pixels of a target an upright copy sets whatever lay beneath them, into `covers` (room for
+// kMostSolids rectangles); how many (none when it sets none for sure): its whole place when it
+// replaces the pixels (no blending) or its texture has no alpha channel, else the places of its
+// opaque texels, when it blends them unmodulated. `hasAlpha`: the texture's pixels carry an alpha
+// channel.
+int CoverOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_BlendMode blend, Uint8 alphaModulation,
+            bool hasAlpha, SDL_Rect* covers);
 
 // The pixels of a target a copy of a texture with `extent` can change (with a margin for the
 // smoothing filter and for the rounding of turned corners), and how far from `from` they can lie.

@@ -347,7 +347,9 @@ TEST(TextureExtent, ACopyCoversWhatItSetsWhateverLayBeneath)
         shape.angle = c.angle;
         shape.flip = c.flip;
         shape.blends = c.blend != SDL_BLENDMODE_NONE;
-        const std::vector<SDL_Rect> cover = kivra_sdl2::CoverOf(shape, plate, c.blend, c.alpha, c.hasAlpha);
+        SDL_Rect found[TTextureExtent::kMostSolids];
+        const int count = kivra_sdl2::CoverOf(shape, plate, c.blend, c.alpha, c.hasAlpha, found);
+        const std::vector<SDL_Rect> cover(found, found + count);
         EXPECT_TRUE(Same(c.cover, cover)) << c.what << ": " << Show(cover);
     }
 }

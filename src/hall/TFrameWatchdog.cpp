@@ -3,6 +3,11 @@
 namespace hall
 {
 
+TFrameWatchdog::TFrameWatchdog(uint32_t watchdogMs)
+    : mWatchdogMs(watchdogMs), mPingIntervalMs(watchdogMs / PINGS_PER_WATCHDOG_TIME)
+{
+}
+
 std::vector<std::string> TFrameWatchdog::Step(const TBeatsSnapshot& beats, uint32_t now)
 {
     if (mStopping)
@@ -17,20 +22,21 @@ std::vector<std::string> TFrameWatchdog::Step(const TBeatsSnapshot& beats, uint3
         if (!beats.RunningFrameShown)
             return {};
         mReady = true;
-        mLastCheck = now;
+        mLastPing = now;
         mAtLastPing = beats;
         return {"READY=1"};
     }
-    if (mPeriodMs == 0 || static_cast<uint32_t>(now - mLastCheck) < mPeriodMs)
+    // A ping needs a frame and a pass since the previous ping, whenever they came: the ping for the
+    // last beats before a stall goes out within a ping interval, and the next one with the first beats
+    // after it.
+    if (mWatchdogMs == 0 || static_cast<uint32_t>(now - mLastPing) < mPingIntervalMs || !BothLoopsMoved(beats))
         return {};
-    mLastCheck = now;
-    if (!Alive(beats))
-        return {};
+    mLastPing = now;
     mAtLastPing = beats;
     return {"WATCHDOG=1"};
 }
 
-bool TFrameWatchdog::Alive(const TBeatsSnapshot& beats) const
+bool TFrameWatchdog::BothLoopsMoved(const TBeatsSnapshot& beats) const
 {
     return beats.FramesShown > mAtLastPing.FramesShown && beats.MainLoopPasses > mAtLastPing.MainLoopPasses;
 }

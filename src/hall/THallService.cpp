@@ -12,7 +12,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -48,16 +47,10 @@ void Knock(const std::string& address, int port)
     (void)connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
     close(fd);
 }
-
-// Pings go out twice per watchdog time.
-uint32_t PingPeriodMs(uint32_t watchdogMs)
-{
-    return watchdogMs == 0 ? 0 : std::max<uint32_t>(watchdogMs / 2, 1);
-}
 } // namespace
 
 THallService::THallService(const THallSettings& settings, const std::string& version)
-    : mWatchdog(std::make_unique<TFrameWatchdog>(PingPeriodMs(mNotifier.WatchdogMs()))),
+    : mWatchdog(std::make_unique<TFrameWatchdog>(mNotifier.WatchdogMs())),
       mMetrics(std::make_shared<THallMetrics>(mBoard, version))
 {
     if (settings.MetricsEnabled())

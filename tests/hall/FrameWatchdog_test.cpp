@@ -1,14 +1,18 @@
 // The watchdog's messages on a notify socket of the test's own, the loops' counters and the clock
 // moved by the test: READY after the running screen's first frame, pings only while both loops go
-// on, STOPPING once at the end, nothing without a service manager.
+// on, STOPPING once at the end, nothing without a service manager; stalls of the loops a little
+// shorter and a little longer than the manager's watchdog time, wherever they fall between pings.
 
 #include "NotifySocket.h"
 #include "ScopedEnv.h"
 #include "TFrameWatchdog.h"
+#include "THallService.h"
 #include "TServiceNotifier.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,7 +28,7 @@ const uint32_t PERIOD_MS = 5000;
 class WatchdogRun
 {
 public:
-    WatchdogRun() : mWatchdog(mNotifier.WatchdogMs() / 2) {}
+    WatchdogRun() : mWatchdog(mNotifier.WatchdogMs()) {}
 
     // The loops run for a period: the draw thread shows frames unless held, the main loop makes passes
     // unless stuck; then the watchdog looks.
@@ -120,21 +124,23 @@ TEST_F(FrameWatchdogTest, PingsOnlyWhileTheDrawThreadShowsFramesAndTheMainLoopRu
     }
 }
 
-TEST_F(FrameWatchdogTest, PingsAtMostOncePerPeriod)
+TEST_F(FrameWatchdogTest, PingsAtMostOncePerPingInterval)
 {
     WatchdogRun run;
+    const uint32_t interval = run.mWatchdog.PingIntervalMs();
+    EXPECT_EQ(interval, 2 * PERIOD_MS / TFrameWatchdog::PINGS_PER_WATCHDOG_TIME);
     run.mBeats.RunningFrameShown = true;
     run.Look();
     Received();
-    // Frames and passes keep coming, but the watchdog is asked more often than its period.
-    for (int i = 0; i < 4; ++i)
+    // Frames and passes keep coming, and the watchdog is asked four times per ping interval.
+    for (int i = 0; i < 8; ++i)
     {
-        run.mNow += PERIOD_MS / 4;
+        run.mNow += interval / 4;
         run.mBeats.FramesShown += 1;
         run.mBeats.MainLoopPasses += 1;
         run.Look();
     }
-    EXPECT_EQ(Received(), Lines{"WATCHDOG=1"});
+    EXPECT_EQ(Received(), (Lines{"WATCHDOG=1", "WATCHDOG=1"}));
 }
 
 TEST_F(FrameWatchdogTest, StoppingOnceAtTheEndAndNothingAfter)
@@ -149,6 +155,122 @@ TEST_F(FrameWatchdogTest, StoppingOnceAtTheEndAndNothingAfter)
     run.Period(true, true);
     run.Look();
     EXPECT_EQ(Received(), Lines{"STOPPING=1"});
+}
+
+namespace
+{
+// The hall service looks at the loops this often; an unchanged picture is shown again this often.
+const uint32_t LOOK_MS = hall::THallService::LOOK_INTERVAL_MS;
+const uint32_t RESHOW_MS = 1000;
+const uint32_t MAIN_LOOP_MS = 10;
+const uint32_t START_MS = 1000;
+
+// One loop's beats: one every cadence, none from the stall's start to its end, and the first right
+// when it ends (a held draw thread shows its picture as soon as it runs again).
+struct LoopModel
+{
+    uint32_t CadenceMs;
+    uint32_t StallFrom = 0;
+    uint32_t StallUntil = 0;
+    uint64_t Count = 0;
+    uint32_t Next = START_MS;
+
+    void RunUntil(uint32_t now)
+    {
+        while (Next <= now)
+        {
+            if (Next >= StallFrom && Next < StallUntil)
+            {
+                Next = StallUntil;
+                continue;
+            }
+            ++Count;
+            Next += CadenceMs;
+        }
+    }
+};
+
+// The longest time the manager goes without a ping (READY counts as one), looking every LOOK_MS
+// until the end.
+uint32_t LongestSilence(uint32_t watchdogMs, LoopModel draw, LoopModel main, uint32_t end)
+{
+    TFrameWatchdog watchdog(watchdogMs);
+    TBeatsSnapshot beats;
+    beats.RunningFrameShown = true;
+    uint32_t lastPing = START_MS, longest = 0;
+    for (uint32_t now = START_MS; now <= end; now += LOOK_MS)
+    {
+        draw.RunUntil(now);
+        main.RunUntil(now);
+        beats.FramesShown = draw.Count;
+        beats.MainLoopPasses = main.Count;
+        if (!watchdog.Step(beats, now).empty())
+        {
+            longest = std::max(longest, now - lastPing);
+            lastPing = now;
+        }
+    }
+    return std::max(longest, end - lastPing);
+}
+} // namespace
+
+// A stall a little shorter than the manager's watchdog time never lets it run out, one a little longer
+// always does: the stall is started at every 10 ms over a ping interval and a re-show interval, so
+// that it falls at every place between the pings, the looks and the frames.
+TEST(FrameWatchdogStalls, AStallOf0_8WatchdogTimesIsSurvivedAndOneOf1_2IsNot)
+{
+    enum Stalled
+    {
+        DRAW,
+        MAIN,
+        BOTH
+    };
+    struct Case
+    {
+        const char* what;
+        uint32_t watchdogMs;
+        uint32_t frameMs;
+        Stalled stalled;
+    };
+    const Case cases[] = {
+        {"4 s watchdog, changing picture, draw thread held", 4000, 20, DRAW},
+        {"10 s watchdog, unchanged picture, draw thread held", 10000, RESHOW_MS, DRAW},
+        {"30 s watchdog, changing picture, draw thread held", 30000, 20, DRAW},
+        {"30 s watchdog, unchanged picture, draw thread held", 30000, RESHOW_MS, DRAW},
+        {"30 s watchdog, changing picture, main loop stuck", 30000, 20, MAIN},
+        {"30 s watchdog, unchanged picture, both loops stuck", 30000, RESHOW_MS, BOTH},
+    };
+    for (const Case& c : cases)
+    {
+        for (const double share : {0.8, 1.2})
+        {
+            const uint32_t stallMs = static_cast<uint32_t>(share * c.watchdogMs);
+            const uint32_t sweepMs = c.watchdogMs / TFrameWatchdog::PINGS_PER_WATCHDOG_TIME + RESHOW_MS;
+            uint32_t shortest = UINT32_MAX, longest = 0;
+            for (uint32_t offset = 0; offset < sweepMs; offset += 10)
+            {
+                const uint32_t from = START_MS + 5000 + offset;
+                LoopModel draw{c.frameMs}, main{MAIN_LOOP_MS};
+                for (LoopModel* loop : {&draw, &main})
+                {
+                    const bool stalls = c.stalled == BOTH || (loop == &draw) == (c.stalled == DRAW);
+                    loop->StallFrom = stalls ? from : 0;
+                    loop->StallUntil = stalls ? from + stallMs : 0;
+                }
+                const uint32_t silence = LongestSilence(c.watchdogMs, draw, main, from + stallMs + 5000);
+                shortest = std::min(shortest, silence);
+                longest = std::max(longest, silence);
+            }
+            const std::string row = std::string(c.what) + ", stall of " + std::to_string(stallMs) +
+                                    " ms: longest time without a ping " + std::to_string(shortest) + " to " +
+                                    std::to_string(longest) + " ms";
+            if (share < 1.0)
+                EXPECT_LT(longest, c.watchdogMs) << row;
+            else
+                EXPECT_GE(shortest, c.watchdogMs) << row;
+            std::printf("%s\n", row.c_str());
+        }
+    }
 }
 
 TEST(ServiceNotifier, WithoutNotifySocketNothingIsSent)

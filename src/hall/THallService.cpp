@@ -4,18 +4,11 @@
 #include "TFrameWatchdog.h"
 #include "THallMetrics.h"
 #include "TLoopBeats.h"
-
-#include <prometheus/exposer.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "TMetricsEndpoint.h"
 
 #include <chrono>
 #include <cstdio>
 #include <exception>
-#include <future>
 
 namespace hall
 {
@@ -32,21 +25,6 @@ TBeatsSnapshot TakeBeats()
     snapshot.Ending = beats.Ending.load();
     return snapshot;
 }
-// A connection to the endpoint that is closed at once: it wakes the endpoint's listening thread.
-void Knock(const std::string& address, int port)
-{
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1 || to.sin_addr.s_addr == htonl(INADDR_ANY))
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    // Never waits: with the socket's queue full a knock is simply not made.
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return;
-    (void)connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-    close(fd);
-}
 } // namespace
 
 THallService::THallService(const THallSettings& settings, const std::string& version)
@@ -57,16 +35,12 @@ THallService::THallService(const THallSettings& settings, const std::string& ver
     {
         try
         {
-            mExposer = std::make_unique<prometheus::Exposer>(settings.MetricsEndpoint(), 1);
-            mExposer->RegisterCollectable(mMetrics);
-            const std::vector<int> ports = mExposer->GetListeningPorts();
-            mMetricsPort = ports.empty() ? 0 : ports.front();
-            mMetricsAddress = settings.MetricsAddress;
+            mEndpoint = std::make_unique<TMetricsEndpoint>(settings.MetricsAddress, settings.MetricsPort, mMetrics);
+            mMetricsPort = mEndpoint->Port();
             std::printf("Metrics served on %s\n", settings.MetricsEndpoint().c_str());
         }
         catch (const std::exception& e)
         {
-            mExposer.reset();
             std::printf("Metrics endpoint %s could not start: %s\n", settings.MetricsEndpoint().c_str(), e.what());
         }
         std::fflush(stdout);
@@ -98,20 +72,7 @@ void THallService::Stop()
         mThread.join();
     if (mNotifier.Enabled())
         Look();
-    StopEndpoint();
-}
-
-// The endpoint's listening thread looks whether it is to end only between waits of 2 s on its socket,
-// and stopping the endpoint waits for that thread: knocking on the socket wakes it, so that the end of
-// the program does not wait out the rest of such a wait.
-void THallService::StopEndpoint()
-{
-    if (!mExposer)
-        return;
-    std::future<void> stopped = std::async(std::launch::async, [this] { mExposer.reset(); });
-    while (stopped.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
-        Knock(mMetricsAddress, mMetricsPort);
-    stopped.get();
+    mEndpoint.reset();
 }
 
 void THallService::Run()

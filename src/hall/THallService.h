@@ -1,8 +1,9 @@
 #pragma once
 // The billboard as a hall's service: tells the service manager when the screen is ready, pings its
 // watchdog while the loops live (TFrameWatchdog), keeps its one-line status current, says when the
-// program ends, and serves the health metrics (THallMetrics) on the configured address. All of that
-// runs on a thread of its own and on the endpoint's threads; the main loop only hands in readings.
+// program ends, and serves the health metrics (THallMetrics, TMetricsEndpoint) on the configured
+// address. All of that runs on a thread of its own and on the endpoint's thread; the main loop only
+// hands in readings.
 
 #include "HallSettings.h"
 #include "THallBoard.h"
@@ -15,16 +16,12 @@
 #include <string>
 #include <thread>
 
-namespace prometheus
-{
-class Exposer;
-}
-
 namespace hall
 {
 
 class TFrameWatchdog;
 class THallMetrics;
+class TMetricsEndpoint;
 
 class THallService
 {
@@ -52,16 +49,14 @@ public:
 private:
     void Run();
     void Look();
-    void StopEndpoint();
 
     THallBoard mBoard;
     TServiceNotifier mNotifier;
     std::unique_ptr<TFrameWatchdog> mWatchdog;
     std::string mStatusSent;
     std::shared_ptr<THallMetrics> mMetrics;
-    std::unique_ptr<prometheus::Exposer> mExposer;
+    std::unique_ptr<TMetricsEndpoint> mEndpoint;
     int mMetricsPort = 0;
-    std::string mMetricsAddress;
 
     std::mutex mStopMutex;
     std::condition_variable mStopRequested;

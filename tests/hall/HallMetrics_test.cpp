@@ -1,17 +1,20 @@
 // The metrics endpoint scraped over loopback: the readings the main loop hands in, the loops'
 // counters, the process; a value that was not read is left out (a lost wheel link shows no phase and
-// no number); the settings of the endpoint and a port that is taken.
+// no number); a scrape while other clients hold connections open; the settings of the endpoint and a
+// port that is taken.
 
 #include "FakeClock.h"
 #include "HallSettings.h"
 #include "HttpScrape.h"
 #include "ScopedEnv.h"
 #include "THallService.h"
+#include "TMetricsEndpoint.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -132,8 +135,83 @@ TEST_F(HallMetricsTest, SecondsSinceTheWinNumbersChangedCountFromTheLastNewNumbe
     EXPECT_EQ(MetricValue(Scrape(), "rotavista_seconds_since_win_number_changed"), 2.5);
 }
 
-// The endpoint's listening thread waits up to 2 s on its socket before it looks whether to end; a stop
-// right after a scrape met the whole wait and made the end of the program that much later.
+namespace
+{
+// Clients that connect and then send nothing, or only the start of a request, and never read.
+class IdleClients
+{
+public:
+    IdleClients(int port, size_t count, const std::string& sent)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+                (!sent.empty() && send(fd, sent.data(), sent.size(), MSG_NOSIGNAL) < 0))
+                ADD_FAILURE() << "idle client " << i;
+            mFds.push_back(fd);
+        }
+    }
+    ~IdleClients()
+    {
+        for (const int fd : mFds)
+            close(fd);
+    }
+    // Those the endpoint has closed.
+    size_t Closed() const
+    {
+        size_t closed = 0;
+        for (const int fd : mFds)
+        {
+            pollfd waiting{fd, POLLIN, 0};
+            char byte;
+            if (poll(&waiting, 1, 0) > 0 && recv(fd, &byte, 1, MSG_DONTWAIT) <= 0)
+                ++closed;
+        }
+        return closed;
+    }
+
+private:
+    std::vector<int> mFds;
+};
+} // namespace
+
+// The endpoint used to serve one connection at a time, each for up to 30 s: one client that connected
+// and sent nothing held every scrape that long, and hundreds held it for as long as they stayed.
+TEST_F(HallMetricsTest, AScrapeIsAnsweredWithinASecondWhileOtherClientsHoldConnectionsOpen)
+{
+    struct Case
+    {
+        const char* what;
+        size_t count;
+        std::string sent;
+        size_t closedAtLeast;
+    };
+    const size_t cap = hall::TMetricsEndpoint::MAX_CONNECTIONS;
+    const Case cases[] = {
+        {"one silent connection", 1, "", 0},
+        {"ten connections with half a request", 10, "GET /metr", 0},
+        {"as many silent connections as the cap", cap, "", 0},
+        {"500 silent connections", 500, "", 500 - cap},
+    };
+    for (const Case& c : cases)
+    {
+        IdleClients idle(port, c.count, c.sent);
+        const auto before = std::chrono::steady_clock::now();
+        const std::string page = Scrape();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+        EXPECT_TRUE(MetricValue(page, "rotavista_build_info{version=\"5.1.0\"}")) << c.what;
+        EXPECT_LT(seconds, 1.0) << c.what;
+        // The endpoint keeps no more connections open than its cap.
+        EXPECT_GE(idle.Closed(), c.closedAtLeast) << c.what;
+    }
+}
+
+// A stop right after a scrape must not wait for anything the endpoint's thread is doing.
 TEST_F(HallMetricsTest, StoppingTheEndpointDoesNotWaitOutItsListeningThread)
 {
     ASSERT_FALSE(Scrape().empty());

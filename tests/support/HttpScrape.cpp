@@ -39,30 +39,33 @@ int FreeLoopbackPort()
     return port;
 }
 
-std::string HttpGet(int port, const std::string& path, int timeoutMs)
+std::string HttpExchange(int port, const std::string& request, int timeoutMs)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return "";
     sockaddr_in address = Loopback(port);
     std::string response;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+        send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
     {
-        const std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n";
-        if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+        pollfd waiting{fd, POLLIN, 0};
+        char buffer[4096];
+        while (poll(&waiting, 1, timeoutMs) > 0)
         {
-            pollfd waiting{fd, POLLIN, 0};
-            char buffer[4096];
-            while (poll(&waiting, 1, timeoutMs) > 0)
-            {
-                const ssize_t size = recv(fd, buffer, sizeof(buffer), 0);
-                if (size <= 0)
-                    break;
-                response.append(buffer, static_cast<size_t>(size));
-            }
+            const ssize_t size = recv(fd, buffer, sizeof(buffer), 0);
+            if (size <= 0)
+                break;
+            response.append(buffer, static_cast<size_t>(size));
         }
     }
     close(fd);
+    return response;
+}
+
+std::string HttpGet(int port, const std::string& path, int timeoutMs)
+{
+    const std::string response = HttpExchange(port, "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n", timeoutMs);
     const size_t body = response.find("\r\n\r\n");
     if (response.compare(0, 12, "HTTP/1.1 200") != 0 && response.compare(0, 12, "HTTP/1.0 200") != 0)
         return "";

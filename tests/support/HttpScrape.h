@@ -11,6 +11,10 @@ namespace kivra_test
 // A loopback port that nothing listens on at the moment of the call.
 int FreeLoopbackPort();
 
+// Sends the request to 127.0.0.1:port and returns all that comes back until the other side closes
+// (or nothing comes for timeoutMs).
+std::string HttpExchange(int port, const std::string& request, int timeoutMs = 5000);
+
 // The body of "GET path" on 127.0.0.1:port; empty when nothing answered with 200.
 std::string HttpGet(int port, const std::string& path, int timeoutMs = 5000);
 

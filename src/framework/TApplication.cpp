@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "FatalSignalPath.h"
+#include "FlavourNames.h"
 #include "MyUtils.h"
 #include "TBitmapFont.h"
 
@@ -258,17 +259,22 @@ void TApplication::ExecuteActionsAndTasks(bool threadSafe)
     TaskDurationMs += static_cast<int32_t>(MyUtils::GetTicks() - afterActions);
 }
 
-int32_t TApplication::SetTerminalFlavour(std::string flavour)
+TFlavour FlavourNamed(const std::string& flavour)
 {
     static const std::pair<const char*, TFlavour> FLAVOURS[] = {
         {"QUORVEL", QUORVEL_FLAVOUR}, {"DRENT", DRENT_FLAVOUR},     {"DRENT2", DRENT2_FLAVOUR},
         {"PELUX", PELUX_FLAVOUR},     {"OXU", OXU_FLAVOUR},         {"TALV", TALV_FLAVOUR},
         {"TAVRUNE", TAVRUNE_FLAVOUR}, {"VULDEK", VULDEK_FLAVOUR}, {"MIRVANO", MIRVANO_FLAVOUR},
     };
-    TerminalFlavour = UNKNOWN_FLAVOUR;
     for (const auto& known : FLAVOURS)
         if (flavour == known.first)
-            TerminalFlavour = known.second;
+            return known.second;
+    return UNKNOWN_FLAVOUR;
+}
+
+int32_t TApplication::SetTerminalFlavour(std::string flavour)
+{
+    TerminalFlavour = kivra_sdl2::FlavourNamed(flavour);
     return TerminalFlavour;
 }
 

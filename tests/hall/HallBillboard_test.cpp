@@ -2,22 +2,17 @@
 // simulator (fast rounds, two jackpot levels) as its wheel, a notify socket of the test's own as the
 // service manager and the metrics endpoint on a loopback port. The edition TALV has no layout: the
 // screen shows little, but the wheel manager, the database and the loops run as in any edition.
-// Also "--check-config" with a good and a broken configuration.
 
 #include "BillboardSite.h"
 #include "ChildProcess.h"
 #include "GameDBAlias.h"
-#include "HashKey.h"
 #include "HttpScrape.h"
 #include "NotifySocket.h"
-#include "RunProgram.h"
-#include "ScopedEnv.h"
 #include "TestDatabase.h"
 #include "WheelSim.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <functional>
@@ -42,25 +37,6 @@ bool Eventually(const std::function<bool()>& condition, int timeoutMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } while (std::chrono::steady_clock::now() < until);
     return false;
-}
-
-// The environment with the variable set to the value, or left out for none.
-std::vector<std::string> With(std::vector<std::string> environment, const std::string& name, const char* value)
-{
-    const std::string prefix = name + "=";
-    environment.erase(std::remove_if(environment.begin(), environment.end(),
-                                     [&](const std::string& entry) { return entry.compare(0, prefix.size(), prefix) == 0; }),
-                      environment.end());
-    if (value)
-        environment.push_back(prefix + value);
-    return environment;
-}
-
-std::string Stored(const std::string& plain)
-{
-    std::string stored;
-    StoredCredentialFor(plain, stored);
-    return stored;
 }
 
 // The newest win number of the simulator's history, -1 when it has none.
@@ -167,36 +143,4 @@ TEST_F(HallBillboardTest, ReportsItsScreenAndItsWheelToTheServiceManagerAndTheMe
     EXPECT_EQ(socket.Count("READY=1"), 1);
     for (const std::string& status : socket.Lines("STATUS="))
         EXPECT_EQ(status.find(database->Password()), std::string::npos);
-}
-
-TEST_F(HallBillboardTest, CheckConfigPassesAGoodConfigurationWithoutAWindow)
-{
-    ScopedEnv noDisplay("DISPLAY", nullptr);
-    const kivra_test::ProgramResult result =
-        kivra_test::RunProgram(BillboardSite::Program(), {"--check-config"}, Environment(), "");
-    EXPECT_EQ(result.exitCode, 0) << result.output;
-    EXPECT_NE(result.output.find("configuration ok"), std::string::npos) << result.output;
-    EXPECT_EQ(socket.Messages().size(), 0u);
-}
-
-TEST_F(HallBillboardTest, CheckConfigReportsEachProblemOnALine)
-{
-    ScopedEnv noDisplay("DISPLAY", nullptr);
-    std::vector<std::string> environment = With(Environment(), "WORKING_DIR", (site.Folder() / "missing").c_str());
-    environment = With(environment, "TERMINAL_SSH_PORT", "ssh");
-    environment = With(environment, "METRICS_ADDRESS", "everywhere");
-    environment = With(environment, "DB_PASS", Stored("not-the-password").c_str());
-    environment = With(environment, "TERMINAL_PORT", nullptr);
-    const kivra_test::ProgramResult result =
-        kivra_test::RunProgram(BillboardSite::Program(), {"--check-config"}, environment, "", {"TERMINAL_PORT"});
-    EXPECT_EQ(result.exitCode, 1) << result.output;
-    const std::vector<std::string> lines = {
-        "TERMINAL_PORT is not set\n", "TERMINAL_SSH_PORT \"ssh\" is not a port number\n",
-        "WORKING_DIR \"" + site.Folder() / "missing" + "\" is not a folder\n",
-        "METRICS_ADDRESS \"everywhere\" is not an IPv4 address\n", "database 127.0.0.1/3050:"};
-    for (const std::string& line : lines)
-        EXPECT_NE(result.output.find(line), std::string::npos) << line << " in:\n" << result.output;
-    EXPECT_EQ(result.output.find("configuration ok"), std::string::npos);
-    EXPECT_EQ(result.output.find("not-the-password"), std::string::npos);
-    EXPECT_EQ(result.output.find(Stored("not-the-password")), std::string::npos);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The billboard application: start-up (environment, log, SDL, database, instance registration,
-// edition settings, number formats, modules, window), the power-on state, one frame through the
-// screen module, and the technician's service keys.
+// The billboard application: start-up (environment, log, SDL on a real display, database, instance
+// registration, edition settings, number formats, modules, window), the power-on state, one frame
+// through the screen module, and the technician's service keys. Start-up waits for the database as
+// long as it takes, with a waiting screen of its own meanwhile (TRotavistaWaiting.cpp).
 
 #include "TDBApplication.h"
 

@@ -4,10 +4,11 @@
 // signal's number instead (one that comes while start-up waits for the database ends the start-up, and
 // the process with that number).
 //
-// Under a service manager the hall service runs beside it (src/hall) from before the start-up: readiness,
-// the watchdog that follows the drawn frames, the status line and the health metrics. While start-up
-// waits for the database, the status line says so and the waiting screen's frames are what it follows. "--version" prints the version;
-// "--check-config" checks the configuration and the database login, and opens no window.
+// Under a service manager the hall service runs beside it (src/hall) from before the start-up:
+// readiness, the watchdog that follows the drawn frames, the status line and the health metrics. While
+// start-up waits for the database, the status line says so and the waiting screen's frames are what
+// the watchdog follows. "--version" prints the version; "--check-config" checks the configuration and
+// the database login, and opens no window.
 
 #include "ConfigCheck.h"
 #include "GcnException.h"
@@ -110,8 +111,7 @@ void StartHallService(TRotavista* application)
     };
 }
 
-// A start that ended before the main loop: the service manager hears that the program stops when it
-// was told that it runs.
+// A start that ended before the main loop: the service manager hears that the program stops.
 void EndHallServiceBeforeRun()
 {
     kivra_sdl2::TLoopBeats::Instance().Ending.store(true);

@@ -1,11 +1,14 @@
 // The billboard's entry point: creates the application, starts it and runs it, and turns the
 // outcome into the exit code (0 normal end, -2 failed start-up, -3/-5 a GUI-library error during
 // start-up/run, -4/-6 any other exception). A quit signal ends the process inside Run with the
-// signal's number instead.
+// signal's number instead (one that comes while start-up waits for the database ends the start-up, and
+// the process with that number).
 //
-// Under a service manager the hall service runs beside it (src/hall): readiness, the watchdog that
-// follows the drawn frames, the status line and the health metrics. "--version" prints the version;
-// "--check-config" checks the configuration and the database login, and opens no window.
+// Under a service manager the hall service runs beside it (src/hall) from before the start-up:
+// readiness, the watchdog that follows the drawn frames, the status line and the health metrics. While
+// start-up waits for the database, the status line says so and the waiting screen's frames are what
+// the watchdog follows. "--version" prints the version; "--check-config" checks the configuration and
+// the database login, and opens no window.
 
 #include "ConfigCheck.h"
 #include "GcnException.h"
@@ -14,6 +17,7 @@
 #include "Parameters.h"
 #include "TBillboardReader.h"
 #include "THallService.h"
+#include "TLoopBeats.h"
 #include "TRotavista.h"
 #include "TTimedTaskHandler.h"
 
@@ -90,7 +94,8 @@ int CheckConfigurationCommand()
     return problems.empty() ? 0 : 1;
 }
 
-// Starts the hall service and the main loop's task that keeps its readings.
+// Starts the hall service before the application starts: while start-up waits for the database, the
+// service is told what it waits for.
 void StartHallService(TRotavista* application)
 {
     std::vector<std::string> problems;
@@ -99,6 +104,24 @@ void StartHallService(TRotavista* application)
         std::printf("%s\n", problem.c_str());
     gHallService = new hall::THallService(settings, KIVRA_VERSION);
     std::atexit(StopHallService);
+    application->OnStartupStatus = [application](const std::string& line) {
+        hall::THallReadings readings = hall::ReadBillboard(std::string(), application->DBManager());
+        readings.Waiting = line;
+        gHallService->Publish(readings);
+    };
+}
+
+// A start that ended before the main loop: the service manager hears that the program stops.
+void EndHallServiceBeforeRun()
+{
+    kivra_sdl2::TLoopBeats::Instance().Ending.store(true);
+    StopHallService();
+}
+
+// The main loop's task that keeps the hall service's readings.
+void StartHallReadings(TRotavista* application)
+{
+    application->OnStartupStatus = nullptr;
     const std::string edition = application->GetParam("TERMINAL_FLAVOUR", PARAM_CACHE)->AsString();
     application->AddTimedTask(new kivra_sdl2::TtthLambda(
                                   [application, edition] {
@@ -130,6 +153,7 @@ int main(int argc, char** argv)
     TRotavista* application = new TRotavista();
     kivra_sdl2::pApp = application;
 
+    StartHallService(application);
     int exitCode = 0;
     int initResult = 0;
     if (!Guarded(application, [&] { initResult = application->Init(); }, -3, -4,
@@ -137,10 +161,13 @@ int main(int argc, char** argv)
         EndAfterFailedStage(exitCode);
     if (initResult != 0)
     {
+        // A quit signal during start-up (while it waited for the database) ends it as in the main loop.
+        const int quitSignal = application->QuitSignal();
+        EndHallServiceBeforeRun();
         delete application;
-        return -2;
+        return quitSignal != 0 ? quitSignal : -2;
     }
-    StartHallService(application);
+    StartHallReadings(application);
     if (!Guarded(application, [&] { application->Run(); }, -5, -6, "Unhadled exception occoured", exitCode))
         EndAfterFailedStage(exitCode);
 

@@ -6,7 +6,10 @@
 #include "TLogManager.h"
 #include "TMachineCommands.h"
 
+#include <SDL.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <locale>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -24,6 +27,7 @@ using kivra_sdl2::TParamMan;
 const int ALL_DOMAINS = 15;
 const int CACHE_ONLY = 1;
 const int LOG_INFO = 3;
+const char* const DEFAULT_VIDEO_DRIVER = "x11";
 
 // Bounds of the number formats; a stored value outside them is logged and the default used.
 const int64_t MAX_CURRENCY_DECIMAL_PLACES = 6;
@@ -115,6 +119,16 @@ int LoadEnvironmentVariables(TParamMan& params)
     params.LoadParamFromEnvironment("DB_NAME", "DBName", true);
     FindNetworkIdentity(params);
     return 0;
+}
+
+std::string ChooseVideoDriver()
+{
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    if (named && *named)
+        return named;
+    // Above the environment's empty value too.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, DEFAULT_VIDEO_DRIVER, SDL_HINT_OVERRIDE);
+    return DEFAULT_VIDEO_DRIVER;
 }
 
 std::string WithDefaultPort(const std::string& server)

@@ -20,6 +20,12 @@ extern const char* const DEFAULT_DB_PORT_SUFFIX; // "/3050"
 // and the hardware and IPv4 address of the network interface found. 0, or -1 for a missing variable.
 int LoadEnvironmentVariables(kivra_sdl2::TParamMan& params);
 
+// The video driver SDL is to use, set as SDL's hint before it starts: the one the environment names in
+// "SDL_VIDEODRIVER" (the configuration's choice, the offscreen and dummy drivers included), else
+// "x11". Left to itself, SDL would fall back to its offscreen driver when no X display answers and
+// draw where nobody sees it. The name (or SDL's list of names) is returned.
+std::string ChooseVideoDriver();
+
 // The database address with DEFAULT_DB_PORT_SUFFIX appended when it holds no "/".
 std::string WithDefaultPort(const std::string& server);
 

@@ -13,6 +13,7 @@
 #include <SDL_ttf.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kivra_sdl2;
 
@@ -120,14 +121,26 @@ bool TRotavista::StartLogAndSDL()
     SetOutputToConsole(true);
     PrintLine("Logmanager ok");
 
-    if (SDL_Init(SDL_SUBSYSTEMS) < 0)
+    // A real display or none: without its display the billboard says so and ends.
+    const std::string drivers = rotavista::ChooseVideoDriver();
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    {
+        const char* display = std::getenv("DISPLAY");
+        std::printf("No display: the video driver %s cannot show a window (DISPLAY=\"%s\": %s); exiting\n",
+                    drivers.c_str(), display ? display : "", SDL_GetError());
+        std::fflush(stdout);
+        SDL_Delay(LIBRARY_FAILURE_PAUSE_MS);
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_SUBSYSTEMS) < 0)
     {
         std::printf("Can not init SDL: %s\nExiting...\n", SDL_GetError());
         std::fflush(stdout);
         SDL_Delay(LIBRARY_FAILURE_PAUSE_MS);
         return false;
     }
-    PrintLine("SDL initialized");
+    std::printf("SDL initialized (video driver %s)\n", SDL_GetCurrentVideoDriver());
+    std::fflush(stdout);
 
     if (!TTF_WasInit() && TTF_Init() == -1)
     {
@@ -148,7 +161,7 @@ bool TRotavista::ConnectAndRegister()
     if (server.find('/') == std::string::npos)
         SetParam("DBServer", rotavista::WithDefaultPort(server), PARAM_CACHE, std::string(), std::string());
 
-    if (InitDB<TRouletteBaseDBSrv>(GetParam("DBName", ALL_DOMAINS)->AsString()) != 0)
+    if (InitDB<TRouletteBaseDBSrv>(GetParam("DBName", ALL_DOMAINS)->AsString(), true) != 0 || !WaitForTheDatabase())
         return false;
     TLogManager::Poll();
 

@@ -1,10 +1,12 @@
 #pragma once
-// The billboard application: start-up (environment, log, SDL, database, instance registration,
-// edition settings, number formats, modules, window), the power-on state, one frame through the
-// screen module, and the technician's service keys.
+// The billboard application: start-up (environment, log, SDL on a real display, database, instance
+// registration, edition settings, number formats, modules, window), the power-on state, one frame
+// through the screen module, and the technician's service keys. Start-up waits for the database as
+// long as it takes, with a waiting screen of its own meanwhile (TRotavistaWaiting.cpp).
 
 #include "TDBApplication.h"
 
+#include <functional>
 #include <string>
 
 class TScreenBillboard;
@@ -49,6 +51,13 @@ public:
     TScreenBillboard* pScreenBillboard;
     // The picture is turned by 180 degrees.
     bool ScreenRotate;
+    // While Init waits for the database: called on its thread on every pass of the wait with the
+    // line that says what it waits for, and once more when the database has answered.
+    std::function<void(const std::string& line)> OnStartupStatus;
+
+    // The line for the service manager while start-up waits for the database: its address and the
+    // connection try under way or last made.
+    std::string WaitingStatus();
 
 private:
     // Registers a module that loads at once on this thread; its Init result. A module that the
@@ -57,6 +66,13 @@ private:
     // Steps of Init that end start-up when they fail.
     bool StartLogAndSDL();
     bool ConnectAndRegister();
+    // Waits for the database's first answer, the manager trying in the background: a short while
+    // quietly, then with the waiting screen (TWaitingScreen), whose frames count as the loops' signs
+    // of life meanwhile. False when a quit signal came first or no waiting screen could be shown.
+    bool WaitForTheDatabase();
+    bool ShowWaitingScreenUntilTheDatabaseAnswers();
+    // Acts on the quit signals that came; true when the program is to end.
+    bool QuitRequested();
     bool ChooseEdition();
     // Ctrl+F10: the instance registered again under its own number, then the end in a second.
     void RenewRegistrationAndQuit();

@@ -37,8 +37,10 @@ public:
 
     // Creates, registers ("DBManager1", priority 100) and loads the database manager with DBProvider
     // as its service. A database name, when given, replaces the service's alias. 0 connected, -1
-    // otherwise.
-    template <class DBProvider> int InitDB(const std::string& databaseName = std::string());
+    // otherwise. With inBackground the manager connects on its own, for as long as it takes
+    // (TDBManager::LoadInBackground): 0 then means only that it was started.
+    template <class DBProvider>
+    int InitDB(const std::string& databaseName = std::string(), bool inBackground = false);
 
     // Registers the process as an instance of ClientType with the features; its ID becomes the
     // client identifier. Sets up the command events, "POWER_STATE" and "DB_ACCESS_MODE". The
@@ -111,7 +113,7 @@ private:
     std::atomic<unsigned> mLogWriteFailures{0};
 };
 
-template <class DBProvider> int TDBApplication::InitDB(const std::string& databaseName)
+template <class DBProvider> int TDBApplication::InitDB(const std::string& databaseName, bool inBackground)
 {
     pDBMngr = new TDBManager();
     if (pDBMngr->Init(this, "DBManager1", nullptr, 100) != 0)
@@ -123,7 +125,7 @@ template <class DBProvider> int TDBApplication::InitDB(const std::string& databa
     }
     pDBMngr->SetProvider([]() -> TGameDBSrv* { return new DBProvider(); });
     pDBMngr->DatabaseName = databaseName;
-    int result = pDBMngr->Load(nullptr);
+    int result = inBackground ? pDBMngr->LoadInBackground() : pDBMngr->Load(nullptr);
     TLogManager::Poll();
     return result;
 }

@@ -268,20 +268,11 @@ int TDBManager::TryConnect(uint32_t tryNumber)
 {
     pProvider = nullptr;
     auto data = std::make_shared<WorkThreadData>(Constructor, CurrentSettings());
-    WorkerData = data;
-    WorkerThreadStarting();
-    try
+    if (!StartWorkerThread(&TDBManager::DBWorkerThread, data))
     {
-        DBThread = std::thread(&TDBManager::DBWorkerThread, this, data);
-    }
-    catch (const std::system_error&)
-    {
-        WorkerThreadEnded();
-        WorkerData.reset();
         printf("TDBManager:: Cannot start the DB thread in try %u/%u!!\n", tryNumber, MaxRetries);
         return -1;
     }
-    pthread_setname_np(DBThread.native_handle(), "DB thread");
 
     int result = 0;
     if (SDL_SemWaitTimeout(data->Loader, ConnectionTimeout) != 0)
@@ -298,6 +289,24 @@ int TDBManager::TryConnect(uint32_t tryNumber)
     if (result == 0)
         SDL_SemWait(data->Published);
     return result;
+}
+
+bool TDBManager::StartWorkerThread(WorkerBody body, const std::shared_ptr<WorkThreadData>& data)
+{
+    WorkerData = data;
+    WorkerThreadStarting();
+    try
+    {
+        DBThread = std::thread(body, this, data);
+    }
+    catch (const std::system_error&)
+    {
+        WorkerThreadEnded();
+        WorkerData.reset();
+        return false;
+    }
+    pthread_setname_np(DBThread.native_handle(), "DB thread");
+    return true;
 }
 
 void TDBManager::DBWorkerThread(TDBManager* manager, std::shared_ptr<WorkThreadData> data)

@@ -72,6 +72,12 @@ public:
     // connection. 0 connected (the worker is then running and published), -1 not. In single-task
     // mode it only starts the worker: 0 at once, without a connection.
     int Load(void* hInitData) override;
+    // Starts the worker without waiting for its connection: it connects in the background, the first
+    // try at once and then after the same growing pauses as a lost link (ReconnectFirstPauseMs to
+    // ReconnectMaxPauseMs), for as long as it takes. Until then Connected() is false, tasks are refused
+    // and ReconnectTries() counts the tries begun. 0 started (or already running), -1 not. In
+    // single-task mode it does what Load does.
+    int LoadInBackground();
     // Stops taking tasks, lets the worker finish every queued task, then stops and joins it.
     // Harmless when called again; always 0.
     int Close() override;
@@ -364,7 +370,13 @@ private:
     void TakeSettingsFromParameters();
     ConnectionSettings CurrentSettings() const;
     int TryConnect(uint32_t tryNumber);
+    // Starts the worker thread ("DB thread") on the control block, which becomes WorkerData; false
+    // (and no WorkerData) when no thread could be started.
+    using WorkerBody = void (*)(TDBManager* manager, std::shared_ptr<WorkThreadData> data);
+    bool StartWorkerThread(WorkerBody body, const std::shared_ptr<WorkThreadData>& data);
     static void DBWorkerThread(TDBManager* manager, std::shared_ptr<WorkThreadData> data);
+    // The worker of LoadInBackground: connects for as long as it takes, then works as any worker.
+    static void FirstLinkWorkerThread(TDBManager* manager, std::shared_ptr<WorkThreadData> data);
     static TGameDBSrv* ConnectNewProvider(const WorkThreadData& data);
     // Closes the service's statement, rolls back its transaction, disconnects and deletes it.
     static void ReleaseProvider(TGameDBSrv* provider);

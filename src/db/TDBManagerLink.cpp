@@ -6,6 +6,7 @@
 #include "TLogManager.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -139,4 +140,64 @@ std::string TDBManager::RunLinkRestoredTask(TGameDBSrv* provider)
     uint64_t poolEnd = 0;
     RunWatched(provider, *task, poolEnd);
     return note;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The first connection in the background
+
+int TDBManager::LoadInBackground()
+{
+    if (DBThread.joinable())
+        return 0;
+    TakeSettingsFromParameters();
+    if (!KeepAlive)
+        return StartSingleTaskWorker();
+    if (!mWatchdog)
+        mWatchdog.reset(new TDBLinkWatchdog());
+    if (StartWorkerThread(&TDBManager::FirstLinkWorkerThread,
+                          std::make_shared<WorkThreadData>(Constructor, CurrentSettings())))
+        return 0;
+    printf("TDBManager:: Cannot start the DB thread!!\n");
+    return -1;
+}
+
+void TDBManager::FirstLinkWorkerThread(TDBManager* manager, std::shared_ptr<WorkThreadData> data)
+{
+    struct Counted
+    {
+        ~Counted() { WorkerThreadEnded(); }
+    } counted;
+    const Uint32 start = MyUtils::GetTicks();
+    TGameDBSrv* provider = nullptr;
+    bool connected = false;
+    manager->mLinkState = LinkState::Connecting;
+    manager->mReconnectTries = 1;
+    try
+    {
+        // Loads the client library; the answer is not needed.
+        IBPP::GDSVersion();
+        provider = data->Constructor ? data->Constructor() : nullptr;
+        // A service that did not connect keeps its address and login for the next try.
+        connected = provider && LoadProvider(provider, data->Settings) == 0;
+    }
+    catch (...)
+    {
+        printf("TDBManager:: Creating the DB service failed!\n");
+    }
+    IBPP::TakeLinkLoss();
+    if (provider && !connected)
+        connected = manager->Reconnect(provider, *data);
+    if (connected)
+    {
+        if (manager->mReconnectTries > 1)
+            WriteLog(LinkLogLevel, 0, "Database link made after %.1f s (%u connection tries)", SecondsSince(start),
+                     manager->mReconnectTries.load());
+        manager->RunWorker(provider, data);
+    }
+    else
+    {
+        ReleaseProvider(provider);
+        manager->mLinkState = LinkState::Down;
+    }
+    SDL_SemPost(data->Ended);
 }

@@ -18,7 +18,8 @@ struct TLoopBeats
     std::atomic<uint64_t> FramesShown{0};
     std::atomic<uint64_t> VideoPicturesShown{0};
     std::atomic<uint32_t> LastShownTicks{0};
-    // A frame of the running screen (not the loader) has been shown.
+    // A frame of the running screen (not the loader), or of the waiting screen that start-up shows
+    // before it, has been shown on a display.
     std::atomic<bool> RunningFrameShown{false};
     std::atomic<uint64_t> MainLoopPasses{0};
     // The main loop has seen the graceful shut-down or its own end.

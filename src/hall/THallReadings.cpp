@@ -13,6 +13,8 @@ const char* UpOrDown(bool up)
 
 std::string THallReadings::StatusLine() const
 {
+    if (!Waiting.empty())
+        return Waiting;
     std::string line = "edition " + (Edition.empty() ? std::string("unknown") : Edition);
     line += ", wheel link " + std::string(UpOrDown(WheelLinkUp));
     line += ", database link " + std::string(UpOrDown(DatabaseLinkUp));

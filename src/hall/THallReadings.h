@@ -27,8 +27,11 @@ struct THallReadings
     std::array<std::optional<int64_t>, JACKPOT_LEVELS> JackpotPotCents;
     bool DatabaseLinkUp = false;
     std::optional<uint64_t> DatabaseFailedTasks;
+    // What start-up waits for before the hall's screen can start; empty once it runs.
+    std::string Waiting;
 
-    // The one-line state for the service manager: edition, links and the last number.
+    // The one-line state for the service manager: edition, links and the last number; while start-up
+    // waits, only what it waits for.
     std::string StatusLine() const;
 };
 

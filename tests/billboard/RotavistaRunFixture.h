@@ -37,6 +37,23 @@ inline std::string Quoted(const std::string& text)
     return out + "'";
 }
 
+// The environment with each "NAME=value" entry in place of the one of the same name, or added.
+inline std::vector<std::string> WithEntries(std::vector<std::string> environment,
+                                            const std::vector<std::string>& entries)
+{
+    for (const std::string& own : entries)
+    {
+        const std::string name = own.substr(0, own.find('=') + 1);
+        auto same = std::find_if(environment.begin(), environment.end(),
+                                 [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
+        if (same != environment.end())
+            *same = own;
+        else
+            environment.push_back(own);
+    }
+    return environment;
+}
+
 inline bool IsLabelRed(int r, int g, int b)
 {
     return r > 150 && g < 90 && b < 90;
@@ -134,20 +151,9 @@ protected:
     // name.
     std::vector<std::string> Environment() const
     {
-        std::vector<std::string> environment = site.Environment();
         std::vector<std::string> entries = {"DISPLAY=" + display.Name()};
         entries.insert(entries.end(), environmentOverrides.begin(), environmentOverrides.end());
-        for (const std::string& own : entries)
-        {
-            const std::string name = own.substr(0, own.find('=') + 1);
-            auto same = std::find_if(environment.begin(), environment.end(),
-                                     [&](const std::string& entry) { return entry.rfind(name, 0) == 0; });
-            if (same != environment.end())
-                *same = own;
-            else
-                environment.push_back(own);
-        }
-        return environment;
+        return WithEntries(site.Environment(), entries);
     }
 
     // Whether the program has fetched the command of that name waiting for it.

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,7 +20,7 @@ namespace
 // Exit codes of main as the shell sees them.
 const int EXIT_INIT_FAILED = 254;        // -2
 const int EXIT_INIT_EXCEPTION = 252;     // -4
-// A failing start ends within the database manager's connection tries; a hanging one fails here.
+// A failing start ends soon after the database has answered; a hanging one fails here.
 const int START_TIMEOUT_MS = 60000;
 
 struct RunResult
@@ -202,11 +203,15 @@ TEST_F(RotavistaStartupTest, DatabasePortIsAddedOnlyWhenMissing)
     RunResult plain = Run({"DB_SRV=127.0.0.1"});
     EXPECT_EQ(plain.exitCode, EXIT_INIT_FAILED);
     EXPECT_TRUE(Contains(plain.output, "Cannot start Rotavista without terminal flavour!!!")) << plain.output;
-    // A given port is kept, even one where no server listens: the start ends at the database.
-    RunResult wrongPort = Run({"DB_SRV=127.0.0.1/1"});
-    EXPECT_EQ(wrongPort.exitCode, EXIT_INIT_FAILED);
-    EXPECT_FALSE(Contains(wrongPort.output, "terminal flavour")) << wrongPort.output;
-    EXPECT_FALSE(Contains(wrongPort.output, "POWER_ON")) << wrongPort.output;
+    // A given port is kept, even one where no server listens: the start waits for the database there.
+    ChildProcess wrongPort(BillboardSite::Program(), {}, With(site.Environment(), "DB_SRV=127.0.0.1/1"));
+    EXPECT_TRUE(wrongPort.WaitForOutput("The database at 127.0.0.1/1 does not answer", START_TIMEOUT_MS))
+        << wrongPort.Output();
+    ASSERT_TRUE(wrongPort.Signal(SIGTERM));
+    ASSERT_TRUE(wrongPort.WaitForExit(START_TIMEOUT_MS)) << wrongPort.Output();
+    EXPECT_EQ(wrongPort.ExitCode(), SIGTERM);
+    EXPECT_FALSE(Contains(wrongPort.Output(), "terminal flavour")) << wrongPort.Output();
+    EXPECT_FALSE(Contains(wrongPort.Output(), "POWER_ON")) << wrongPort.Output();
 }
 
 TEST_F(RotavistaStartupTest, UnknownLocaleIsAnExceptionOfTheStart)

@@ -253,6 +253,20 @@ protected:
         ASSERT_TRUE(Eventually([&] { return !Manager().TakesTasks(); }));
     }
 
+    // Waits until the worker waits for its next connection try after the given number of tries.
+    ::testing::AssertionResult WaitingAfterTries(uint32_t tries)
+    {
+        if (Eventually(
+                [&] {
+                    return Manager().CurrentLinkState() == TDBManager::LinkState::Down &&
+                           Manager().ReconnectTries() == tries;
+                },
+                std::chrono::seconds(10)))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "state " << static_cast<int>(Manager().CurrentLinkState())
+                                             << ", tries " << Manager().ReconnectTries() << " of " << tries;
+    }
+
     bool WaitForNoWorkerThread()
     {
         return Eventually([] { return TDBManager::RunningWorkerThreads() == 0; });

@@ -66,17 +66,6 @@ protected:
         ASSERT_TRUE(Eventually([&] { return Manager().CurrentLinkState() == LinkState::Down; }));
     }
 
-    // Waits until the worker waits after its given number of connection tries.
-    ::testing::AssertionResult WaitingAfterTries(uint32_t tries)
-    {
-        if (Eventually(
-                [&] { return Manager().CurrentLinkState() == LinkState::Down && Manager().ReconnectTries() == tries; },
-                std::chrono::seconds(10)))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "state " << static_cast<int>(Manager().CurrentLinkState())
-                                             << ", tries " << Manager().ReconnectTries() << " of " << tries;
-    }
-
     // No try comes for a moment of real time while the tick clock stands still.
     void ExpectNoTryFor(uint32_t tries)
     {

@@ -84,14 +84,17 @@ void StopHallService()
         gHallService->Stop();
 }
 
-int CheckConfigurationCommand()
+// Ends the process: its end does not wait for the database client library's own end, which waits
+// for links to a server that did not answer (up to 5 s).
+[[noreturn]] void CheckConfigurationCommand()
 {
     const std::vector<std::string> problems = hall::CheckConfiguration();
     for (const std::string& problem : problems)
         std::printf("%s\n", problem.c_str());
     if (problems.empty())
         PrintLine("configuration ok");
-    return problems.empty() ? 0 : 1;
+    std::fflush(nullptr);
+    std::_Exit(problems.empty() ? 0 : 1);
 }
 
 // Starts the hall service before the application starts: while start-up waits for the database, the
@@ -143,7 +146,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (argc > 1 && std::strcmp(argv[1], "--check-config") == 0)
-        return CheckConfigurationCommand();
+        CheckConfigurationCommand();
     // Mesa's software rasteriser hands every frame out to a pool of one thread per core. This screen
     // redraws small changed places many times a second, for which handing the work over and waiting
     // for it costs more CPU than the pool saves: the drawing thread rasterises its frames itself,

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -73,6 +74,26 @@ int ConnectWithin(const addrinfo& address, uint32_t limitMs)
     return error;
 }
 
+// Every address of the host is tried (a name can stand for an IPv6 and an IPv4 address, and the
+// server may listen on one of them only) within REACH_LIMIT_MS in all: 0 when one accepts, or the
+// error of the last.
+int ConnectToAny(const addrinfo* addresses)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(REACH_LIMIT_MS);
+    int error = ETIMEDOUT;
+    for (const addrinfo* address = addresses; address; address = address->ai_next)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0)
+            return ETIMEDOUT;
+        error = ConnectWithin(*address, static_cast<uint32_t>(left));
+        if (error == 0)
+            return 0;
+    }
+    return error;
+}
+
 // A line when the server's port cannot be reached; empty when it accepts connections.
 std::string ReachServer(const std::string& server)
 {
@@ -85,7 +106,7 @@ std::string ReachServer(const std::string& server)
     TAddresses addresses;
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &addresses.List) != 0 || !addresses.List)
         return "database server " + server + " unreachable: host or port \"" + host + "/" + port + "\" not known";
-    const int error = ConnectWithin(*addresses.List, REACH_LIMIT_MS);
+    const int error = ConnectToAny(addresses.List);
     if (error == 0)
         return "";
     if (error == ECONNREFUSED)

@@ -35,9 +35,9 @@ struct TDatabaseFindings
 };
 
 // The time limits of the steps: the server's port to accept, the login to be answered, the reading.
-constexpr uint32_t REACH_LIMIT_MS = 3000;
-constexpr int LOGIN_LIMIT_S = 5;
-constexpr uint32_t READ_LIMIT_MS = 4000;
+constexpr uint32_t REACH_LIMIT_MS = 2000;
+constexpr int LOGIN_LIMIT_S = 4;
+constexpr uint32_t READ_LIMIT_MS = 3000;
 constexpr uint32_t PROBE_LIMIT_MS = REACH_LIMIT_MS + LOGIN_LIMIT_S * 1000 + READ_LIMIT_MS;
 
 TDatabaseFindings ProbeDatabase(const TDatabaseTarget& target, const std::string& instanceType);

@@ -5,6 +5,7 @@
 // problem is one line of its own, and the check ends within its limit whatever the server does.
 
 #include "BillboardSite.h"
+#include "DatabaseProbe.h"
 #include "FaultProxy.h"
 #include "HashKey.h"
 #include "HttpScrape.h"
@@ -15,13 +16,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 
 namespace
 {
-// The most the whole check may take.
+// The most the whole check may take, the start of the program included.
 const double CHECK_LIMIT_S = 15.0;
+static_assert(hall::PROBE_LIMIT_MS < 10000, "the probe's limits leave time for the rest of the check");
 
 std::string Stored(const std::string& plain)
 {
@@ -154,7 +157,8 @@ TEST_F(CheckConfigTest, EachDatabaseFailureHasALineOfItsOwnWithinTheLimit)
         {"a port that refuses", "DB_SRV", refusing,
          "database server " + refusing + " refused the connection: nothing listens on that port"},
         {"a port that holds", "DB_SRV", held.FirebirdAddress(),
-         "database server " + held.FirebirdAddress() + " did not answer the login within 5 s"},
+         "database server " + held.FirebirdAddress() + " did not answer the login within " +
+             std::to_string(hall::LOGIN_LIMIT_S) + " s"},
         {"a wrong password", "DB_PASS", Stored("not-the-password"),
          "database login refused on " + database->Host() + ": DB_UNAME or DB_PASS is wrong"},
         {"an unknown database file", "DB_NAME", missingFile,
@@ -168,6 +172,7 @@ TEST_F(CheckConfigTest, EachDatabaseFailureHasALineOfItsOwnWithinTheLimit)
         EXPECT_EQ(Count(run.lines, c.line), 1u) << c.what << ":\n" << output;
         EXPECT_EQ(Count(run.lines, "database"), 1u) << c.what << ": one line for the database\n" << output;
         EXPECT_LT(run.seconds, CHECK_LIMIT_S) << c.what;
+        std::printf("%s: %.1f s\n", c.what, run.seconds);
         EXPECT_EQ(output.find("configuration ok"), std::string::npos) << c.what;
         EXPECT_EQ(output.find("IBPP"), std::string::npos) << c.what << ":\n" << output;
         EXPECT_EQ(output.find(database->Password()), std::string::npos) << c.what;

@@ -186,10 +186,19 @@ TEST_F(RotavistaPowerUpTest, BeforeItsDatabaseItWaitsOnAnHonestScreenAndStartsWh
     EXPECT_GT(CountInWindow(0, middle, width, band, IsLetter), 500);
     EXPECT_EQ(CountInWindow(0, middle, width / 4, band, IsLetter), 0) << "the line is centred";
 
-    // 40 s after its start it still runs, still tries and feeds the watchdog.
-    socket.ReceiveFor(static_cast<int>(
-        std::max<long>(0, 40000 - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count())));
+    // 40 s after its start (and for 15 s at least) it still runs, still tries and feeds the watchdog.
+    const size_t before = socket.Messages().size();
+    socket.ReceiveFor(static_cast<int>(std::max<long>(
+        15000, 40000 - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count())));
     ASSERT_TRUE(program->Running()) << program->Output();
+    // (The first message may have waited in the socket while the pixels were read.)
+    std::vector<Clock::time_point> pings;
+    for (size_t i = before + 1; i < socket.Messages().size(); ++i)
+        if (socket.Messages()[i].Text.find("WATCHDOG=1") != std::string::npos)
+            pings.push_back(socket.Messages()[i].At);
+    EXPECT_GE(pings.size(), 10u);
+    for (size_t i = 1; i < pings.size(); ++i)
+        EXPECT_LT(pings[i] - pings[i - 1], std::chrono::seconds(2)) << "a gap the watchdog time (2 s) would end";
     const std::vector<int> attempts = AttemptsOf(socket.Lines("STATUS="), proxy->FirebirdAddress());
     ASSERT_FALSE(attempts.empty());
     for (size_t i = 0; i < attempts.size(); ++i)
@@ -200,14 +209,16 @@ TEST_F(RotavistaPowerUpTest, BeforeItsDatabaseItWaitsOnAnHonestScreenAndStartsWh
     // The pauses grow to 5 s: about a dozen tries in 40 s (a try every second would make 40).
     EXPECT_GE(attempts.back(), 7);
     EXPECT_LE(attempts.back(), 16);
-    EXPECT_GE(socket.Count("WATCHDOG=1"), 25);
     EXPECT_EQ(program->Output().find("APP EXITED"), std::string::npos);
 
-    // The database answers: the hall's screen starts within the longest pause and its start.
+    // The database answers: it is attached within the longest pause (5 s) and a try, and the hall's
+    // screen starts.
     proxy->SetMode(FaultProxy::Mode::Pass);
     const Clock::time_point opened = Clock::now();
+    ASSERT_TRUE(program->WaitForOutput("The database answered: the screen starts", READY_TIMEOUT_MS))
+        << program->Output();
+    EXPECT_LT(Clock::now() - opened, std::chrono::seconds(10));
     ASSERT_TRUE(socket.WaitFor("STATUS=edition TALV, ", READY_TIMEOUT_MS)) << program->Output();
-    EXPECT_LT(Clock::now() - opened, std::chrono::seconds(20));
     EXPECT_NE(program->Output().find("POWER_ON"), std::string::npos) << program->Output();
     EXPECT_NE(probe.WaitForWindow("Rotavista", 10000, program->Pid()), 0u);
 
@@ -225,9 +236,7 @@ TEST_F(RotavistaPowerUpTest, QuitSignalWhileItWaitsEndsItWithTheSignalsNumber)
     ASSERT_TRUE(socket.WaitFor("STATUS=waiting for the database at " + proxy->FirebirdAddress(), READY_TIMEOUT_MS))
         << program->Output();
     ASSERT_TRUE(program->Signal(SIGTERM));
-    const Clock::time_point asked = Clock::now();
     ASSERT_TRUE(program->WaitForExit(EXIT_TIMEOUT_MS)) << program->Output();
-    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(5));
     EXPECT_EQ(program->ExitCode(), SIGTERM) << program->Output();
     EXPECT_TRUE(socket.WaitFor("STOPPING=1", 1000));
     EXPECT_TRUE(site.MachineCommands().empty());

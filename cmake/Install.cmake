@@ -117,8 +117,9 @@ video of the wheel, the game state, win history, hot and cold numbers and
 jackpots, read from the wheel controller and the hall's database. It runs
 as a sandboxed systemd service whose watchdog follows the drawn frames, and
 serves health metrics for the hall's monitoring.")
-# The billboard runs wmctrl to keep its window above the others.
-set(CPACK_DEBIAN_HALL_PACKAGE_DEPENDS "wmctrl")
+# The billboard runs wmctrl to keep its window above the others, and writes the line of its waiting
+# screen (before the database answers, when no artwork is read yet) in DejaVu Sans.
+set(CPACK_DEBIAN_HALL_PACKAGE_DEPENDS "wmctrl, fonts-dejavu-core")
 set(CPACK_DEBIAN_HALL_PACKAGE_CONTROL_EXTRA ${kivra_hall_control})
 
 set(CPACK_DEBIAN_WHEELSIM_PACKAGE_NAME rotavista-wheelsim)

@@ -20,6 +20,7 @@
 // jackpot win shows the pot the database holds for the level, or, when the database cannot answer,
 // the wheel's pot of that level, or no amount at all.
 
+#include "TBillboardPanelRound.h"
 #include "TGuiComponent.h"
 #include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
@@ -62,7 +63,8 @@ public:
     static constexpr int kStakeCount = 8;
     // The win number and lucky number slots' "none" (the client's 65535 as an unsigned 16-bit value).
     static constexpr int16_t kNoNumber = -1;
-    // How long the wheel's restart and shut-down phases hold the drawing before the restart.
+    // How long the screen holds its picture after the wheel's restart or shut-down phase began,
+    // before the restart.
     static constexpr Uint32 kRestartHoldMs = 60000;
     // Pictures of every number list: 0 to 36 and the double zero (37).
     static constexpr int kNumberPictures = 38;
@@ -147,12 +149,17 @@ protected:
     // Stops and deletes the slide task, when one runs.
     void StopMoving();
 
-    // The current wheel's client (null without a current wheel) and its ID ("" without one), taken
-    // afresh at each call.
-    static cvclientdrv::ThInst Client();
-    static std::string WheelID();
-    // The win number slot is free and the current wheel's client holds a number.
-    bool WinNumberArrived() const;
+    // The round as this update sees it: each layout's update begins with TakeRound, which takes one
+    // view of the round (the current wheel and a copy of its game state, the links' states) and
+    // what changed since the update before. Everything of the round an update shows comes from the
+    // view. Round() gives the last view taken (a view without transitions before the first update,
+    // for the reads of the load).
+    void TakeRound();
+    const TRoundView& Round() const;
+    const TRoundChanges& Changes() const { return mChanges; }
+    // The phases in which the layout takes a new win number (every phase unless a layout says so).
+    void SetWinNumberGate(TWinNumberGate gate) { mTracker = TRoundTracker(gate, kRestartHoldMs); }
+    const TWinNumberGate& WinNumberGate() const { return mTracker.Gate(); }
 
     // What a round's database read brings; the flags say which parts were read.
     enum RoundPart
@@ -188,13 +195,18 @@ protected:
     bool DatabaseLinkCameBack();
     // Asks again for the amount of a jackpot win on show that has none yet (the link came back).
     void AskAgainWhatIsMissing();
+    // The history held already shows the number of this game (it was read with the history).
+    bool HistoryHoldsGame(uint64_t game) const;
+    // A new number joins the history held as its newest entry, at most `games` entries, once per
+    // game: false, and nothing added, when the history holds the game already.
+    bool AddToHistoryOnce(uint64_t game, int number, size_t games);
     // The history as the wheel's reply gives it, oldest first, at most `games` entries: its own
     // history with its win number as the newest entry; when the reply has no history, the history
     // shown with the win number added.
-    static std::vector<int> WheelHistory(std::vector<int> shown, size_t games);
+    std::vector<int> WheelHistory(std::vector<int> shown, size_t games);
     // The wheel's own history alone (with its win number as the newest entry); empty when the reply
     // has none.
-    static std::vector<int> WheelReportedHistory(size_t games);
+    std::vector<int> WheelReportedHistory(size_t games);
 
     // The six percentages in percent, rounded to hundredths and normalised into the fields.
     void TakePercentages(const Percentages& percent);
@@ -269,13 +281,13 @@ protected:
     // The phases that put the error screen up: 0 and everything above 50, except the client's
     // "no reply yet" (72): before the controller has answered once there is no state to show, and
     // no error either. A controller lost later reports 71 and is shown as an error.
-    static bool ErrorPhase(int phase);
+    static bool ErrorPhase(int phase) { return TRoundView::ErrorPhase(phase); }
     // The wheel's restart and shut-down phases.
-    static bool RestartPhase(int phase);
-    // Waits on the tick clock; the drawing stands still meanwhile.
-    static void HoldDrawing(Uint32 ms);
-    // Holds the drawing kRestartHoldMs, then asks the application to restart.
-    void RestartAfterHold();
+    static bool RestartPhase(int phase) { return TRoundView::RestartPhase(phase); }
+    // The hold before a restart, begun by the wheel's first restart or shut-down phase: true while
+    // it runs, and the update then changes nothing on the screen (the frames go on showing the
+    // picture as it was); at its deadline the application is asked to restart, the usual way.
+    bool HoldingForRestart();
     // Removes a filled slot from the children, deletes it and empties the slot.
     template <class T> void DropSlot(T*& slot)
     {
@@ -383,4 +395,12 @@ private:
     bool mWinAmountShown = false;
 
     void PresentJackpotWin(int level);
+    // The view of the round as it stands now.
+    TRoundView ViewRound() const;
+
+    TRoundTracker mTracker{TWinNumberGate{}, kRestartHoldMs};
+    // Taken by the first read of the round when that comes before the first update.
+    mutable TRoundView mRound;
+    mutable bool mRoundTaken = false;
+    TRoundChanges mChanges;
 };

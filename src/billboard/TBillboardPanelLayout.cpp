@@ -20,21 +20,41 @@
 // ---------------------------------------------------------------------------------------------
 // The current wheel
 
-cvclientdrv::ThInst TBillboardPanel::Client()
+TRoundView TBillboardPanel::ViewRound() const
 {
-    RNGData* current = TRNGManager::GetCurrent();
-    return current ? current->pRPC : nullptr;
+    TRoundView view;
+    if (RNGData* current = TRNGManager::GetCurrent())
+    {
+        view.wheelId = current->Instance.ID;
+        if (current->pRPC)
+        {
+            view.wheel = cvclientdrv::CopyGameStatus(current->pRPC, view.status);
+            view.wheelLinkUp = view.wheel && cvclientdrv::IsServerCommunicationOK(current->pRPC);
+        }
+    }
+    if (pDBMngr)
+    {
+        view.databaseUp = pDBMngr->Connected();
+        view.databaseEpoch = pDBMngr->LinkEpoch();
+    }
+    return view;
 }
 
-std::string TBillboardPanel::WheelID()
+void TBillboardPanel::TakeRound()
 {
-    RNGData* current = TRNGManager::GetCurrent();
-    return current ? current->Instance.ID : std::string();
+    mRound = ViewRound();
+    mRoundTaken = true;
+    mChanges = mTracker.Follow(mRound, MyUtils::GetTicks());
 }
 
-bool TBillboardPanel::WinNumberArrived() const
+const TRoundView& TBillboardPanel::Round() const
 {
-    return mWinNum == kNoNumber && cvclientdrv::GameWinNumber(Client()) != kNoNumber;
+    if (!mRoundTaken)
+    {
+        mRound = ViewRound();
+        mRoundTaken = true;
+    }
+    return mRound;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -285,27 +305,9 @@ void TBillboardPanel::CreateErrorPicture(const std::string& path)
 // ---------------------------------------------------------------------------------------------
 // Restart
 
-bool TBillboardPanel::ErrorPhase(int phase)
+bool TBillboardPanel::HoldingForRestart()
 {
-    const int kNoReplyYet = 72;
-    return (phase == 0 || phase > 50) && phase != kNoReplyYet;
-}
-
-bool TBillboardPanel::RestartPhase(int phase)
-{
-    return phase == 100 || phase == 101 || phase == 106 || phase == 107;
-}
-
-void TBillboardPanel::HoldDrawing(Uint32 ms)
-{
-    const Uint32 start = MyUtils::GetTicks();
-    for (Uint32 waited = 0; waited < ms; waited = MyUtils::GetTicks() - start)
-        SDL_Delay(std::min<Uint32>(ms - waited, 10));
-}
-
-void TBillboardPanel::RestartAfterHold()
-{
-    HoldDrawing(kRestartHoldMs);
-    if (kivra_sdl2::pApp)
+    if (mChanges.restartDue && kivra_sdl2::pApp)
         kivra_sdl2::pApp->terminate(kivra_sdl2::RESTART, false);
+    return mChanges.restartHolding;
 }

@@ -6,6 +6,7 @@
 #include "TRouletteBaseDBSrv.h"
 
 #include <algorithm>
+#include <limits>
 
 void TBillboardPanel::TakeDatabaseAnswers()
 {
@@ -30,7 +31,7 @@ void TBillboardPanel::AskRoundData(int parts, int historyGames)
     mHistoryGamesAsked = std::max(mHistoryGamesAsked, historyGames);
     const int asked = mRoundPartsAsked;
     const int games = mHistoryGamesAsked;
-    const std::string wheel = WheelID();
+    const std::string wheel = Round().wheelId;
     // A statistics query that finds no row leaves the percentages as they were.
     Percentages kept{RedPercent / 100.0, BlackPercent / 100.0, GreenPercent / 100.0,
                      OddPercent / 100.0,  EvenPercent / 100.0,  ZeroPercent / 100.0};
@@ -109,12 +110,34 @@ bool TBillboardPanel::DatabaseLinkCameBack()
     return cameBack;
 }
 
+bool TBillboardPanel::HistoryHoldsGame(uint64_t game) const
+{
+    return game != 0 && std::any_of(mIDHistory.begin(), mIDHistory.end(), [game](int id) {
+               return id > 0 && static_cast<uint64_t>(id) == game;
+           });
+}
+
+bool TBillboardPanel::AddToHistoryOnce(uint64_t game, int number, size_t games)
+{
+    if (HistoryHoldsGame(game))
+        return false;
+    // The games go with the numbers only while both lists are whole.
+    if (mIDHistory.size() == mWinHistory.size())
+        mIDHistory.push_back(game <= static_cast<uint64_t>(std::numeric_limits<int>::max()) ? static_cast<int>(game) : -1);
+    mWinHistory.push_back(number);
+    if (mWinHistory.size() > games)
+        mWinHistory.erase(mWinHistory.begin(), mWinHistory.end() - static_cast<std::ptrdiff_t>(games));
+    if (mIDHistory.size() > games)
+        mIDHistory.erase(mIDHistory.begin(), mIDHistory.end() - static_cast<std::ptrdiff_t>(games));
+    return true;
+}
+
 std::vector<int> TBillboardPanel::WheelReportedHistory(size_t games)
 {
     std::vector<int> newestFirst;
-    if (cvclientdrv::WinNumberHistory(Client(), newestFirst, games) != 0 || newestFirst.empty())
+    if (!Round().History(newestFirst, games) || newestFirst.empty())
         return {};
-    const int number = cvclientdrv::GameWinNumber(Client());
+    const int number = Round().WinNumber();
     if (number >= 0 && newestFirst.front() != number)
         newestFirst.insert(newestFirst.begin(), number);
     if (newestFirst.size() > games)
@@ -127,9 +150,9 @@ std::vector<int> TBillboardPanel::WheelHistory(std::vector<int> shown, size_t ga
     std::vector<int> reported = WheelReportedHistory(games);
     if (!reported.empty())
         return reported;
-    // A reply without a history: its number joins the history shown.
-    const int number = cvclientdrv::GameWinNumber(Client());
-    if (number >= 0)
+    // A reply without a history: its number joins the history shown, unless that holds its game.
+    const int number = Round().WinNumber();
+    if (number >= 0 && !HistoryHoldsGame(Round().GameId()))
         shown.push_back(number);
     if (shown.size() > games)
         shown.erase(shown.begin(), shown.end() - static_cast<std::ptrdiff_t>(games));
@@ -162,7 +185,7 @@ bool TBillboardPanel::WonPotCents(int level, int64_t& cents)
     }
     if (!mWonPotRead.Unanswered(kDatabaseAnswerMs))
         return false;
-    const int64_t wheelPot = cvclientdrv::JackpotPotValueCents(Client(), level - 1);
+    const int64_t wheelPot = Round().PotCents(level - 1);
     if (wheelPot <= 0)
         return false;
     cents = wheelPot;

@@ -55,6 +55,7 @@ TBillboardPanelDRENT2::TBillboardPanelDRENT2(SDL_Renderer* renderer, int x, int 
                                              const std::string& ComponentName)
     : TBillboardPanel(renderer, x, y, w, h, ComponentName)
 {
+    SetWinNumberGate(kWinNumberGate);
 }
 
 TBillboardPanelDRENT2::~TBillboardPanelDRENT2()
@@ -368,7 +369,7 @@ TControlCyphers2* TBillboardPanelDRENT2::AddCounter(int level, SDL_Rect rect, bo
     if (resize)
         counter->SetResize(true);
     counter->SetMultiplier(1.0);
-    counter->SetValue(CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)), true);
+    counter->SetValue(CounterValue(Round().PotCents(level)), true);
     if (level == JACKPOT_GOLD)
         pControlCypher = counter;
     return counter;

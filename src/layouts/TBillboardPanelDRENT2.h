@@ -25,6 +25,8 @@ class TScrollingComponent;
 class TBillboardPanelDRENT2 : public TBillboardPanel
 {
 public:
+    // A new win number is taken in every phase.
+    static constexpr TWinNumberGate kWinNumberGate{};
     static constexpr int kHistoryColumns = 4;
     static constexpr int kHistoryRows = 8;
     static constexpr int kHistoryPlaces = kHistoryColumns * kHistoryRows;

@@ -28,11 +28,14 @@ int TBillboardPanelDRENT2::UpdateGraphics()
 {
     try
     {
+        TakeRound();
+        if (HoldingForRestart())
+            return 0;
         TakeDatabaseAnswers();
         TakeNewWinNumber();
-        mWinNum = cvclientdrv::GameWinNumber(Client());
+        mWinNum = static_cast<int16_t>(Round().WinNumber());
         ShowNumbers();
-        const int jackpotGame = cvclientdrv::IsJackpotGame(Client());
+        const int jackpotGame = Round().JackpotGame();
         ShowLuckyNumber(jackpotGame);
         FollowBets();
         UpdateCounters();
@@ -49,9 +52,9 @@ int TBillboardPanelDRENT2::UpdateGraphics()
 
 void TBillboardPanelDRENT2::TakeNewWinNumber()
 {
-    if (!WinNumberArrived())
+    if (!Changes().newWinNumber)
         return;
-    mWinNum = cvclientdrv::GameWinNumber(Client());
+    mWinNum = static_cast<int16_t>(Changes().winNumber);
     AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryGames);
     mHistoryAwaited = true;
     if (RoundDataUnanswered())
@@ -90,7 +93,7 @@ void TBillboardPanelDRENT2::ShowNumbers()
 
 void TBillboardPanelDRENT2::ShowLuckyNumber(int jackpotGame)
 {
-    mLuckyNumber = static_cast<int16_t>(cvclientdrv::JackpotLuckyNumber(Client()));
+    mLuckyNumber = static_cast<int16_t>(Round().LuckyNumber());
     const bool shown = jackpotGame != 0 && mLuckyNumber >= 0 && mLuckyNumber <= 37;
     if (pilLuckyNumber)
         pilLuckyNumber->DisplayImage(shown ? mLuckyNumber : -1, 0);
@@ -98,11 +101,11 @@ void TBillboardPanelDRENT2::ShowLuckyNumber(int jackpotGame)
 
 void TBillboardPanelDRENT2::FollowBets()
 {
-    if (mLastGamePhase != kPlaceBetsFirstPhase && cvclientdrv::GamePhase(Client()) == kPlaceBetsFirstPhase)
+    if (Changes().betsOpened)
         OnBetsOpen();
-    else if (mLastGamePhase != kBetsClosedPhase && cvclientdrv::GamePhase(Client()) == kBetsClosedPhase)
+    else if (Changes().betsClosed)
         OnBetsClosed();
-    mLastGamePhase = cvclientdrv::GamePhase(Client());
+    mLastGamePhase = static_cast<int16_t>(Round().Phase());
 }
 
 void TBillboardPanelDRENT2::UpdateCounters()
@@ -110,7 +113,7 @@ void TBillboardPanelDRENT2::UpdateCounters()
     for (int level = JACKPOT_GOLD; level < JACKPOT_LEVELS; ++level)
     {
         if (TControlCyphers2* counter = LevelCounter(level))
-            ShowCounterValue(counter, CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)));
+            ShowCounterValue(counter, CounterValue(Round().PotCents(level)));
     }
 }
 
@@ -158,11 +161,6 @@ void TBillboardPanelDRENT2::UpdateErrorScreen()
             pilStatusImages->DisplayImage(picture, 0);
         return;
     }
-    if (RestartPhase(phase))
-    {
-        RestartAfterHold();
-        return;
-    }
     if (pilStatusMessage)
         pilStatusMessage->DisplayImage(0, 0);
     if (plErrorMessage)
@@ -179,7 +177,7 @@ int TBillboardPanelDRENT2::WonLevel() const
 {
     const int levels = std::min(JackpotEnable, kClientJackpotLevels);
     for (int level = 1; level <= levels; ++level)
-        if (cvclientdrv::JackpotStatus(Client(), level - 1) == "WIN")
+        if (Round().JackpotWon(level - 1))
             return level;
     return 0;
 }

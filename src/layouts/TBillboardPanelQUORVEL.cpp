@@ -87,6 +87,7 @@ TBillboardPanelQUORVEL::TBillboardPanelQUORVEL(SDL_Renderer* renderer, int x, in
                                                const std::string& ComponentName)
     : TBillboardPanel(renderer, x, y, w, h, ComponentName)
 {
+    SetWinNumberGate(kWinNumberGate);
     for (int number = 0; number < 37; ++number)
         mNumbersToPos[number] = WheelPosition(number);
 }
@@ -426,7 +427,7 @@ void TBillboardPanelQUORVEL::CreateJackpotArea()
     counter->SetAlignment(RIGHT_CENTER);
     counter->ShowLeadingZeros(true);
     counter->SetGaps(28, 38);
-    const int64_t value = CounterValue(cvclientdrv::JackpotPotValueCents(Client(), 0));
+    const int64_t value = CounterValue(Round().PotCents(0));
     if (AddComponent(counter))
     {
         pControlCypher = counter;

@@ -22,6 +22,8 @@ class TScrollingComponent;
 class TBillboardPanelQUORVEL : public TBillboardPanel
 {
 public:
+    // A new win number is taken from the ball's landing to the game's end.
+    static constexpr TWinNumberGate kWinNumberGate{31, 40};
     static constexpr int kHistoryColumns = 5;
     static constexpr int kHistoryRows = 6;
     static constexpr int kHistoryPlaces = kHistoryColumns * kHistoryRows;

@@ -17,15 +17,18 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
 {
     try
     {
+        TakeRound();
+        if (HoldingForRestart())
+            return 0;
         FallBackFromStream();
         TakeDatabaseAnswers();
         TakeNewWinNumber();
         FollowRollHold();
-        mWinNum = cvclientdrv::GameWinNumber(Client());
+        mWinNum = static_cast<int16_t>(Round().WinNumber());
         ShowNumbers();
         UpdateErrorScreen();
         StartWinNumberVideo();
-        FollowJackpotWin(mShowJackpot || cvclientdrv::JackpotStatus(Client(), 0) == "WIN" ? 1 : 0);
+        FollowJackpotWin(mShowJackpot || Round().JackpotWon(0) ? 1 : 0);
         if (JackpotEnable != 0)
             UpdateJackpotArea();
     }
@@ -38,11 +41,9 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
 
 void TBillboardPanelQUORVEL::TakeNewWinNumber()
 {
-    if (!WinNumberArrived())
+    if (!Changes().newWinNumber)
         return;
-    if (cvclientdrv::GamePhase(Client()) <= 30 || cvclientdrv::GamePhase(Client()) > 40)
-        return;
-    mWinNum = cvclientdrv::GameWinNumber(Client());
+    mWinNum = static_cast<int16_t>(Changes().winNumber);
     AskRoundData(ROUND_HOT_COLD | ROUND_PERCENTAGES);
     AddToHistory();
     if (mLocalVideoLoaded && mWinNum >= 0 && mWinNum <= 36)
@@ -56,11 +57,9 @@ void TBillboardPanelQUORVEL::AddToHistory()
         mWinHistory = WheelHistory(mWinHistory, kHistoryPlaces);
         return;
     }
+    // The history read at the start may hold this game already; a full history keeps its length.
     if (!mWinHistory.empty())
-    {
-        mWinHistory.push_back(mWinNum);
-        mWinHistory.erase(mWinHistory.begin());
-    }
+        AddToHistoryOnce(Round().GameId(), mWinNum, mWinHistory.size());
 }
 
 void TBillboardPanelQUORVEL::TakeDatabaseAnswers()
@@ -142,18 +141,13 @@ void TBillboardPanelQUORVEL::ShowNumbers()
 
 void TBillboardPanelQUORVEL::UpdateErrorScreen()
 {
-    const int phase = cvclientdrv::GamePhase(Client());
+    const int phase = Round().Phase();
     if (!ErrorPhase(phase))
     {
         if (pilStatusMessage)
             pilStatusMessage->DisplayImage(-1, 0);
         if (plErrorMessage)
             plErrorMessage->Hide();
-        return;
-    }
-    if (RestartPhase(phase))
-    {
-        RestartAfterHold();
         return;
     }
     if (pilStatusMessage)
@@ -186,8 +180,8 @@ std::string TBillboardPanelQUORVEL::JackpotWinText(int64_t potCents) const
 
 void TBillboardPanelQUORVEL::UpdateJackpotArea()
 {
-    const int jackpotGame = cvclientdrv::IsJackpotGame(Client());
-    mLuckyNumber = static_cast<int16_t>(cvclientdrv::JackpotLuckyNumber(Client()));
+    const int jackpotGame = Round().JackpotGame();
+    mLuckyNumber = static_cast<int16_t>(Round().LuckyNumber());
     const bool showLucky = jackpotGame == 1 && mLuckyNumber >= 0 && mLuckyNumber <= 37;
     if (pilLuckyNumberFrame)
         pilLuckyNumberFrame->DisplayImage(showLucky ? 0 : -1, 0);
@@ -195,5 +189,5 @@ void TBillboardPanelQUORVEL::UpdateJackpotArea()
         pilLuckyNumber->DisplayImage(showLucky ? mLuckyNumber : -1, 0);
 
     if (pControlCypher)
-        ShowCounterValue(pControlCypher, CounterValue(cvclientdrv::JackpotPotValueCents(Client(), 0)));
+        ShowCounterValue(pControlCypher, CounterValue(Round().PotCents(0)));
 }

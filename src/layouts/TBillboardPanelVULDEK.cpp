@@ -49,6 +49,7 @@ TBillboardPanelVULDEK::TBillboardPanelVULDEK(SDL_Renderer* renderer, int x, int 
 {
     pRollVideo = nullptr;
     pVideoWinNumber = nullptr;
+    SetWinNumberGate(kWinNumberGate);
 }
 
 TBillboardPanelVULDEK::~TBillboardPanelVULDEK()
@@ -290,7 +291,7 @@ void TBillboardPanelVULDEK::LoadHistory()
     DatabaseLinkCameBack();
     mWinHistory.clear();
     mIDHistory.clear();
-    if (!TRNGManager::GetCurrent())
+    if (Round().wheelId.empty())
         return;
     AskRoundData(ROUND_HISTORY, kHistoryNumbers);
     mHistoryAwaited = true;
@@ -327,7 +328,7 @@ TControlCyphers2* TBillboardPanelVULDEK::CreateCounter(const std::string& name, 
         counter->SetSuffix(currency, currencyFont);
     counter->SetDecimalPlaces(DecimalPlaces);
     counter->SetMultiplier(1.0);
-    counter->SetValue(CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)), true);
+    counter->SetValue(CounterValue(Round().PotCents(level)), true);
     return counter;
 }
 

@@ -31,6 +31,8 @@ class TBillboardPanelVULDEK : public TBillboardPanel
 {
 public:
     static constexpr Uint32 kNoTick = 0xFFFFFFFF;
+    // A new win number is taken from the ball's landing to the game's last phase.
+    static constexpr TWinNumberGate kWinNumberGate{31, 41};
     // Win numbers along the bottom.
     static constexpr int kHistoryNumbers = 32;
     static constexpr Uint32 kUpdateInterval = 200;
@@ -38,6 +40,9 @@ public:
     static constexpr Uint32 kWinNumberShowMs = 9000;
     static constexpr Uint32 kBannerHoldMs = 3000;
     static constexpr Uint32 kJackpotMinBetShowMs = 5000;
+    // The banner's pictures.
+    static constexpr int kBetsOpenBanner = 0;
+    static constexpr int kBetsClosedBanner = 1;
 
     TBillboardPanelVULDEK(SDL_Renderer* renderer, int x, int y, int w, int h, const std::string& ComponentName);
     // Removes both tasks from the task manager before the base removes the components.
@@ -92,11 +97,10 @@ protected:
     std::string ArtworkLanguage() const;
 
     // The steps of the update.
-    void TakeNewWinNumber(int phase);
+    void TakeNewWinNumber();
     void HandlePhase(int phase);
     void StartBanner(int image);
-    // False when the tick must end (restart phases).
-    bool ShowErrorOverlay(int phase);
+    void ShowErrorOverlay(int phase);
     void UpdateJackpotArea();
     void UpdateAnnounceAnimations(int game);
     void UpdateJackpotMinBet();
@@ -133,7 +137,6 @@ protected:
     kivra_sdl2::TTimedTaskRef pBetsStateAniTask;
     kivra_sdl2::TTimedTaskRef mUpdateTask;
     Uint32 mGamePhaseTimeShow = kNoTick;
-    bool mBetStateEnabled = false;
     bool mStateFadeIn = false;
     // The error text; the base panel's text-label slot of that name stays null.
     TGlyphLabel* plErrorMessage = nullptr;
@@ -144,6 +147,9 @@ protected:
     int mCurrentJackpotShow = 0;
     // A read of the hot and cold numbers is awaited.
     bool mHotColdAwaited = false;
+    // The history bar shows the wheel's history in place of the database's, which did not answer in
+    // time.
+    bool mHistoryFromWheel = false;
     // Pictures loaded here for the number bars, which only borrow them; freed with the panel.
     std::vector<SDL_Texture*> mOwnTextures;
 };

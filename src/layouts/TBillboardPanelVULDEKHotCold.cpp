@@ -8,7 +8,6 @@
 #include "TJackpotWinPanel.h"
 #include "TDBManager.h"
 #include "TNumberBar.h"
-#include "TRNGManager.h"
 #include "TRoundStatisticPanel.h"
 #include "TRouletteBaseDBSrv.h"
 
@@ -18,7 +17,7 @@
 
 void TBillboardPanelVULDEK::LoadHotCold()
 {
-    if (!TRNGManager::GetCurrent() || !pDBMngr)
+    if (Round().wheelId.empty() || !pDBMngr)
         return;
     // The games are read with the numbers, for their hit counts.
     AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY, kHotColdGames);
@@ -30,7 +29,7 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
     if (DatabaseLinkCameBack())
     {
         LoadHotCold();
-        if (TRNGManager::GetCurrent())
+        if (!Round().wheelId.empty())
             mHistoryAwaited = true;
         if (pStatisticsPanel)
             pStatisticsPanel->UpdateData();
@@ -47,14 +46,16 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
             FillHotCold(data.hotCold, data.history);
             mHotColdAwaited = RoundDataOnItsWay();
         }
-        // An older answer does not replace the bar while a newer read is on its way.
-        if (mHistoryAwaited && games && !RoundDataOnItsWay())
+        // An older answer does not replace the bar while a newer read is on its way; an answer that
+        // comes after the wheel's history took its place replaces that whenever it comes.
+        if ((mHistoryAwaited || mHistoryFromWheel) && games && !RoundDataOnItsWay())
         {
             const size_t first = data.history.size() > kHistoryNumbers ? data.history.size() - kHistoryNumbers : 0;
             mWinHistory.assign(data.history.begin() + static_cast<std::ptrdiff_t>(first), data.history.end());
             mIDHistory.assign(data.historyIds.begin() + static_cast<std::ptrdiff_t>(first), data.historyIds.end());
             ShowHistoryBar(mWinHistory);
             mHistoryAwaited = false;
+            mHistoryFromWheel = false;
         }
     }
     if (mHotColdAwaited && RoundDataFailed())
@@ -66,7 +67,12 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
     {
         const std::vector<int> wheel = WheelReportedHistory(kHistoryNumbers);
         if (!wheel.empty())
-            ShowHistoryBar(wheel);
+        {
+            mWinHistory = wheel;
+            mIDHistory.clear();
+            ShowHistoryBar(mWinHistory);
+            mHistoryFromWheel = true;
+        }
         mHistoryAwaited = false;
     }
     if (pStatisticsPanel)

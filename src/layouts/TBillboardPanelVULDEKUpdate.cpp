@@ -20,39 +20,30 @@
 #include <cstdlib>
 #include <vector>
 
-namespace
-{
-
-bool IsWinPhase(int phase)
-{
-    return phase >= 31 && phase <= 41;
-}
-
-} // namespace
-
 int TBillboardPanelVULDEK::UpdateGraphics()
 {
     try
     {
+        TakeRound();
+        if (HoldingForRestart())
+            return 0;
         TakeDatabaseAnswers();
-        const int phase = cvclientdrv::GamePhase(Client());
-        TakeNewWinNumber(phase);
-        mWinNum = cvclientdrv::GameWinNumber(Client());
+        TakeNewWinNumber();
+        mWinNum = static_cast<int16_t>(Round().WinNumber());
         Uint32 shownAt = mWinNumberTimeShow;
         if (pWinNumber && pWinNumber->isVisible() && MyUtils::IsTime(shownAt, kWinNumberShowMs, false))
         {
             pWinNumber->Hide();
             mWinNumberTimeShow = kNoTick;
         }
-        const int p = cvclientdrv::GamePhase(Client());
-        HandlePhase(p);
-        if (!ShowErrorOverlay(p))
-            return 0;
+        const int phase = Round().Phase();
+        HandlePhase(phase);
+        ShowErrorOverlay(phase);
         if (JackpotEnable != 0)
             UpdateJackpotArea();
         if (pProgressBar)
         {
-            const int timeLeft = cvclientdrv::TimeLeftPercent(Client());
+            const int timeLeft = Round().TimeLeftPercent();
             pProgressBar->SetFrame(static_cast<float>((100 - timeLeft) / 100.0), true);
         }
         UpdateJackpotWin();
@@ -63,13 +54,14 @@ int TBillboardPanelVULDEK::UpdateGraphics()
     return 0;
 }
 
-void TBillboardPanelVULDEK::TakeNewWinNumber(int phase)
+void TBillboardPanelVULDEK::TakeNewWinNumber()
 {
-    if (!WinNumberArrived() || !IsWinPhase(phase))
+    if (!Changes().newWinNumber)
         return;
-    mWinNum = cvclientdrv::GameWinNumber(Client());
+    mWinNum = static_cast<int16_t>(Changes().winNumber);
     LoadHotCold();
-    if (pHistoryNumbers)
+    // The history read at the start may hold this game already.
+    if (AddToHistoryOnce(Round().GameId(), mWinNum, kHistoryNumbers) && pHistoryNumbers)
         pHistoryNumbers->AddNumber(mWinNum, 0);
     if (pWinNumber)
     {
@@ -83,6 +75,20 @@ void TBillboardPanelVULDEK::TakeNewWinNumber(int phase)
 
 void TBillboardPanelVULDEK::HandlePhase(int phase)
 {
+    // The banners and the jackpot hint follow the round: one "bets open" and one "bets closed" per
+    // game, whichever phases the controller passes on the way.
+    if (Changes().betsOpened)
+        StartBanner(kBetsOpenBanner);
+    if (Changes().betsClosed)
+    {
+        OnBetsClosed();
+        if (pJackpotHint)
+        {
+            pJackpotHint->_setVisible(false);
+            pJackpotHint->DisplayImage(-1, 0);
+        }
+        StartBanner(kBetsClosedBanner);
+    }
     switch (phase)
     {
     case 20:
@@ -92,28 +98,12 @@ void TBillboardPanelVULDEK::HandlePhase(int phase)
             pJackpotHint->DisplayImage(-1, 0);
         }
         OnBetsOpen();
-        mBetStateEnabled = false;
         break;
-    case 21:
-        StartBanner(0);
-        OnBetsOpen();
-        break;
+    case 21: OnBetsOpen(); break;
     case 22:
         if (pProgressBar)
             pProgressBar->SetRefreshRate(15.0f);
         OnBetsOpen();
-        break;
-    case 23:
-    case 24:
-    case 31: mBetStateEnabled = false; break;
-    case 30:
-        OnBetsClosed();
-        if (pJackpotHint)
-        {
-            pJackpotHint->_setVisible(false);
-            pJackpotHint->DisplayImage(-1, 0);
-        }
-        StartBanner(1);
         break;
     case 40:
         if (pProgressBar)
@@ -125,12 +115,13 @@ void TBillboardPanelVULDEK::HandlePhase(int phase)
 
 void TBillboardPanelVULDEK::StartBanner(int image)
 {
-    if (!pBetsState || mBetStateEnabled || pBetsStateAniTask.IsEnabled() || pBetsState->getCurrentImageIndex() == image)
+    // A banner still on show gives way to the next one.
+    if (!pBetsState || (pBetsStateAniTask.IsEnabled() && pBetsState->getCurrentImageIndex() == image))
         return;
     pBetsState->Show();
     pBetsState->setAlpha(0);
     pBetsState->DisplayImage(image, 0);
-    mBetStateEnabled = true;
+    mGamePhaseTimeShow = kNoTick;
     mStateFadeIn = true;
     pBetsStateAniTask.Enable();
 }
@@ -168,33 +159,27 @@ int TBillboardPanelVULDEK::BetsStateFade()
     return 0;
 }
 
-bool TBillboardPanelVULDEK::ShowErrorOverlay(int phase)
+void TBillboardPanelVULDEK::ShowErrorOverlay(int phase)
 {
     if (ErrorPhase(phase))
     {
-        if (RestartPhase(phase))
-        {
-            RestartAfterHold();
-            return false;
-        }
         if (pilStatusMessage)
             pilStatusMessage->DisplayImage(0, 0);
         if (plErrorMessage)
             plErrorMessage->Show();
         mWinNum = kNoNumber;
-        return true;
+        return;
     }
     if (pilStatusMessage)
         pilStatusMessage->DisplayImage(-1, 0);
     if (plErrorMessage)
         plErrorMessage->Hide();
-    return true;
 }
 
 void TBillboardPanelVULDEK::UpdateJackpotArea()
 {
-    const int game = cvclientdrv::IsJackpotGame(Client());
-    const int lucky = cvclientdrv::JackpotLuckyNumber(Client());
+    const int game = Round().JackpotGame();
+    const int lucky = Round().LuckyNumber();
     UpdateAnnounceAnimations(game);
     UpdateJackpotMinBet();
     UpdateLuckyNumber(game, lucky);
@@ -268,15 +253,14 @@ void TBillboardPanelVULDEK::UpdateCounters()
     TControlCyphers2* const counters[2] = {pControlCypherGold, pControlCypherSilver};
     for (int level = 0; level < 2; ++level)
         if (counters[level])
-            ShowCounterValue(counters[level], CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)));
+            ShowCounterValue(counters[level], CounterValue(Round().PotCents(level)));
 }
 
 void TBillboardPanelVULDEK::UpdateJackpotWin()
 {
     if (!pJackpotWinPanel)
         return;
-    const bool won = mShowJackpot || cvclientdrv::JackpotStatus(Client(), 0) == "WIN" ||
-                     cvclientdrv::JackpotStatus(Client(), 1) == "WIN";
+    const bool won = mShowJackpot || Round().JackpotWon(0) || Round().JackpotWon(1);
     if (won && !pJackpotWinPanel->isVisible())
         pJackpotWinPanel->Show();
     else if (!won && pJackpotWinPanel->isVisible())

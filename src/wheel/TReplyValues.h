@@ -4,7 +4,9 @@
 
 #include <XmlRpcValue.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace cvclientdrv
 {
@@ -45,6 +47,29 @@ inline bool IsHistory(const XmlRpc::XmlRpcValue& v)
     for (int i = 0; i < v.size(); ++i)
         if (!IntIn(v[i], {0, kHighestWinNumber}))
             return false;
+    return true;
+}
+
+// The first `count` entries of a history (all for 0), in the controller's order (newest first);
+// false, with `out` empty, when the history is not an array of ints.
+inline bool HistoryInts(const XmlRpc::XmlRpcValue& history, std::vector<int>& out, size_t count)
+{
+    out.clear();
+    if (history.getType() != XmlRpc::XmlRpcValue::TypeArray)
+        return false;
+    size_t entries = static_cast<size_t>(history.size());
+    if (count != 0 && count < entries)
+        entries = count;
+    for (size_t i = 0; i < entries; ++i)
+    {
+        const XmlRpc::XmlRpcValue& entry = history[static_cast<int>(i)];
+        if (entry.getType() != XmlRpc::XmlRpcValue::TypeInt)
+        {
+            out.clear();
+            return false;
+        }
+        out.push_back(static_cast<int>(entry));
+    }
     return true;
 }
 

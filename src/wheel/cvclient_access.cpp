@@ -2,6 +2,9 @@
 // copy, so a reader never waits on the network.
 
 #include "TMyData.h"
+#include "TReplyValues.h"
+
+#include <utility>
 
 namespace cvclientdrv
 {
@@ -55,6 +58,18 @@ bool IsLevel(int jId)
 }
 } // namespace
 
+bool CopyGameStatus(ThInst h, TGameStatus& out)
+{
+    TGameStatus copy;
+    const bool copied = Game<bool>(h, false, false, [&copy](const TGameStatus& s) {
+        copy = s;
+        return true;
+    });
+    if (copied)
+        out = std::move(copy);
+    return copied;
+}
+
 int16_t GamePhase(ThInst h)
 {
     return Game<int16_t>(h, -1, -1, [](const TGameStatus& s) { return s.GamePhase; });
@@ -92,23 +107,8 @@ int16_t GameWinNumber(ThInst h)
 
 int WinNumberHistory(ThInst h, std::vector<int>& outWinNums, size_t num)
 {
-    return Game<int>(h, -1, -1, [&](const TGameStatus& s) {
-        outWinNums.clear();
-        const XmlRpc::XmlRpcValue& history = s.WinNumHistory;
-        if (history.getType() != XmlRpc::XmlRpcValue::TypeArray)
-            return -1;
-        size_t count = static_cast<size_t>(history.size());
-        if (num != 0 && num < count)
-            count = num;
-        for (size_t i = 0; i < count; ++i)
-        {
-            const XmlRpc::XmlRpcValue& entry = history[static_cast<int>(i)];
-            if (entry.getType() != XmlRpc::XmlRpcValue::TypeInt)
-                return -1;
-            outWinNums.push_back(static_cast<int>(entry));
-        }
-        return 0;
-    });
+    return Game<int>(h, -1, -1,
+                     [&](const TGameStatus& s) { return HistoryInts(s.WinNumHistory, outWinNums, num) ? 0 : -1; });
 }
 
 int32_t FullGameTimeWas(ThInst h)

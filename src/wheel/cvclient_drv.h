@@ -14,6 +14,7 @@ namespace cvclientdrv
 
 typedef void* ThInst;
 struct TMyData;
+struct TGameStatus;
 // A state of the worker's state machine; 0 done, -1 failed (the worker ignores the result).
 typedef int (*TpSAFunction)(TMyData*);
 
@@ -40,6 +41,9 @@ int PostSDLEvent(int code, void* data1, void* data2);
 const char* DescribePhase(int phase);
 
 // Game-state block.
+// The whole block as the controller last reported it, copied under one lock, so that every value of
+// the copy belongs to the same reply; false (out untouched) for no handle or when the copy fails.
+bool CopyGameStatus(ThInst h, TGameStatus& out);
 int16_t GamePhase(ThInst h);
 int16_t GamePhaseSubId(ThInst h);
 int16_t TimeLeft(ThInst h);

@@ -217,7 +217,8 @@ protected:
         kivra_sdl2::TAppGuiModule::SetRendererStatic(window->renderer());
         layout = std::make_unique<TestLayout>(w, h);
         ASSERT_EQ(expected, layout->load());
-        SettleDatabase();
+        if (settleAtLoad)
+            SettleDatabase();
     }
 
     // The layout's database reads have come and were taken, as a later update would take them (the
@@ -245,6 +246,40 @@ protected:
                      "'WHEEL_1', " +
                      std::to_string(number) + ", CURRENT_TIMESTAMP); ";
         probe.Execute(block + "END");
+    }
+
+    // A game of the wheel under the game number the controller reports with it (NextGameId for the
+    // next Report): the controller records its game as it reports the number.
+    void AddGame(int gameId, int number)
+    {
+        probe.Execute("INSERT INTO GAMES (GAME_ID, RNG_ID, WIN_NUMBER, OPENED) VALUES (" + std::to_string(gameId) +
+                      ", 'WHEEL_1', " + std::to_string(number) + ", CURRENT_TIMESTAMP)");
+    }
+    int NextGameId() const { return mGameId + 1; }
+
+    // A start while the current game's number is recorded already: the earlier games and the
+    // current one (under the game number of the next report) in the database, the wheel at its
+    // start state; the test loads the layout and reports the result.
+    void RecordTheCurrentGame(const std::vector<int>& earlier, int number)
+    {
+        StartApplication();
+        AddGames(earlier);
+        Report(WheelState{});
+        AddGame(NextGameId(), number);
+    }
+
+    // A start while the database is held (its answers wait until the hold goes): the games in the
+    // database, the wheel with bets open and a history of one number; the test loads the layout.
+    std::unique_ptr<DatabaseHold> HoldTheDatabaseForTheLoad(const std::vector<int>& games, int wheelHistory)
+    {
+        StartApplication();
+        AddGames(games);
+        WheelState waiting;
+        waiting.phase = 22;
+        waiting.history = {wheelHistory};
+        Report(waiting);
+        settleAtLoad = false;
+        return std::make_unique<DatabaseHold>(Manager());
     }
 
     // The simulator answers every poll with the state from now on; returns once the client has it.
@@ -344,31 +379,44 @@ protected:
         EXPECT_FALSE(shown());
     }
 
-    // One update while another thread moves the tick clock on; the ticks the update took. Given
-    // restartSeenAfter, it gets the ticks after which the mover first saw the application asked to
-    // terminate (UINT32_MAX if never): only the mover moves the clock, so the restart was asked for
-    // then or before.
-    Uint32 UpdateWhileTheClockRuns(Uint32* restartSeenAfter = nullptr)
+    // The frames of the draw thread while the wheel reports a restart or shut-down phase: with the
+    // application running, a stand-in frame (which runs the layout's update as its draw task) and the
+    // window drawn every 250 ms of the tick clock, which moves only between frames, until a frame sees
+    // the application asked to terminate (or twice the hold has passed). No frame waits, and the
+    // picture at the probe stays as it was before the hold. The ticks from the first frame to the one
+    // that asked for the restart; `frames` gets the frames drawn.
+    Uint32 FramesThroughTheRestartHold(int& frames, SDL_Point probe = {5, 5})
     {
+        app->setStatus(kivra_sdl2::TApplication::APP_RUNNING);
+        Draw();
+        const SDL_Color before = Pixel(probe.x, probe.y);
         const Uint32 start = clock.Now();
-        std::atomic<bool> done{false};
-        std::atomic<Uint32> terminating{UINT32_MAX};
-        std::thread mover([&] {
-            while (!done)
-            {
-                if (terminating == UINT32_MAX && app->status() == kivra_sdl2::TApplication::APP_TERMINATE)
-                    terminating = clock.Now() - start;
-                clock.Advance(500);
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-        EXPECT_EQ(0, layout->UpdateGraphics());
-        const Uint32 returnedAt = clock.Now();
-        done = true;
-        mover.join();
-        if (restartSeenAfter)
-            *restartSeenAfter = terminating;
-        return returnedAt - start;
+        frames = 0;
+        while (clock.Now() - start <= 2 * TestLayout::kRestartHoldMs)
+        {
+            const Uint32 frameStart = clock.Now();
+            if (app->StandInFrame() != 0)
+                break;
+            EXPECT_EQ(frameStart, clock.Now()) << "a frame waited";
+            Draw();
+            ++frames;
+            EXPECT_TRUE(Near(before, Pixel(probe.x, probe.y))) << "the picture changed at " << frameStart - start;
+            if (app->status() == kivra_sdl2::TApplication::APP_TERMINATE)
+                break;
+            clock.Advance(250);
+        }
+        return clock.Now() - start;
+    }
+
+    // The restart phase held for its minute with the frames going on, then the restart asked for.
+    void ExpectRestartAfterAHeldMinute()
+    {
+        int frames = 0;
+        const Uint32 held = FramesThroughTheRestartHold(frames);
+        EXPECT_GE(held, TestLayout::kRestartHoldMs) << "the restart waits for the hold";
+        EXPECT_LE(held, TestLayout::kRestartHoldMs + 250) << "the restart comes at the hold's end";
+        EXPECT_GE(frames, static_cast<int>(TestLayout::kRestartHoldMs / 250)) << "every frame of the hold drawn";
+        ExpectRestartOnly();
     }
 
     // The application was asked to restart, and nothing reached the machine.
@@ -461,6 +509,9 @@ protected:
         return shown;
     }
 
+    // LoadLayout waits for the database's answers to the load's reads (a test that holds the
+    // database sets it false).
+    bool settleAtLoad = true;
     FakeClock clock{5000};
     CommandRecorder recorder;
     CapturedLog log;

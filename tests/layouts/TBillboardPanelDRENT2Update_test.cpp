@@ -193,15 +193,15 @@ TEST_F(Drent2LayoutTest, ShortHistoryAndFewHotColdEntries)
     EXPECT_NE(kShowsBackground, PlaceShows("pilHotNumber_3"));
 }
 
-// The restart and shut-down phases hold the draw thread for 60 s on the tick clock, then restart.
-TEST_F(Drent2LayoutTest, RestartPhaseHoldsTheDrawingAMinuteThenRestarts)
+// The restart and shut-down phases hold the picture for 60 s on the tick clock while the frames go
+// on, then restart.
+TEST_F(Drent2LayoutTest, RestartPhaseHoldsThePictureAMinuteThenRestarts)
 {
     StartApplication();
     Report(WheelState{});
     LoadLayout();
     Report(Phase(107));
-    EXPECT_GE(UpdateWhileTheClockRuns(), TBillboardPanelDRENT2::kRestartHoldMs);
-    ExpectRestartOnly();
+    ExpectRestartAfterAHeldMinute();
     EXPECT_FALSE(layout->Label("plErrorMessage")->isVisible()) << "a restart is no error screen";
 }
 
@@ -611,4 +611,62 @@ TEST_F(Drent2LayoutTest, EveryStateOfARoundOnScreen)
         EXPECT_EQ(step.error, Near(kErrorPicture, Pixel(1275, 715))) << ToString(Pixel(1275, 715));
         EXPECT_EQ(step.error, layout->Label("plErrorMessage")->isVisible());
     }
+}
+
+// Started while the current game's number is recorded already: the history read at the start holds
+// it, and the first update in the result phase shows it once.
+TEST_F(Drent2LayoutTest, AStartInTheResultPhaseShowsTheNumberOnce)
+{
+    RecordTheCurrentGame({1, 2, 3}, 17);
+    LoadLayout();
+    Run(Phase(35, 17));
+    EXPECT_EQ(17, PlaceShowsAfterDraw("pilLastHistoryNumber"));
+    const std::vector<int> grid = Grid();
+    EXPECT_EQ(1, std::count(grid.begin(), grid.end(), 17));
+    EXPECT_EQ(std::vector<int>({1, 2, 3, 17}), layout->mWinHistory);
+}
+
+// The round's indications follow the round, whichever phases the controller passes: bets open once
+// and close once per game, also when it goes from 20 straight to 22 or from 22 straight to 31.
+TEST_F(Drent2LayoutTest, BetsOpenAndCloseOncePerRoundWhateverPhasesArePassed)
+{
+    StartApplication();
+    Report(WheelState{});
+    LoadLayout();
+    const struct
+    {
+        int phase, win, opened, closed;
+    } steps[] = {
+        {20, 65535, 0, 0}, {22, 65535, 1, 0}, {30, 65535, 1, 1}, {31, 65535, 1, 1}, {35, 9, 1, 1},
+        {20, 65535, 1, 1}, {21, 65535, 2, 1}, {22, 65535, 2, 1}, {31, 65535, 2, 2}, {35, 4, 2, 2},
+        {20, 65535, 2, 2}, {22, 65535, 3, 2}, {23, 65535, 3, 2}, {24, 65535, 3, 2}, {30, 65535, 3, 3},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.phase);
+        Run(Phase(step.phase, step.win));
+        EXPECT_EQ(step.opened, layout->betsOpened);
+        EXPECT_EQ(step.closed, layout->betsClosed);
+    }
+    Draw();
+    EXPECT_TRUE(Near(kNoBets, Pixel(245, 250))) << ToString(Pixel(245, 250));
+}
+
+// The database's first history answer 3 s late: the grid stays empty meanwhile (nothing read yet)
+// and shows the answer when it comes.
+TEST_F(Drent2LayoutTest, AHistoryAnswerThatComesLateIsApplied)
+{
+    auto hold = HoldTheDatabaseForTheLoad({1, 2, 3, 4, 5}, 5);
+    LoadLayout();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    clock.Advance(3000);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    hold.reset();
+    SettleDatabase();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    const std::vector<int> grid = Grid();
+    // Five entries fill the grid from its last place backwards.
+    EXPECT_EQ(std::vector<int>({5, 4, 3, 2, 1}), std::vector<int>(grid.end() - 5, grid.end()));
+    EXPECT_EQ(kShowsBackground, grid[26]);
+    EXPECT_EQ(5, PlaceShows("pilLastHistoryNumber"));
 }

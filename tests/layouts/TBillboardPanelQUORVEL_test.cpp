@@ -523,8 +523,9 @@ TEST_F(QuorvelLayoutTest, ErrorScreenForgetsTheNumber)
     EXPECT_TRUE(Near(kBackground, Pixel(640, 100))) << ToString(Pixel(640, 100));
 }
 
-// The restart and shut-down phases hold the draw thread for 60 s on the tick clock, then restart.
-TEST_F(QuorvelLayoutTest, RestartPhaseHoldsTheDrawingAMinuteThenRestarts)
+// The restart and shut-down phases hold the picture for 60 s on the tick clock while the frames go
+// on, then restart.
+TEST_F(QuorvelLayoutTest, RestartPhaseHoldsThePictureAMinuteThenRestarts)
 {
     StartApplication();
     Report(WheelState{});
@@ -533,8 +534,7 @@ TEST_F(QuorvelLayoutTest, RestartPhaseHoldsTheDrawingAMinuteThenRestarts)
     state.phase = 106;
     Report(state);
 
-    EXPECT_GE(UpdateWhileTheClockRuns(), TBillboardPanelQUORVEL::kRestartHoldMs);
-    ExpectRestartOnly();
+    ExpectRestartAfterAHeldMinute();
 }
 
 // The lucky number of a gold jackpot game, 37 included, in its frame; none for a silver game.
@@ -892,4 +892,47 @@ TEST_F(QuorvelLayoutTest, EveryStateOfARoundOnScreen)
         EXPECT_EQ(step.error, Near(kErrorPicture, Pixel(1275, 715))) << ToString(Pixel(1275, 715));
         EXPECT_EQ(step.error, layout->Label("plErrorMessage")->isVisible());
     }
+}
+
+// Started while the current game's number is recorded already: the history read at the start holds
+// it, and the first update in the result phase does not add it a second time.
+TEST_F(QuorvelLayoutTest, AStartInTheResultPhaseShowsTheNumberOnce)
+{
+    RecordTheCurrentGame({1, 2, 3}, 17);
+    LoadLayout();
+    WheelState result;
+    result.phase = 35;
+    result.win = 17;
+    Run(result);
+    // Four entries fill the grid's last places, the newest first.
+    const std::vector<int> grid = Grid();
+    EXPECT_EQ((std::vector<int>{17, 3, 2, 1}), std::vector<int>(grid.end() - 4, grid.end()));
+    EXPECT_EQ(1, std::count(grid.begin(), grid.end(), 17));
+    // The next game's number joins it (the history keeps its length).
+    Run(WheelState{});
+    result.win = 4;
+    Run(result);
+    const std::vector<int> next = Grid();
+    EXPECT_EQ((std::vector<int>{4, 17, 3, 2}), std::vector<int>(next.end() - 4, next.end()));
+}
+
+// The database's first history answer 3 s late: the wheel's own short history shows meanwhile, and
+// the answer replaces it when it comes.
+TEST_F(QuorvelLayoutTest, AHistoryAnswerThatComesLateIsApplied)
+{
+    auto hold = HoldTheDatabaseForTheLoad({1, 2, 3, 4, 5}, 5);
+    LoadLayout();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    clock.Advance(TBillboardPanel::kDatabaseAnswerMs + 1);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    std::vector<int> grid = Grid();
+    EXPECT_EQ(5, grid[29]) << "the wheel's history";
+    EXPECT_EQ(kShowsBackground, grid[28]);
+    clock.Advance(2000);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    hold.reset();
+    SettleDatabase();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    grid = Grid();
+    EXPECT_EQ((std::vector<int>{5, 4, 3, 2, 1}), std::vector<int>(grid.end() - 5, grid.end()));
 }

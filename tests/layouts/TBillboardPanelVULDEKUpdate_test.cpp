@@ -109,30 +109,46 @@ TEST_F(VuldekLayoutTest, BetsOpenBannerFadesInHoldsAndFadesOutOnce)
         << ToString(Pixel(kInsideDisc.x, kInsideDisc.y));
 }
 
-TEST_F(VuldekLayoutTest, WithoutPhase23OrTheBetsClosedBannerDoesNotShow)
+// The banners follow the round: one "bets open" and one "bets closed" per game, on the window, also
+// for a controller that goes from 22 straight to 30, or from 20 to 22 and from 22 to 31.
+TEST_F(VuldekLayoutTest, OneBannerOfEachKindPerRoundWhateverPhasesArePassed)
 {
     StartApplication();
     LoadLayout();
     auto* banner = layout->Find<TImageList>("pBetsState");
-    WheelState state;
-    for (int phase : {20, 21})
+    const int none = -1;
+    const struct
     {
-        state.phase = phase;
-        Run(state);
-    }
-    for (int step = 0; step < 7; ++step)
-        FadeStep(*layout, clock);
-    clock.Advance(3100);
-    for (int step = 0; step < 6; ++step)
-        FadeStep(*layout, clock);
-    ASSERT_FALSE(banner->isVisible());
-    for (int phase : {22, 30})
+        int phase, banner;
+    } steps[] = {
+        {20, none}, {21, 0}, {22, none}, {30, 1}, {31, none}, {35, none}, {40, none},
+        {20, none}, {21, 0}, {22, none}, {30, 1}, {31, none}, {35, none}, {40, none},
+        {20, none}, {22, 0}, {31, 1}, {35, none},
+    };
+    int closedBanners = 0;
+    for (const auto& step : steps)
     {
-        state.phase = phase;
+        SCOPED_TRACE(step.phase);
+        WheelState state;
+        state.phase = step.phase;
+        state.win = step.phase >= 35 ? 8 : 65535;
         Run(state);
+        EXPECT_EQ(step.banner, banner->isVisible() ? banner->getCurrentImageIndex() : none);
+        if (step.banner == none)
+            continue;
+        closedBanners += step.banner == 1;
+        // Fully in: the banner's colour inside the disc; then it fades out before the next state.
+        for (int fade = 0; fade < 6; ++fade)
+            FadeStep(*layout, clock);
+        Draw();
+        EXPECT_TRUE(Near(Pixel(kInsideDisc.x, kInsideDisc.y), step.banner == 0 ? kBetsOpen : kBetsClosed))
+            << ToString(Pixel(kInsideDisc.x, kInsideDisc.y));
+        for (int fade = 0; fade < 200 && layout->pBetsStateAniTask.IsEnabled(); ++fade)
+            FadeStep(*layout, clock);
+        ASSERT_FALSE(banner->isVisible());
     }
-    EXPECT_FALSE(banner->isVisible());
-    EXPECT_EQ(1, layout->betsClosed);
+    EXPECT_EQ(3, closedBanners);
+    EXPECT_EQ(3, layout->betsClosed);
 }
 
 TEST_F(VuldekLayoutTest, NewWinNumberEntersHistoryBigDisplayAndHotColumn)
@@ -212,7 +228,7 @@ class VuldekRestartTest : public VuldekLayoutTest, public testing::WithParamInte
 {
 };
 
-TEST_P(VuldekRestartTest, PhaseHoldsTheScreenOneMinuteThenRestarts)
+TEST_P(VuldekRestartTest, PhaseHoldsTheScreenOneMinuteWhileFramesGoOnThenRestarts)
 {
     StartApplication();
     LoadLayout();
@@ -220,10 +236,7 @@ TEST_P(VuldekRestartTest, PhaseHoldsTheScreenOneMinuteThenRestarts)
     state.phase = GetParam();
     Report(state);
 
-    Uint32 restartSeenAfter = 0;
-    EXPECT_GE(UpdateWhileTheClockRuns(&restartSeenAfter), TBillboardPanelVULDEK::kRestartHoldMs);
-    EXPECT_GE(restartSeenAfter, TBillboardPanelVULDEK::kRestartHoldMs) << "the restart waits for the hold";
-    ExpectRestartOnly();
+    ExpectRestartAfterAHeldMinute();
     EXPECT_FALSE(layout->Find<TGlyphLabel>("plErrorMessage")->isVisible()) << "nothing else of the tick ran";
 }
 
@@ -791,4 +804,46 @@ TEST_F(VuldekLayoutTest, EveryStateOfARoundOnScreen)
         }
         EXPECT_EQ(step.error, Near(Pixel(5, 5), kErrorPicture)) << ToString(Pixel(5, 5));
     }
+}
+
+// Started while the current game's number is recorded already: the history read at the start holds
+// it, and the first update in the result phase does not add it to the bar a second time.
+TEST_F(VuldekLayoutTest, AStartInTheResultPhaseShowsTheNumberOnce)
+{
+    RecordTheCurrentGame({4, 9, 21}, 14);
+    LoadLayout();
+    auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
+    ASSERT_EQ("14", Cells(history)[0]);
+    WheelState result;
+    result.phase = 35;
+    result.win = 14;
+    Run(result);
+    EXPECT_EQ(1, CountOf(Cells(history), "14"));
+    EXPECT_EQ("21", Cells(history)[1]);
+    Draw();
+    // The newest cell shows a red number, the one before it a red one too (21), the third a black (9).
+    EXPECT_TRUE(Near(Pixel(26, 1006), kBigRed)) << ToString(Pixel(26, 1006));
+    // The number big in the disc all the same: it is the round's.
+    EXPECT_TRUE(layout->Find<TNumberBar>("pWinNumber")->isVisible());
+}
+
+// The database's first history answer 3 s late: the wheel's own short history shows meanwhile, and
+// the answer replaces it when it comes.
+TEST_F(VuldekLayoutTest, AHistoryAnswerThatComesLateIsApplied)
+{
+    auto hold = HoldTheDatabaseForTheLoad({4, 9, 21}, 21);
+    LoadLayout();
+    auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    clock.Advance(TBillboardPanel::kDatabaseAnswerMs + 1);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_EQ("21", Cells(history)[0]);
+    EXPECT_EQ("", Cells(history)[1]) << "the wheel's history of one number";
+    clock.Advance(2000);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    hold.reset();
+    SettleDatabase();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    const std::vector<std::string> cells = Cells(history);
+    EXPECT_EQ((std::vector<std::string>{"21", "9", "4"}), std::vector<std::string>(cells.begin(), cells.begin() + 3));
 }

@@ -44,7 +44,6 @@ public:
     int betsOpened = 0;
     int betsClosed = 0;
 
-    using TBillboardPanelVULDEK::mBetStateEnabled;
     using TBillboardPanelVULDEK::mCurrentJackpotShow;
     using TBillboardPanelVULDEK::mHotCold;
     using TBillboardPanelVULDEK::mWinHistory;

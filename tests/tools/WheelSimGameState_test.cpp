@@ -11,6 +11,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 using XmlRpc::XmlRpcValue;
 
@@ -56,4 +57,40 @@ TEST(WheelSimGameState, EveryElementIsSentOfItsTypeInEveryPhase)
     }
     EXPECT_EQ(phases, (std::set<int>{20, 21, 22, 30, 31, 35, 40}));
     EXPECT_TRUE(sawHistory);
+}
+
+// The bets run through 22, then through 23 and 24 over their last tenths, as a hall's controller
+// passes them; told to, the simulator goes from 22 straight to 30.
+TEST(WheelSimGameState, BetsPassTheLateBetPhasesUnlessToldToSkipThem)
+{
+    const struct
+    {
+        bool skip;
+        std::vector<int> phases;
+    } cases[] = {
+        {false, {20, 21, 22, 23, 24, 30, 31, 35, 40}},
+        {true, {20, 21, 22, 30, 31, 35, 40}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.skip ? "skipping" : "passing");
+        std::vector<std::string> args = {"--manual-clock", "--start-ms", "100", "--open-ms",   "100",
+                                         "--bets-ms",      "1000",       "--closed-ms", "100", "--spin-ms",
+                                         "100",            "--result-ms", "100",        "--finish-ms", "100"};
+        if (c.skip)
+            args.push_back("--skip-bet-phases");
+        TWheelSim sim(args);
+        ASSERT_TRUE(sim.Running());
+        // The phases in the order the replies carry them, each once; one round is 1600 ms.
+        std::vector<int> order;
+        for (int atMs = 0; atMs < 1600; atMs += 20, sim.AdvanceClock(20))
+        {
+            XmlRpcValue reply;
+            ASSERT_TRUE(sim.Call("GetGameState", XmlRpcValue(), reply));
+            const int phase = reply[GAME_PHASE];
+            if (order.empty() || order.back() != phase)
+                order.push_back(phase);
+        }
+        EXPECT_EQ(c.phases, order);
+    }
 }

@@ -171,7 +171,11 @@ TEST(WheelSim, RoundsRunThroughTheirPhasesWithWinNumberAndJackpotWin)
             bigHistory = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_EQ(phases, (std::set<int>{20, 21, 22, 30, 31, 35, 40}));
+    // The late bets phases 23 and 24 last 8 ms each here: they may pass between two polls.
+    for (int phase : {20, 21, 22, 30, 31, 35, 40})
+        EXPECT_EQ(1u, phases.count(phase)) << phase;
+    for (int phase : phases)
+        EXPECT_TRUE((std::set<int>{20, 21, 22, 23, 24, 30, 31, 35, 40}).count(phase)) << phase;
     EXPECT_TRUE(numberInResult);
     EXPECT_TRUE(noNumberWhileBetting);
     EXPECT_TRUE(sawWin);

@@ -76,6 +76,10 @@ TEST(cvclient_Accessors, NullHandleGivesEachAccessorsOwnValue)
     EXPECT_EQ(GetNextVideoFilename(nullptr), "");
     std::vector<int> history{1, 2};
     EXPECT_EQ(WinNumberHistory(nullptr, history, 0), -1);
+    TGameStatus copy;
+    copy.GamePhase = 35;
+    EXPECT_FALSE(CopyGameStatus(nullptr, copy));
+    EXPECT_EQ(copy.GamePhase, 35) << "left as it was";
 }
 
 TEST_F(WheelClientTest, StartValuesBeforeTheFirstReply)
@@ -132,6 +136,16 @@ TEST_F(WheelClientTest, AccessorsShowTheLastReply)
     EXPECT_EQ(history, (std::vector<int>{17, 3}));
     EXPECT_EQ(WinNumberHistory(H, history, 10), 0);
     EXPECT_EQ(history.size(), 4u);
+
+    // The copy holds the same reply, whole.
+    TGameStatus copy;
+    ASSERT_TRUE(CopyGameStatus(H, copy));
+    EXPECT_EQ(copy.GamePhase, 35);
+    EXPECT_EQ(copy.WinNumber, 17);
+    EXPECT_EQ(copy.GameID, 555u);
+    EXPECT_EQ(copy.JackpotPotValue[2], 8589934591LL);
+    EXPECT_EQ(copy.JackpotStatus[2], "WIN");
+    EXPECT_EQ(copy.WinNumHistory.size(), 4);
 }
 
 // A history with an entry that is not a win number fails the whole reply: nothing of it is shown.

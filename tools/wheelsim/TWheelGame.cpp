@@ -268,7 +268,24 @@ int TWheelGame::Phase() const
         return kDatabaseFaultPhase;
     if (mStep == HELD)
         return mAfterFinish;
+    if (mStep == BETS)
+        return BetsPhase();
     return kStepPhases[mStep];
+}
+
+int TWheelGame::BetsPhase() const
+{
+    if (mOptions.SkipLateBetPhases)
+        return 22;
+    const int64_t left = mOptions.BetsMs - (mNowMs - mStepStartMs);
+    const int64_t tenth = mOptions.BetsMs / 10;
+    const int64_t lastMs = std::min<int64_t>(tenth, 1000);
+    const int64_t lateMs = std::min<int64_t>(tenth, 2000);
+    if (left <= lastMs)
+        return 24;
+    if (left <= lastMs + lateMs)
+        return 23;
+    return 22;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -21,7 +21,9 @@ struct TWheelGameOptions
 {
     int StartMs = 1000;        // phase 20, starting the game
     int OpenMs = 1000;         // phase 21, bets open (announced)
-    int BetsMs = 20000;        // phase 22, bets open
+    int BetsMs = 20000;        // phases 22 to 24, bets open (23 and 24 at the end, as a controller's run on)
+    // Bets go from 22 straight to 30, without the late bets phases 23 and 24.
+    bool SkipLateBetPhases = false;
     int ClosedMs = 3000;       // phase 30, bets closed
     int SpinMs = 4000;         // phase 31, ball thrown
     int ResultMs = 5000;       // phase 35, win number shown
@@ -103,6 +105,8 @@ private:
     enum Step { START, OPEN, BETS, CLOSED, SPIN, RESULT, FINISH, HELD, STEPS = HELD };
 
     int StepMs(int step) const;
+    // The phase of the bets step: 22, then 23 and 24 over its last tenths.
+    int BetsPhase() const;
     int RoundLengthMs() const;
     void StartRound();
     void EnterStep(int step);

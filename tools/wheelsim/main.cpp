@@ -2,10 +2,12 @@
 //
 //   wheelsim [--address 127.0.0.1] [--port 6600] [--control-port 0] [--start-ms 1000] [--open-ms 1000]
 //            [--bets-ms 20000] [--closed-ms 3000] [--spin-ms 4000] [--result-ms 5000] [--finish-ms 2000]
-//            [--jackpot-levels 3] [--jackpot-win-every 4] [--first-strike 1] [--seed N] [--double-zero]
-//            [--manual-clock] [--video-url URL]
+//            [--skip-bet-phases] [--jackpot-levels 3] [--jackpot-win-every 4] [--first-strike 1] [--seed N]
+//            [--double-zero] [--manual-clock] [--video-url URL]
 //            [--db-server 127.0.0.1/3050 --db-path ALIAS_OR_FILE [--wheel-id WHEEL_1]] [--stamp-file PATH]
 //
+// The bets run through phase 22, then the late bets phases 23 and 24 over their last tenths, as a
+// hall's controller passes them; --skip-bet-phases goes from 22 straight to 30 instead.
 // Port 0 takes a free port. Once listening it prints one line, "wheelsim port=<p> control=<c> seed=<s>",
 // on standard output. The seed (1 to 100000000) decides the numbers, the lucky numbers and which
 // rounds strike which jackpot level: without --seed (or with --seed 0) each run draws a new one, and
@@ -52,6 +54,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: wheelsim [--address 127.x.x.x] [--port N] [--control-port N] [--start-ms N] [--open-ms N]\n"
                  "                [--bets-ms N] [--closed-ms N] [--spin-ms N] [--result-ms N] [--finish-ms N]\n"
+                 "                [--skip-bet-phases]\n"
                  "                [--jackpot-levels 0-3] [--jackpot-win-every N|never] [--first-strike 1-3]\n"
                  "                [--seed N] [--double-zero] [--manual-clock] [--video-url URL]\n"
                  "                [--db-server 127.x.x.x[/port] --db-path ALIAS_OR_FILE [--wheel-id ID]]\n"
@@ -126,6 +129,8 @@ int main(int argc, char** argv)
             ok = ReadInt(argc, argv, i, options.FirstStrike) && options.FirstStrike <= TWheelGame::kMaxPlayed;
         else if (arg == "--double-zero")
             options.DoubleZero = true;
+        else if (arg == "--skip-bet-phases")
+            options.SkipLateBetPhases = true;
         else if (arg == "--manual-clock")
             manualClock = true;
         else if (arg == "--video-url" && i + 1 < argc)

@@ -3,23 +3,40 @@
 # in capitals as the billboard compares it.
 
 # One line per edition: name, the layout it shows, the screen it draws, the wheel it plays, the
-# skin folder its artwork is in (the setting IMAGE_DIR_SUFFIX that chooses it).
-EDITIONS_TABLE="QUORVEL|QUORVEL layout|1280x720|single zero|/OEM_SKIN1/
-VULDEK|VULDEK layout|1920x1080|single zero|/OEM_SKIN1/
-DRENT2|DRENT2 layout|1280x720|double zero|/OEM_SKIN2/
-TAVRUNE|DRENT2 layout, TAVRUNE artwork|1280x720|single zero|/OEM_SKIN1/
-MIRVANO|DRENT2 layout, TAVRUNE artwork|1920x1080|single zero|/OEM_SKIN1/
-TALV|no layout: the frame-rate labels only|1920x1080|single zero|/SKIN1/
-DRENT|no layout: the frame-rate labels only|1920x1080|single zero|/OEM_SKIN2/
-PELUX|no layout: the frame-rate labels only|1920x1080|single zero|/OEM_SKIN2/
-OXU|no layout: the frame-rate labels only|1920x1080|single zero|/OEM_SKIN2/"
+# skin folder its artwork is in (the setting IMAGE_DIR_SUFFIX that chooses it), the jackpot levels
+# its layout presents (gold; gold and silver; gold, silver and bronze; none without a layout).
+EDITIONS_TABLE="QUORVEL|QUORVEL layout|1280x720|single zero|/OEM_SKIN1/|1
+VULDEK|VULDEK layout|1920x1080|single zero|/OEM_SKIN1/|2
+DRENT2|DRENT2 layout|1280x720|double zero|/OEM_SKIN2/|3
+TAVRUNE|DRENT2 layout, TAVRUNE artwork|1280x720|single zero|/OEM_SKIN1/|3
+MIRVANO|DRENT2 layout, TAVRUNE artwork|1920x1080|single zero|/OEM_SKIN1/|3
+TALV|no layout: black, F10 shows its labels|1920x1080|single zero|/SKIN1/|0
+DRENT|no layout: black, F10 shows its labels|1920x1080|single zero|/OEM_SKIN2/|0
+PELUX|no layout: black, F10 shows its labels|1920x1080|single zero|/OEM_SKIN2/|0
+OXU|no layout: black, F10 shows its labels|1920x1080|single zero|/OEM_SKIN2/|0"
+
+# What an edition without a layout shows, for a person choosing one.
+EDITIONS_WITHOUT_LAYOUT_NOTE="TALV, DRENT, PELUX and OXU have no screen layout: the billboard runs (database, wheel,
+camera links, metrics) and its screen stays black; F10 on the billboard's window shows and
+hides its frame-rate labels."
 
 # editions_print: the table for a person, one edition a line.
 editions_print() {
-  local name layout screen wheel skin
-  while IFS='|' read -r name layout screen wheel skin; do
-    printf '  %-8s %-38s %-9s %s\n' "$name" "$layout" "$screen" "$wheel"
+  local name layout screen wheel skin levels
+  while IFS='|' read -r name layout screen wheel skin levels; do
+    printf '  %-8s %-39s %-9s %-11s %s\n' "$name" "$layout" "$screen" "$wheel" "$(edition_levels_words "$levels")"
   done <<<"$EDITIONS_TABLE"
+  printf '%s\n' "$EDITIONS_WITHOUT_LAYOUT_NOTE"
+}
+
+# edition_levels_words N: the jackpot levels a layout of N levels presents, in words.
+edition_levels_words() {
+  case $1 in
+    0) echo "no jackpot shown" ;;
+    1) echo "jackpot: gold" ;;
+    2) echo "jackpot: gold, silver" ;;
+    *) echo "jackpot: gold, silver, bronze" ;;
+  esac
 }
 
 # edition_known NAME: whether NAME is an edition, spelt exactly as in the table.
@@ -35,6 +52,11 @@ edition_double_zero() {
 # edition_skin NAME: the skin folder of the edition's artwork ("/OEM_SKIN1/", ...).
 edition_skin() {
   edition_field "$1" 5
+}
+
+# edition_jackpot_levels NAME: how many jackpot levels the edition's layout presents (0 to 3).
+edition_jackpot_levels() {
+  edition_field "$1" 6
 }
 
 # edition_field NAME N: the Nth field of the edition's line; nothing for an unknown edition.

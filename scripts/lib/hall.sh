@@ -61,18 +61,24 @@ COMMIT;
 SQL
 }
 
-# start_wheelsim ARGS...: the wheel simulator listening on a free loopback port, with ARGS; its port
-# lands in `wheel_port`, its process id in `started_pid`. The access password its privileged
-# methods take is WHEELSIM_ACCESS_PASSWORD from the environment.
+# start_wheelsim ARGS...: the wheel simulator listening on free loopback ports (the kernel's
+# choice), with ARGS; its wheel port lands in `wheel_port`, its control port in `control_port`, its
+# process id in `started_pid`. The access password its privileged methods take is
+# WHEELSIM_ACCESS_PASSWORD from the environment.
 start_wheelsim() {
-  local out=$run/wheelsim.out
+  local out=$run/wheelsim.out line
   : >"$out"
   start_detached "$run/wheelsim.pid" "$build/tools/wheelsim/wheelsim" --address 127.0.0.1 --port 0 "$@" \
     >"$out" 2>"$run/wheelsim.err"
-  wheel_port=""
+  wheel_port="" control_port=""
   for _ in $(seq 1 100); do
-    wheel_port=$(sed -n 's/^wheelsim port=\([0-9]*\).*/\1/p' "$out")
-    [ -n "$wheel_port" ] && return 0
+    # The whole line, read once: it may be half written.
+    line=$(grep -m1 -E '^wheelsim port=[0-9]+ control=[0-9]+ seed=[0-9]+$' "$out" || true)
+    if [ -n "$line" ]; then
+      wheel_port=$(sed 's/^wheelsim port=\([0-9]*\) .*/\1/' <<<"$line")
+      control_port=$(sed 's/.* control=\([0-9]*\) .*/\1/' <<<"$line")
+      return 0
+    fi
     kill -0 "$started_pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -81,13 +87,25 @@ start_wheelsim() {
   exit 1
 }
 
-# hall_billboard_files DIR: the billboard's artwork generated into its working folder DIR, and its
-# database login (the encoded form the billboard reads) in `db_uname` and `db_pass`, made from
-# ISC_USER and ISC_PASSWORD.
+# hall_artwork DIR: every edition's artwork in the working folder DIR (euro amounts), generated
+# once per version of the artwork tool: a stamp of the tool's hash beside it says which version
+# wrote it, and a tree of the same version is kept as it is.
+hall_artwork() {
+  local dir=$1 tool=$build/tools/artwork/kivra_artwork stamp
+  stamp="kivra_artwork $(sha256sum <"$tool" | cut -d ' ' -f 1) editions EUR"
+  [ "$(cat "$dir/.artwork-stamp" 2>/dev/null)" != "$stamp" ] || return 0
+  mkdir -p "$dir"
+  rm -f "$dir/.artwork-stamp"
+  "$tool" --currency EUR "$dir" editions >/dev/null
+  printf '%s\n' "$stamp" >"$dir/.artwork-stamp"
+}
+
+# hall_billboard_files DIR: the billboard's artwork in its working folder DIR (see hall_artwork),
+# and its database login (the encoded form the billboard reads) in `db_uname` and `db_pass`, made
+# from ISC_USER and ISC_PASSWORD.
 hall_billboard_files() {
   local credentials
-  mkdir -p "$1"
-  "$build/tools/artwork/kivra_artwork" "$1" editions >/dev/null
+  hall_artwork "$1"
   credentials=$(KIVRA_DB_USER=$ISC_USER KIVRA_DB_PASSWORD=$ISC_PASSWORD "$build/tools/credentials/credentials")
   db_uname=$(sed -n 's/^DB_UNAME=//p' <<<"$credentials")
   db_pass=$(sed -n 's/^DB_PASS=//p' <<<"$credentials")

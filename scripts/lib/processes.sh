@@ -57,6 +57,31 @@ stop_started() {
   for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_session "${started[$i]}"; done
 }
 
+# --- Ports ------------------------------------------------------------------------------------
+# free_port: a loopback TCP port nobody listens on, below the kernel's range of ephemeral ports
+# (where it picks the local ports of outgoing connections), so no connection takes it meanwhile.
+free_port() {
+  local low=32768 high port
+  read -r low high </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || true
+  [ "$low" -gt 11024 ] || low=32768
+  while :; do
+    port=$((10000 + RANDOM % (low - 10000)))
+    ss -Htln "sport = :$port" 2>/dev/null | grep -q . || { echo "$port"; return; }
+  done
+}
+
+# wait_listening PORT SECONDS [PID]: waits until a TCP socket listens on the port; false after
+# SECONDS, or at once when the process PID has ended.
+wait_listening() {
+  local port=$1 tenths=$(($2 * 10)) pid=${3:-}
+  for ((i = 0; i < tenths; i++)); do
+    ss -Htln "sport = :$port" 2>/dev/null | grep -q . && return 0
+    [ -z "$pid" ] || kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # --- X servers --------------------------------------------------------------------------------
 # start_x_server NAME X-SERVER ARGS...: an X server of our own (Xvfb, Xephyr), which writes the
 # display number it chose; its name (":N") lands in `display`, its process id in `display_pid`.

@@ -21,7 +21,7 @@ list=$(bash "$demo" --list) || fail "--list exits with $?"
 known=$(grep -o '{"[A-Z0-9]*", [A-Z0-9]*_FLAVOUR}' "$root/src/framework/TApplication.cpp" | cut -d '"' -f 2 | sort)
 with_layout=$(grep -o '[A-Z0-9]*_FLAVOUR' "$root/src/layouts/Layouts.cpp" | sed 's/_FLAVOUR$//' | sort -u)
 [ -n "$known" ] && [ -n "$with_layout" ] || fail "the editions could not be read from the sources"
-listed=$(awk 'NR > 1 { print $1 }' <<<"$list" | sort)
+listed=$(awk '/^  [A-Z]/ { print $1 }' <<<"$list" | sort)
 [ "$listed" = "$known" ] || fail "--list names $(echo $listed), the billboard knows $(echo $known)"
 for edition in $known; do
   line=$(grep "^  $edition " <<<"$list")
@@ -29,8 +29,12 @@ for edition in $known; do
     grep -q "layout" <<<"$line" && ! grep -q "no layout" <<<"$line" || fail "$edition shows a layout: $line"
   else
     grep -q "no layout" <<<"$line" || fail "$edition has no layout: $line"
+    # What it shows instead, and how to see its labels.
+    grep -v '^  ' <<<"$list" | tr '\n' ' ' | grep -q "\b$edition\b[A-Z, and]*have no screen layout" ||
+      fail "--list does not say what $edition shows"
   fi
 done
+grep -q "F10" <<<"$list" || fail "--list does not say how to see the labels of the editions without a layout"
 
 for wrong in drent2 Quorvel NOPE "DRENT2;" ""; do
   started=$(date +%s%N)

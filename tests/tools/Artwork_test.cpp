@@ -1,15 +1,26 @@
-// The hall's artwork as the generator writes it for the editions: every picture at the size of its
-// place, with the texts a hall's pictures carry, in the hall's currency, and no background drawn
-// behind what the layout places on it.
+// The hall's artwork as the generator writes it for the editions: every picture, atlas, strip and
+// clip at least the size of the place its layout draws it at (the table the generator draws from),
+// numbers in the wheel's colours, separators standing on the digits' baseline, a countdown that
+// empties, captions readable on their ground, the texts a hall's pictures carry, in the hall's
+// currency, and no background drawn behind what the layout places on it.
+
+#include "GeneratedArtwork.h"
+#include "LayoutPlaces.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -63,9 +74,10 @@ protected:
     {
         sFolder = fs::temp_directory_path() / ("kivra-hall-artwork-" + std::to_string(::getpid()));
         fs::remove_all(sFolder);
-        // The hall's own pictures only (the set "editions" writes them over the copied tree).
-        sEuro = Generate("EUR", "dressing");
-        sDollar = Generate("USD", "dressing");
+        // The hall's own pictures (the set "dressing", which "editions" writes over the copied
+        // tree), as the build generated them for a euro hall; and a dollar hall's currency signs.
+        sEuro = fs::exists(GeneratedArtwork("HALL/QUORVEL"));
+        sDollar = Generate("USD", "signs");
     }
     static void TearDownTestSuite() { fs::remove_all(sFolder); }
 
@@ -78,7 +90,7 @@ protected:
         return std::system(command.c_str()) == 0;
     }
 
-    static fs::path Euro(const std::string& path) { return sFolder / "EUR" / path; }
+    static fs::path Euro(const std::string& path) { return GeneratedArtwork("HALL/" + path); }
 
     static fs::path sFolder;
     static bool sEuro;
@@ -91,28 +103,259 @@ bool HallArtwork::sDollar = false;
 
 const SDL_Color kClear{0, 0, 0, 0};
 
-TEST_F(HallArtwork, PicturesAreTheSizeOfTheirPlaces)
+// ---- The places of the layouts ----
+
+std::string TextOf(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A frame of an atlas: its rectangle on the image and the size of the picture it is cut from.
+struct AtlasSprite
+{
+    SDL_Rect rect;
+    SDL_Point offset;
+    int untrimmedW, untrimmedH;
+};
+
+std::vector<AtlasSprite> SpritesOf(const fs::path& description, std::string& imageFile)
+{
+    const std::string xml = TextOf(description);
+    std::smatch root;
+    if (std::regex_search(xml, root, std::regex("imagePath=\"([^\"]*)\"")))
+        imageFile = root[1];
+    std::vector<AtlasSprite> sprites;
+    const std::regex sprite("<sprite [^>]*>");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), sprite); it != std::sregex_iterator(); ++it)
+    {
+        const std::string element = it->str();
+        const auto attribute = [&element](const std::string& name, int fallback) {
+            std::smatch value;
+            return std::regex_search(element, value, std::regex(" " + name + "=\"(-?[0-9]+)\""))
+                       ? std::stoi(value[1])
+                       : fallback;
+        };
+        AtlasSprite frame{{attribute("x", 0), attribute("y", 0), attribute("w", 0), attribute("h", 0)},
+                          {attribute("oX", 0), attribute("oY", 0)}, 0, 0};
+        frame.untrimmedW = attribute("oW", frame.rect.w);
+        frame.untrimmedH = attribute("oH", frame.rect.h);
+        sprites.push_back(frame);
+    }
+    return sprites;
+}
+
+// The width and height of a clip's pictures, as ffprobe reads them.
+bool ClipSize(const fs::path& clip, int& w, int& h)
+{
+    const std::string command = "ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 '" +
+                                clip.string() + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return false;
+    const int read = std::fscanf(pipe, "%d,%d", &w, &h);
+    pclose(pipe);
+    return read == 2;
+}
+
+// Every place of every layout has its file in each edition folder that shows the layout, at least
+// the size the layout draws it at, with the frames it steps through.
+TEST_F(HallArtwork, EveryPlaceOfEveryLayoutHasItsArtworkAtLeastTheSizeOfThePlace)
 {
     ASSERT_TRUE(sEuro);
-    const struct
+    ASSERT_EQ(3u, artwork::Layouts().size());
+    for (const std::string& layout : artwork::Layouts())
     {
-        const char* path;
-        int w, h;
-    } places[] = {
-        {"QUORVEL/OEM_SKIN1/BILLBOARD/Billboard.jpg", 1280, 720},
-        {"VULDEK/OEM_SKIN1/BILLBOARD/TextImages/11/Statistics/BetsOpen.png", 931, 930},
-        {"VULDEK/OEM_SKIN1/BILLBOARD/TextImages/11/Statistics/BetsClosed.png", 931, 930},
-        {"VULDEK/OEM_SKIN1/BILLBOARD/TextImages/11/Statistics/StatisticsOuter.png", 931, 930},
-        {"VULDEK/OEM_SKIN1/BILLBOARD/TextImages/11/HotCold/HotColdBG.png", 906, 465},
-        {"DRENT2/OEM_SKIN2/BILLBOARD/billboard_background.jpg", 1280, 720},
-        {"TAVRUNE/OEM_SKIN1/BILLBOARD/billboard_background.jpg", 1280, 720},
-    };
-    for (const auto& place : places)
+        const std::vector<std::string> folders = artwork::LayoutFolders(layout);
+        ASSERT_FALSE(folders.empty()) << layout;
+        ASSERT_FALSE(artwork::PlacesOf(layout).empty()) << layout;
+        for (const std::string& folder : folders)
+            for (const artwork::Place& place : artwork::PlacesOf(layout))
+            {
+                const fs::path file = Euro(folder + place.path);
+                const std::string where = file.string() + " (" + std::to_string(place.w) + " x " +
+                                          std::to_string(place.h) + ")";
+                ASSERT_TRUE(fs::exists(file)) << where;
+                if (place.kind == artwork::Kind::Clip)
+                {
+                    int w = 0, h = 0;
+                    ASSERT_TRUE(ClipSize(file, w, h)) << where;
+                    EXPECT_GE(w, place.w) << where;
+                    EXPECT_GE(h, place.h) << where;
+                    continue;
+                }
+                if (place.kind == artwork::Kind::Atlas)
+                {
+                    std::string imageFile;
+                    const std::vector<AtlasSprite> sprites = SpritesOf(file, imageFile);
+                    EXPECT_EQ(static_cast<size_t>(place.frames), sprites.size()) << where;
+                    Surface image = Load(file.parent_path() / imageFile);
+                    ASSERT_NE(nullptr, image) << where << ": " << imageFile;
+                    for (const AtlasSprite& sprite : sprites)
+                    {
+                        EXPECT_GE(sprite.untrimmedW, place.w) << where;
+                        EXPECT_GE(sprite.untrimmedH, place.h) << where;
+                        EXPECT_LE(sprite.rect.x + sprite.rect.w, image->w) << where;
+                        EXPECT_LE(sprite.rect.y + sprite.rect.h, image->h) << where;
+                    }
+                    continue;
+                }
+                Surface picture = Load(file);
+                ASSERT_NE(nullptr, picture) << where;
+                const int cells = place.kind == artwork::Kind::Strip ? place.frames : 1;
+                EXPECT_GE(picture->w, place.w) << where;
+                EXPECT_GE(picture->h, place.h * cells) << where;
+            }
+    }
+}
+
+bool NearRgb(SDL_Color c, artwork::Rgb expected, int tolerance = 24)
+{
+    return Near(c, SDL_Color{expected.r, expected.g, expected.b, 255}, tolerance);
+}
+
+// Every number is drawn in the wheel's red, black or green: on its tile, on its result picture and
+// on the grounds the layouts write numbers on.
+TEST_F(HallArtwork, NumbersAreInTheWheelsColours)
+{
+    ASSERT_TRUE(sEuro);
+    EXPECT_TRUE(NearRgb(SDL_Color{200, 30, 30, 255}, artwork::WheelColour(1), 40));
+    EXPECT_FALSE(NearRgb(SDL_Color{200, 30, 30, 255}, artwork::WheelColour(2), 40));
+    int checked = 0;
+    for (const std::string& layout : artwork::Layouts())
+        for (const artwork::Place& place : artwork::PlacesOf(layout))
+        {
+            const bool tile = place.shows == artwork::Shows::Number || place.shows == artwork::Shows::ResultNumber;
+            if (!tile && place.shows != artwork::Shows::NumberGround)
+                continue;
+            Surface picture = Load(Euro(artwork::LayoutFolders(layout).front() + place.path));
+            ASSERT_NE(nullptr, picture) << place.path;
+            // A tile's corner inside its edge, a ground's middle.
+            const int inset = std::max(3, std::min(place.w, place.h) / 30 + 2) + (place.shows == artwork::Shows::ResultNumber ? 6 : 0);
+            const SDL_Color seen = tile ? At(picture.get(), inset, inset) : At(picture.get(), place.w / 2, place.h / 2);
+            EXPECT_TRUE(NearRgb(seen, artwork::WheelColour(place.number)))
+                << place.path << ": " << int(seen.r) << "," << int(seen.g) << "," << int(seen.b);
+            ++checked;
+        }
+    EXPECT_GT(checked, 300);
+}
+
+// The rows of the picture whose alpha shows ink: the first and the last, -1 when none.
+void InkRows(SDL_Surface* s, SDL_Rect r, int& first, int& last)
+{
+    first = last = -1;
+    for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x)
+            if (At(s, x, y).a > 128)
+            {
+                if (first < 0)
+                    first = y - r.y;
+                last = y - r.y;
+                break;
+            }
+}
+
+// Placed as the counter places them (the digits at the top of a line as tall as a digit cell and a
+// third of the comma, the separators at its bottom), the dot sits on the digits' baseline and the
+// comma's tail hangs below it; neither is as tall as a digit.
+TEST_F(HallArtwork, SeparatorsStandOnTheDigitsBaseline)
+{
+    ASSERT_TRUE(sEuro);
+    int counters = 0;
+    for (const std::string& layout : artwork::Layouts())
     {
-        Surface picture = Load(Euro(place.path));
-        ASSERT_NE(nullptr, picture) << place.path;
-        EXPECT_EQ(place.w, picture->w) << place.path;
-        EXPECT_EQ(place.h, picture->h) << place.path;
+        const std::string folder = artwork::LayoutFolders(layout).front();
+        const std::vector<artwork::Place> places = artwork::PlacesOf(layout);
+        for (size_t i = 0; i + 2 < places.size(); ++i)
+        {
+            if (places[i].kind != artwork::Kind::Strip)
+                continue;
+            const artwork::Place& strip = places[i];
+            ASSERT_EQ(artwork::Shows::Dot, places[i + 1].shows) << strip.path;
+            ASSERT_EQ(artwork::Shows::Comma, places[i + 2].shows) << strip.path;
+            Surface digits = Load(Euro(folder + strip.path));
+            Surface dot = Load(Euro(folder + places[i + 1].path));
+            Surface comma = Load(Euro(folder + places[i + 2].path));
+            ASSERT_TRUE(digits && dot && comma) << strip.path;
+            const int ch = digits->h / strip.frames;
+            int digitTop = 0, baseline = 0;
+            InkRows(digits.get(), SDL_Rect{0, 0, digits->w, ch}, digitTop, baseline); // the 0
+            ASSERT_GE(digitTop, 0) << strip.path;
+            const int lineH = ch + comma->h / 3;
+            int dotTop = 0, dotBottom = 0, commaTop = 0, commaBottom = 0;
+            InkRows(dot.get(), SDL_Rect{0, 0, dot->w, dot->h}, dotTop, dotBottom);
+            InkRows(comma.get(), SDL_Rect{0, 0, comma->w, comma->h}, commaTop, commaBottom);
+            ASSERT_GE(dotTop, 0) << places[i + 1].path << ": no dot";
+            ASSERT_GE(commaTop, 0) << places[i + 2].path << ": no comma";
+            const int dotAt = lineH - dot->h, commaAt = lineH - comma->h;
+            EXPECT_NEAR(baseline, dotAt + dotBottom, 2) << places[i + 1].path;
+            EXPECT_GT(dotAt + dotTop, digitTop + (baseline - digitTop) * 2 / 3) << places[i + 1].path << ": not a dot";
+            EXPECT_GT(commaAt + commaBottom, baseline + 1) << places[i + 2].path << ": no tail below the baseline";
+            EXPECT_GT(commaAt + commaTop, digitTop + (baseline - digitTop) * 2 / 3) << places[i + 2].path;
+            EXPECT_LT(comma->h, ch / 2) << places[i + 2].path << ": as tall as a digit";
+            ++counters;
+        }
+    }
+    EXPECT_EQ(7, counters); // DRENT2's three levels, QUORVEL's gold, VULDEK's two gold sizes and silver
+}
+
+// VULDEK's countdown is a ring on the disc's rim, clear of what the disc shows, that empties frame
+// by frame until nothing is left.
+TEST_F(HallArtwork, TheCountdownIsARingThatEmpties)
+{
+    ASSERT_TRUE(sEuro);
+    const fs::path description = Euro("VULDEK/OEM_SKIN1/BILLBOARD/Statistics/Timer.xml");
+    std::string imageFile;
+    const std::vector<AtlasSprite> sprites = SpritesOf(description, imageFile);
+    Surface image = Load(description.parent_path() / imageFile);
+    ASSERT_NE(nullptr, image);
+    ASSERT_GT(sprites.size(), 10u);
+    long previous = -1;
+    for (size_t k = 0; k < sprites.size(); ++k)
+    {
+        const AtlasSprite& frame = sprites[k];
+        long ink = 0, offRim = 0;
+        const double cx = frame.untrimmedW / 2.0, cy = frame.untrimmedH / 2.0;
+        for (int y = 0; y < frame.rect.h; ++y)
+            for (int x = 0; x < frame.rect.w; ++x)
+                if (At(image.get(), frame.rect.x + x, frame.rect.y + y).a > 128)
+                {
+                    ++ink;
+                    const double r = std::hypot(frame.offset.x + x + 0.5 - cx, frame.offset.y + y + 0.5 - cy);
+                    offRim += r < cx - 20;
+                }
+        EXPECT_EQ(0, offRim) << "frame " << k << " reaches into the disc";
+        if (k == 0)
+            EXPECT_GT(ink, 20000) << "the full ring";
+        else
+            EXPECT_LT(ink, previous) << "frame " << k;
+        previous = ink;
+    }
+    EXPECT_EQ(0, previous) << "the last frame is empty";
+}
+
+// DRENT2's statistics and bet limits are written in black (and dark red and green): the ground
+// under them is light in every edition of the layout.
+TEST_F(HallArtwork, Drent2sBlackCaptionsStandOnALightGround)
+{
+    ASSERT_TRUE(sEuro);
+    for (const std::string& folder : artwork::LayoutFolders("DRENT2"))
+    {
+        Surface background = Load(Euro(folder + "BILLBOARD/billboard_background.jpg"));
+        ASSERT_NE(nullptr, background) << folder;
+        for (const artwork::Area& area : {artwork::kDrent2StatisticsCaptions, artwork::kDrent2BetLimitCaptions})
+        {
+            int dark = 0;
+            for (int y = area.y; y < area.y + area.h; ++y)
+                for (int x = area.x; x < area.x + area.w; ++x)
+                {
+                    const SDL_Color c = At(background.get(), x, y);
+                    dark += 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b < 180;
+                }
+            EXPECT_EQ(0, dark) << folder << " at " << area.x << "," << area.y;
+        }
     }
 }
 
@@ -124,7 +367,7 @@ TEST_F(HallArtwork, BannersCarryTheirTextOnABandAcrossTheDisc)
     {
         const char* file;
         SDL_Color band;
-    } banners[] = {{"BetsOpen.png", {255, 255, 0, 255}}, {"BetsClosed.png", {255, 128, 0, 255}}};
+    } banners[] = {{"BetsOpen.png", {255, 214, 0, 255}}, {"BetsClosed.png", {255, 128, 0, 255}}};
     for (const auto& banner : banners)
     {
         Surface picture = Load(Euro(std::string("VULDEK/OEM_SKIN1/BILLBOARD/TextImages/11/Statistics/") + banner.file));

@@ -355,25 +355,84 @@ void KeepOpaque(SDL_Renderer* renderer, SDL_Surface* surface, const Layer& layer
 
 } // namespace
 
+void DrawLayers(SDL_Surface* surface, const std::vector<Layer>& layers)
+{
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface));
+    if (!renderer)
+        return;
+    for (const Layer& layer : layers)
+    {
+        DrawLayer(renderer.get(), layer);
+        KeepOpaque(renderer.get(), surface, layer);
+    }
+    SDL_RenderPresent(renderer.get());
+}
+
 Maker Composed(int w, int h, SDL_Color background, const std::vector<Layer>& layers)
 {
     return [=](const std::string& fullPath) {
         Surface surface = FilledSurface(w, h, background);
         if (!surface)
             return Fail("cannot create a surface for", fullPath);
-        {
-            std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(surface.get()));
-            if (!renderer)
-                return Fail("cannot draw on a surface for", fullPath);
-            for (const Layer& layer : layers)
-            {
-                DrawLayer(renderer.get(), layer);
-                KeepOpaque(renderer.get(), surface.get(), layer);
-            }
-            SDL_RenderPresent(renderer.get());
-        }
+        DrawLayers(surface.get(), layers);
         return SaveSurface(surface.get(), fullPath);
     };
+}
+
+Maker Painted(int w, int h, const Painter& paint)
+{
+    return [=](const std::string& fullPath) {
+        Surface surface = FilledSurface(w, h, SDL_Color{0, 0, 0, 0});
+        if (!surface)
+            return Fail("cannot create a surface for", fullPath);
+        paint(surface.get());
+        return SaveSurface(surface.get(), fullPath);
+    };
+}
+
+void DrawTextOnBaseline(SDL_Surface* surface, const std::string& text, const std::string& ttf, int pixelSize,
+                        SDL_Color color, int centreX, int baseline, int left)
+{
+    Font font = OpenFont(ttf, std::max(4, pixelSize));
+    if (!font || text.empty())
+        return;
+    Surface rendered(TTF_RenderUTF8_Blended(font.get(), text.c_str(), color));
+    if (!rendered)
+        return;
+    int x = left;
+    if (centreX >= 0)
+    {
+        // The ink, not the advance, is centred: a comma's advance is wider than its mark.
+        int minX = rendered->w, maxX = -1;
+        SDL_Surface* converted = SDL_ConvertSurfaceFormat(rendered.get(), SDL_PIXELFORMAT_RGBA32, 0);
+        if (converted)
+        {
+            for (int y = 0; y < converted->h; ++y)
+                for (int cx = 0; cx < converted->w; ++cx)
+                    if (static_cast<const Uint8*>(converted->pixels)[y * converted->pitch + cx * 4 + 3] > 60)
+                    {
+                        minX = std::min(minX, cx);
+                        maxX = std::max(maxX, cx);
+                    }
+            SDL_FreeSurface(converted);
+        }
+        if (maxX < minX)
+            minX = 0, maxX = rendered->w - 1;
+        x = centreX - (minX + maxX + 1) / 2;
+    }
+    SDL_Rect where{x, baseline - TTF_FontAscent(font.get()), rendered->w, rendered->h};
+    SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
+    SDL_BlitSurface(rendered.get(), nullptr, surface, &where);
+}
+
+int PixelSizeForDigitHeight(const std::string& ttf, int digitHeight)
+{
+    // The digits of a font are about 0.73 of its pixel size tall; measured, to be exact.
+    Font probe = OpenFont(ttf, 100);
+    int minY = 0, maxY = 0, minX = 0, maxX = 0, advance = 0;
+    if (!probe || TTF_GlyphMetrics(probe.get(), '0', &minX, &maxX, &minY, &maxY, &advance) != 0 || maxY <= minY)
+        return std::max(4, digitHeight * 100 / 73);
+    return std::max(4, digitHeight * 100 / (maxY - minY));
 }
 
 Maker Disc(int w, int h, int radius, SDL_Color color)
@@ -607,11 +666,20 @@ Maker DigitStrip(int cellW, int cellH, SDL_Color background, SDL_Color textColor
 
 Maker SolidClip(int w, int h, const std::string& colour, int seconds)
 {
+    const std::string source =
+        "color=c=" + colour + ":s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=25:d=" + std::to_string(seconds);
+    return FfmpegClip(w, h, {"-f", "lavfi", "-i", source}, "", seconds);
+}
+
+Maker FfmpegClip(int w, int h, const std::vector<std::string>& inputs, const std::string& filter, int seconds)
+{
     return [=](const std::string& fullPath) {
-        const std::string source =
-            "color=c=" + colour + ":s=" + std::to_string(w) + "x" + std::to_string(h) + ":r=25:d=" + std::to_string(seconds);
-        const std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", source,
-                                               "-c:v", "libx264", "-pix_fmt", "yuv420p", "-bf", "0", fullPath};
+        std::vector<std::string> args = {"ffmpeg", "-v", "error", "-y"};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        // H.264 in 4:2:0 takes even sizes: an odd side grows by a pixel.
+        const std::string size = "scale=" + std::to_string(w + w % 2) + ":" + std::to_string(h + h % 2) + ",fps=25";
+        args.insert(args.end(), {"-vf", filter.empty() ? size : filter + "," + size, "-t", std::to_string(seconds),
+                                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-bf", "0", fullPath});
         std::vector<char*> argv;
         for (const std::string& arg : args)
             argv.push_back(const_cast<char*>(arg.c_str()));

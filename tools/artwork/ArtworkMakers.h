@@ -57,6 +57,25 @@ struct Layer
 };
 Maker Composed(int w, int h, SDL_Color background, const std::vector<Layer>& layers);
 
+// The layers drawn onto a surface, as Composed draws them.
+void DrawLayers(SDL_Surface* surface, const std::vector<Layer>& layers);
+
+// A picture of w × h, transparent until `paint` draws on it (an RGBA surface).
+using Painter = std::function<void(SDL_Surface* surface)>;
+Maker Painted(int w, int h, const Painter& paint);
+
+// The text in the font at the pixel size, its baseline at `baseline` and its ink centred on
+// `centreX` (or starting at `left` when centreX is negative), blended onto the surface.
+void DrawTextOnBaseline(SDL_Surface* surface, const std::string& text, const std::string& ttf, int pixelSize,
+                        SDL_Color color, int centreX, int baseline, int left = 0);
+// The pixel size at which the font's digits are `digitHeight` pixels tall.
+int PixelSizeForDigitHeight(const std::string& ttf, int digitHeight);
+
+// A video clip of w × h made by the ffmpeg tool from the inputs' arguments (for example "-f", "lavfi",
+// "-i", "color=...") through the filter graph (none when empty), `seconds` long, 25 pictures a
+// second, H.264 without B-frames.
+Maker FfmpegClip(int w, int h, const std::vector<std::string>& inputs, const std::string& filter, int seconds);
+
 // A picture of w × h, transparent but for a filled circle of the colour and radius at its centre.
 Maker Disc(int w, int h, int radius, SDL_Color color);
 

@@ -1,5 +1,7 @@
 #include "ArtworkSets.h"
 
+#include "HallArtwork.h"
+
 #include "TFlavourSettings.h"
 
 #include <algorithm>
@@ -352,169 +354,6 @@ Maker CopyOfFolder(const std::string& source, const std::string& target)
     };
 }
 
-// ---- The hall's dressing: what a hall's designer would have drawn over the flat pictures ----
-
-const SDL_Color kClear{0, 0, 0, 0};
-const SDL_Color kCaption{215, 215, 235, 255};
-const SDL_Color kDarkText{20, 20, 20, 255};
-
-Layer Fill(SDL_Rect rect, SDL_Color fill, const std::string& text = "", SDL_Color color = kWhite)
-{
-    Layer layer;
-    layer.rect = rect;
-    layer.fill = fill;
-    layer.text = text;
-    layer.textColor = color;
-    return layer;
-}
-
-// A text on what lies under it.
-Layer Text(SDL_Rect rect, const std::string& text, SDL_Color color, double angle = 0.0)
-{
-    Layer layer = Fill(rect, kClear, text, color);
-    layer.filled = false;
-    layer.angle = angle;
-    return layer;
-}
-
-// QUORVEL's background, 1280 × 720: the hall's name in the band above the jackpot, which the
-// layout leaves free; nothing behind the places the layout fills.
-Maker QuorvelBackground()
-{
-    const SDL_Color ground{16, 24, 48, 255};
-    return Composed(1280, 720, ground,
-                    {Fill({0, 0, 1280, 168}, SDL_Color{10, 14, 32, 255}), Fill({0, 166, 1280, 3}, kGold),
-                     Text({340, 20, 600, 130}, "ROTAVISTA", kGold)});
-}
-
-// VULDEK's bets-open and bets-closed banners over the statistics disc (931 × 930): a band across
-// the middle with its text; the rest of the disc shows through.
-Maker DiscBanner(SDL_Color band, const std::string& text)
-{
-    return Composed(931, 930, kClear, {Fill({0, 375, 931, 180}, band, text, kDarkText)});
-}
-
-// The disc's outer ring (931 × 930) with a caption outside each of its ten percentages, turned as
-// the percentage is: the label centres on the screen less the disc's place (33, 46), pushed 42
-// pixels further out from the disc's centre.
-Maker CaptionedRing(SDL_Color ring)
-{
-    const struct
-    {
-        int x, y;
-        double angle;
-        const char* caption;
-    } labels[] = {{93, 510, 269, "ZERO"},  {156, 289, 300, "RED"},    {383, 121, 340, "BLACK"}, {680, 147, 24, "EVEN"},
-                  {888, 389, 72, "ODD"},   {868, 687, 115, "1-18"},   {640, 895, 159, "19-36"}, {392, 905, 194, "1st 12"},
-                  {237, 823, 220, "2nd 12"}, {129, 682, 244, "3rd 12"}};
-    std::vector<Layer> layers;
-    const double cx = 465.5, cy = 465.0;
-    for (const auto& label : labels)
-    {
-        const double dx = label.x - 33 - cx, dy = label.y - 46 - cy;
-        const double distance = std::sqrt(dx * dx + dy * dy);
-        const double scale = (distance + 42.0) / distance;
-        const int x = static_cast<int>(std::lround(cx + dx * scale)), y = static_cast<int>(std::lround(cy + dy * scale));
-        layers.push_back(Text({x - 70, y - 13, 140, 26}, label.caption, kCaption, label.angle));
-    }
-    return Composed(931, 930, ring, layers);
-}
-
-// VULDEK's frame of the hot and cold numbers (906 × 465 at (984, 478)): a window for the camera at
-// (1143, 487), 587 × 444, and the two captions, under the hot column and over the cold one.
-Maker HotColdFrame(SDL_Color frame)
-{
-    Layer window = Fill({159, 9, 587, 444}, kClear);
-    return Composed(906, 465, frame,
-                    {window, Text({2, 384, 150, 70}, "HOT", SDL_Color{255, 120, 60, 255}),
-                     Text({748, 8, 155, 74}, "COLD", SDL_Color{110, 190, 255, 255})});
-}
-
-// The jackpot-win presentation of VULDEK (1920 × 1080): a panel with its caption and a backdrop for
-// the amount (written at (275, 485), 1355 × 277); the intro holds the panel, the loop changes the
-// caption's colour.
-SpriteAtlas PanelFrames(const std::string& imageFile, int frames, int panels)
-{
-    SpriteAtlas atlas;
-    atlas.imageFile = imageFile;
-    atlas.imageW = 1600 * panels;
-    atlas.imageH = 900;
-    for (int k = 0; k < frames; ++k)
-        atlas.frames.push_back(
-            {SDL_Rect{1600 * (k % panels), 0, 1600, 900}, kClear, "oX=\"160\" oY=\"90\" oW=\"1920\" oH=\"1080\""});
-    return atlas;
-}
-
-Maker WinPanels(const std::vector<SDL_Color>& captionColours)
-{
-    std::vector<Layer> layers;
-    for (size_t k = 0; k < captionColours.size(); ++k)
-    {
-        const int x = 1600 * static_cast<int>(k);
-        layers.push_back(Fill({x, 0, 1600, 900}, SDL_Color{30, 10, 50, 240}));
-        layers.push_back(Fill({x + 40, 60, 1520, 250}, SDL_Color{60, 20, 90, 255}, "JACKPOT WON", captionColours[k]));
-        layers.push_back(Fill({x + 90, 380, 1420, 310}, SDL_Color{10, 5, 20, 255}));
-    }
-    return Composed(1600 * static_cast<int>(captionColours.size()), 900, kClear, layers);
-}
-
-std::string UpperCase(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
-// A DRENT2-layout edition's own background and logo, so that the editions are told apart.
-void AddEditionLook(std::vector<Entry>& entries, const std::string& folder, const std::string& name,
-                    SDL_Color ground, SDL_Color accent)
-{
-    // Plain: MIRVANO stretches it over its full-HD screen, under the layout's 1280 x 720 places.
-    entries.push_back({folder + "BILLBOARD/billboard_background.jpg", Picture(1280, 720, ground)});
-    entries.push_back({folder + "BILLBOARD/logo.png", Picture(210, 95, accent, name, ground)});
-}
-
-std::vector<Entry> HallDressing(const std::vector<std::string>& folders)
-{
-    std::vector<Entry> entries;
-    for (const std::string& folder : folders)
-    {
-        if (folder.rfind("QUORVEL/", 0) == 0)
-        {
-            entries.push_back({folder + "BILLBOARD/Billboard.jpg", QuorvelBackground()});
-            entries.push_back({folder + "BILLBOARD/cyphers/Euro.png", QuorvelCurrencyPicture()});
-        }
-        if (folder.rfind("DRENT2/", 0) == 0)
-        {
-            AddEditionLook(entries, folder, "DRENT2", SDL_Color{20, 60, 20, 255}, SDL_Color{200, 200, 255, 255});
-            AddCurrencySigns(entries, folder);
-        }
-        if (folder.rfind("TAVRUNE/", 0) == 0)
-        {
-            AddEditionLook(entries, folder, "TAVRUNE", SDL_Color{70, 16, 28, 255}, kGold);
-            AddCurrencySigns(entries, folder);
-        }
-        if (folder.rfind("VULDEK/", 0) != 0)
-            continue;
-        const std::string texts = folder + "BILLBOARD/TextImages/11/";
-        entries.push_back({texts + "Statistics/BetsOpen.png", DiscBanner(SDL_Color{255, 255, 0, 255}, "PLACE YOUR BETS")});
-        entries.push_back({texts + "Statistics/BetsClosed.png", DiscBanner(SDL_Color{255, 128, 0, 255}, "NO MORE BETS")});
-        entries.push_back({texts + "Statistics/StatisticsOuter.png", CaptionedRing(SDL_Color{40, 40, 90, 255})});
-        entries.push_back({texts + "Statistics/00_StatisticsOuter.png", CaptionedRing(SDL_Color{90, 40, 40, 255})});
-        entries.push_back({texts + "HotCold/HotColdBG.png", HotColdFrame(SDL_Color{0, 0, 90, 255})});
-        // The lucky-number hints beside the lucky number (which stands over their right part).
-        for (int k = 0; k < 9; ++k)
-            entries.push_back({folder + "BILLBOARD/LuckyHint/" + kHintNames[k] + ".png",
-                               Composed(131, 155, kClear,
-                                        {Fill({0, 20, 84, 115}, SDL_Color{static_cast<Uint8>(100 + 15 * k), 50, 150, 255},
-                                              UpperCase(kHintNames[k]))})});
-        const std::string win = folder + "BILLBOARD/Jackpot/WinAnimation/";
-        entries.push_back({win + "Intro4.xml", SpriteAtlasOver(PanelFrames("Intro4.png", 40, 1), WinPanels({kGold}))});
-        entries.push_back({win + "Loop4.xml", SpriteAtlasOver(PanelFrames("Loop4.png", 4, 2),
-                                                              WinPanels({kGold, SDL_Color{255, 240, 160, 255}}))});
-    }
-    return entries;
-}
-
 // The billboard set under each edition's image folder: drawn once for the first edition, copied
 // for the others.
 std::vector<Entry> Editions()
@@ -531,14 +370,14 @@ std::vector<Entry> Editions()
     for (size_t i = 1; i < folders.size(); ++i)
         for (const std::string& top : topFolders)
             entries.push_back({folders[i] + top, CopyOfFolder(folders.front() + top, folders[i] + top)});
-    for (Entry& entry : HallDressing(folders))
+    for (Entry& entry : HallArtwork())
         entries.push_back(std::move(entry));
     return entries;
 }
 
 std::vector<Entry> Dressing()
 {
-    return HallDressing(EditionImageFolders());
+    return HallArtwork();
 }
 
 // Glyphs as solid blocks with round numbers, so that tests can predict every pixel.
@@ -689,6 +528,7 @@ const std::vector<ArtworkSet>& ArtworkSets()
         {"editions", "the billboard tree under every edition's image folder (OUTPUT_FOLDER: the working folder)",
          &Editions},
         {"dressing", "only the hall's own pictures of \"editions\" (OUTPUT_FOLDER: the working folder)", &Dressing},
+        {"signs", "only the currency signs of \"dressing\" (OUTPUT_FOLDER: the working folder)", &HallCurrencySigns},
     };
     return sets;
 }

@@ -7,6 +7,7 @@
 // follows the drawn frames, the status line and the health metrics. "--version" prints the version;
 // "--check-config" checks the configuration and the database login, and opens no window.
 
+#include "CaughtExceptions.h"
 #include "ConfigCheck.h"
 #include "GcnException.h"
 #include "HallSettings.h"
@@ -53,6 +54,7 @@ bool Guarded(TRotavista* application, const std::function<void()>& stage, int gu
     }
     catch (...)
     {
+        MyUtils::ReportCaught("start-up");
         PrintLine(otherErrorText);
         exitCode = otherErrorCode;
     }

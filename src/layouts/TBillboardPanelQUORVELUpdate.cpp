@@ -1,5 +1,6 @@
 #include "TBillboardPanelQUORVEL.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsImages.h"
 #include "MyUtilsText.h"
 #include "MyUtilsUtf8.h"
@@ -32,6 +33,7 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
     catch (...)
     {
         // The next run starts afresh.
+        MyUtils::ReportCaught("TBillboardPanelQUORVEL::UpdateGraphics");
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "TMyData.h"
 
+#include "CaughtExceptions.h"
+
 namespace cvclientdrv
 {
 
@@ -22,6 +24,7 @@ R Read(ThInst h, Block TMyData::*block, std::mutex TMyData::*mutex, R nullValue,
     }
     catch (...)
     {
+        MyUtils::ReportCaught("cvclient: reading the controller's status");
         return errorValue;
     }
 }

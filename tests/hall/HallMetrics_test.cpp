@@ -2,6 +2,7 @@
 // counters, the process; a value that was not read is left out (a lost wheel link shows no phase and
 // no number); the settings of the endpoint and a port that is taken.
 
+#include "CaughtExceptions.h"
 #include "FakeClock.h"
 #include "HallSettings.h"
 #include "HttpScrape.h"
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,25 @@ TEST_F(HallMetricsTest, TheReadingsAndTheLoopsAreServedOnLoopback)
     counted.DatabaseFailedTasks = 4;
     service->Publish(counted);
     EXPECT_EQ(MetricValue(Scrape(), "rotavista_database_failed_tasks_total"), 4.0);
+}
+
+TEST_F(HallMetricsTest, EveryExceptionACatchAllHandlerCaughtIsCounted)
+{
+    const std::optional<double> before = MetricValue(Scrape(), "rotavista_caught_exceptions_total");
+    ASSERT_TRUE(before);
+    for (int i = 0; i < 3; ++i)
+    {
+        try
+        {
+            throw std::runtime_error("update failed");
+        }
+        catch (...)
+        {
+            MyUtils::ReportCaught("metrics test");
+        }
+    }
+    EXPECT_EQ(MetricValue(Scrape(), "rotavista_caught_exceptions_total"), *before + 3.0)
+        << "counted each time, also while the line is said once a minute";
 }
 
 TEST_F(HallMetricsTest, ALostWheelLinkShowsNoStaleGame)

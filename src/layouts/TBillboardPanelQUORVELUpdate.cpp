@@ -19,6 +19,7 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
     try
     {
         FallBackFromStream();
+        ReturnToStream();
         TakeDatabaseAnswers();
         TakeNewWinNumber();
         FollowRollHold();

@@ -10,6 +10,7 @@
 // the watchdog follows. "--version" prints the version; "--check-config" checks the configuration and
 // the database login, and opens no window.
 
+#include "CaughtExceptions.h"
 #include "ConfigCheck.h"
 #include "GcnException.h"
 #include "HallSettings.h"
@@ -57,6 +58,7 @@ bool Guarded(TRotavista* application, const std::function<void()>& stage, int gu
     }
     catch (...)
     {
+        MyUtils::ReportCaught("start-up");
         PrintLine(otherErrorText);
         exitCode = otherErrorCode;
     }

@@ -172,6 +172,8 @@ protected:
     {
         int parts = 0;
         std::vector<int> hotCold;
+        // How many numbers of hotCold came at least once (its last ones).
+        int hotColdDrawn = 0;
         std::vector<int> history;
         std::vector<int> historyIds;
         // In percent, as the database gives them.
@@ -368,6 +370,7 @@ protected:
     std::vector<int> mWinHistory;
     std::vector<int> mIDHistory;
     std::vector<int> mHotCold;
+    int mHotColdDrawn = 0;
     // The history of the current wheel is still to come (from the database, or from the wheel when
     // the database cannot answer).
     bool mHistoryAwaited = false;

@@ -147,13 +147,15 @@ void TBillboardPanel::ShowHistory(TImageList* const places[], int count) const
 
 void TBillboardPanel::ShowHotCold(TImageList* const hot[], TImageList* const cold[], int count) const
 {
+    // The list runs from the coldest to the hottest, and holds the numbers that never came too: only
+    // a number that came is hot (a young wheel's hot places stay partly empty).
     const int entries = static_cast<int>(mHotCold.size());
     for (int k = 0; k < count && k < entries; ++k)
     {
         if (cold[k])
             cold[k]->DisplayImage(mHotCold[k], 0);
         if (hot[k])
-            hot[k]->DisplayImage(mHotCold[entries - 1 - k], 0);
+            hot[k]->DisplayImage(k < mHotColdDrawn ? mHotCold[entries - 1 - k] : -1, 0);
     }
 }
 

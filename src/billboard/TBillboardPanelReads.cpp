@@ -32,11 +32,13 @@ void TBillboardPanel::AskRoundData(int parts, int historyGames)
     const int asked = mRoundPartsAsked;
     const int games = mHistoryGamesAsked;
     const std::string wheel = Round().wheelId;
+    const bool doubleZero = mIsDoubleZero != 0;
     // A statistics query that finds no row leaves the percentages as they were.
     Percentages kept{RedPercent / 100.0, BlackPercent / 100.0, GreenPercent / 100.0,
                      OddPercent / 100.0,  EvenPercent / 100.0,  ZeroPercent / 100.0};
-    mRoundRead.Ask(pDBMngr, [asked, games, wheel, kept](TRouletteBaseDBSrv* db, RoundData& data) {
-        if ((asked & ROUND_HOT_COLD) && db->LoadHotCold(kHotColdGames, wheel, data.hotCold) == 0)
+    mRoundRead.Ask(pDBMngr, [asked, games, wheel, doubleZero, kept](TRouletteBaseDBSrv* db, RoundData& data) {
+        if ((asked & ROUND_HOT_COLD) &&
+            db->LoadHotCold(kHotColdGames, wheel, data.hotCold, doubleZero, &data.hotColdDrawn) == 0)
             data.parts |= ROUND_HOT_COLD;
         if ((asked & ROUND_HISTORY) && db->LoadWinNums(games, wheel, data.history, data.historyIds) == 0)
             data.parts |= ROUND_HISTORY;
@@ -68,7 +70,10 @@ int TBillboardPanel::TakeRoundAnswer()
         return 0;
     int applied = data.parts & (ROUND_HOT_COLD | ROUND_PERCENTAGES);
     if (data.parts & ROUND_HOT_COLD)
+    {
         mHotCold = data.hotCold;
+        mHotColdDrawn = data.hotColdDrawn;
+    }
     if ((data.parts & ROUND_HISTORY) && !(mHistoryAwaited && RoundDataOnItsWay()))
     {
         mWinHistory = data.history;

@@ -1,5 +1,6 @@
 #include "TVideoControl2.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsTime.h"
 #include "TActionHandler.h"
 #include "TApplication.h"
@@ -405,6 +406,7 @@ void TVideoControl2::draw()
     catch (...)
     {
         // A failed update leaves the previous picture on the texture.
+        MyUtils::ReportCaught("TVideoControl2::draw", mName);
     }
     if (!pTargetTexture)
         return;

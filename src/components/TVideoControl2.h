@@ -14,7 +14,8 @@
 // layout's own pictures under it show. Every network open and
 // read is bounded by NetworkTimeoutMs, and a stream that fails is opened again after a pause on the
 // tick clock that grows up to kMaxReconnectPauseMs and starts small again once the stream opens or
-// a packet comes, so a camera that returns is shown again within seconds. A local file is decoded into a queue of pictures (capped when asked) that the
+// a packet comes, so a camera that returns is shown again within seconds. The log hears of a camera
+// that stays off as of an outage (TOutageLog), not at every try. A local file is decoded into a queue of pictures (capped when asked) that the
 // draw thread plays out on the tick clock, with an end that hides, loops, a one-time hold at a given
 // playback time and the actions "SlowDownVideo" / "SpeedUpVideo". A local clip is opened at once but
 // not read until the player is first shown; its reader never polls: it sleeps until the draw side
@@ -24,6 +25,7 @@
 // destroying the player stops and joins its reader from whatever it is doing.
 
 #include "TGuiComponent.h"
+#include "TOutageLog.h"
 #include "TPictureScaler.h"
 #include "TTimedTaskHandler.h"
 
@@ -99,6 +101,8 @@ public:
     // The stream's reader has tried to open it and could not, and it has never opened (the reader
     // keeps trying).
     bool StreamOpenFailed() const { return mStreamOpenFailed; }
+    // Opens of the stream that failed since it was loaded.
+    unsigned FailedStreamOpens() const { return mFailedStreamOpens; }
     int GetFrameRate() const { return mFrameRate; }
 
     // Zoom target; the step sizes are a mKoraki-th of each distance, plus 1.
@@ -167,12 +171,12 @@ protected:
 
     // Stream side (TVideoControl2Stream.cpp).
     int LoadStreamVideo();
-    // Opens mFilename into the handles; the failure's log line, false on failure.
+    // Opens mFilename into the handles; false, with the reason in mStreamError, on failure.
     bool OpenStreamInput(AVFormatContext*& input, AVCodecContext*& decoder, int& streamId);
     int RunStreamReader();
-    // Reads packets until a read fails or the stop request comes; a packet read resets pauseMs to
-    // the first reconnect pause.
-    void ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pauseMs);
+    // Reads packets until a read fails (its error code) or the stop request comes; a packet read
+    // resets pauseMs to the first reconnect pause.
+    int ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pauseMs);
     void DecodeStreamPacket(AVPacket* packet, AVFrame* work);
     // Scales a decoded picture to the fit the draw thread asked for and queues it (reader thread).
     void PublishStreamPicture(AVFrame* decoded);
@@ -284,6 +288,10 @@ protected:
     std::atomic<uint32_t> mStreamPictureTick{0};
     std::atomic<bool> mStreamHasPicture{false};
     std::atomic<bool> mStreamOpenFailed{false};
+    std::atomic<unsigned> mFailedStreamOpens{0};
+    // The stream's losses and returns in the log, and why the last open failed (reader thread).
+    TOutageLog mStreamOutage;
+    std::string mStreamError;
     std::atomic<bool> mReaderFailed{false};
     // A local clip is read only once the player has been shown (under mMutex).
     bool mShownSinceLoad = false;

@@ -4,6 +4,7 @@
 
 #include "TVideoControl2.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsTime.h"
 #include "TLogManager.h"
 
@@ -73,6 +74,7 @@ int TVideoControl2::RunLocalReader()
     catch (...)
     {
         // Out of memory while queueing: the reader ends like one that could not open its file.
+        MyUtils::ReportCaught("video:local reader", LoggableName(mFilename));
     }
     CloseLocalInput();
     mReaderFailed = result != 0;

@@ -23,7 +23,6 @@ extern "C" {
 
 namespace
 {
-const uint32_t kLogPlain = 0;
 const uint32_t kLogStream = 1;
 const size_t kErrorTextSize = 500;
 // What FFmpeg may use under the allowed schemes (secure HTTP runs over "tls").
@@ -47,6 +46,8 @@ int TVideoControl2::LoadStreamVideo()
                                      LoggableName(mFilename).c_str());
         return -1;
     }
+    mStreamOutage = TOutageLog("[AVI] Camera stream " + LoggableName(mFilename));
+    mFailedStreamOpens = 0;
     timeout2 = 0;
     if (!AllocateStreamPictures())
         return -1;
@@ -63,10 +64,9 @@ int TVideoControl2::LoadStreamVideo()
 
 bool TVideoControl2::OpenStreamInput(AVFormatContext*& input, AVCodecContext*& decoder, int& streamId)
 {
+    // The reason is told by the stream's outage log, not at every try.
     auto fail = [this](const char* text) {
-        // A stop request cuts an open short on purpose: nothing to report then.
-        if (!mQuitThread)
-            kivra_sdl2::logman::WriteLog(kLogStream, 0, "%s", text);
+        mStreamError = text;
         DisarmNetworkDeadline();
         return false;
     };
@@ -83,7 +83,7 @@ bool TVideoControl2::OpenStreamInput(AVFormatContext*& input, AVCodecContext*& d
     if (!input)
     {
         av_dict_free(&options);
-        return fail("[AVI] LoadVideo ERROR: out of memory");
+        return fail("out of memory");
     }
     input->interrupt_callback.callback = &TVideoControl2::stream_interrupt_cb;
     input->interrupt_callback.opaque = this;
@@ -92,18 +92,12 @@ bool TVideoControl2::OpenStreamInput(AVFormatContext*& input, AVCodecContext*& d
     const int opened = avformat_open_input(&input, mFilename.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
-    {
-        if (!mQuitThread)
-            kivra_sdl2::logman::WriteLog(kLogStream, 0, "[AVI] LoadVideo ERROR: %s: %s", ErrorText(opened).c_str(),
-                                         LoggableName(mFilename).c_str());
-        DisarmNetworkDeadline();
-        return false;
-    }
+        return fail(ErrorText(opened).c_str());
 
     // The probe reads pictures until it knows the stream: give it the analysis time as well.
     ArmNetworkDeadline(2 * timeoutMs);
     if (avformat_find_stream_info(input, nullptr) < 0)
-        return fail("[AVI] No stream info!");
+        return fail("no stream information");
 
     streamId = -1;
     for (unsigned int i = 0; i < input->nb_streams; ++i)
@@ -113,19 +107,19 @@ bool TVideoControl2::OpenStreamInput(AVFormatContext*& input, AVCodecContext*& d
             break;
         }
     if (streamId < 0)
-        return fail("[AVI] No video codec!");
+        return fail("no video stream");
 
     const AVStream* stream = input->streams[streamId];
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
-        return fail("[AVI] Unsupported video codec!");
+        return fail("unsupported video codec");
     decoder = avcodec_alloc_context3(codec);
     if (!decoder || avcodec_parameters_to_context(decoder, stream->codecpar) < 0)
-        return fail("[AVI] Error opening codec context!");
+        return fail("the decoder cannot be opened");
     decoder->pkt_timebase = stream->time_base;
     PrepareDecoder(decoder);
     if (avcodec_open2(decoder, codec, nullptr) < 0)
-        return fail("[AVI] Error opening codec context!");
+        return fail("the decoder cannot be opened");
     DisarmNetworkDeadline();
     return true;
 }
@@ -142,17 +136,23 @@ int TVideoControl2::RunStreamReader()
         if (OpenStream(everOpened))
         {
             everOpened = true;
+            mStreamOutage.Up();
             pauseMs = FirstReconnectPauseMs;
-            ReadStreamPackets(packet, work, pauseMs);
+            const int ended = ReadStreamPackets(packet, work, pauseMs);
             CloseStream();
             if (mQuitThread)
                 break;
-            kivra_sdl2::logman::WriteLog(kLogPlain, 0, "%s", "[AVI] Error read/decoding stream frame!");
+            mStreamOutage.Failed("no picture read: " + ErrorText(ended));
         }
         else if (mQuitThread)
             break;
-        else if (!everOpened)
-            mStreamOpenFailed = true;
+        else
+        {
+            ++mFailedStreamOpens;
+            if (!everOpened)
+                mStreamOpenFailed = true;
+            mStreamOutage.Failed(mStreamError);
+        }
         // A stream that ended, stalled or never opened does not come back by itself: open it again
         // after a pause.
         if (WaitForQuit(pauseMs))
@@ -164,7 +164,7 @@ int TVideoControl2::RunStreamReader()
     return 0;
 }
 
-void TVideoControl2::ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pauseMs)
+int TVideoControl2::ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pauseMs)
 {
     while (!mQuitThread)
     {
@@ -173,12 +173,13 @@ void TVideoControl2::ReadStreamPackets(AVPacket* packet, AVFrame* work, int& pau
         const int result = av_read_frame(mpFormatCtx, packet);
         DisarmNetworkDeadline();
         if (result < 0)
-            return;
+            return result;
         if (packet->stream_index == mVideoStreamId)
             DecodeStreamPacket(packet, work);
         av_packet_unref(packet);
         pauseMs = FirstReconnectPauseMs;
     }
+    return AVERROR_EXIT;
 }
 
 void TVideoControl2::DecodeStreamPacket(AVPacket* packet, AVFrame* work)
@@ -266,11 +267,7 @@ bool TVideoControl2::OpenStream(bool again)
     mpCodecCtx = decoder;
     mVideoStreamId = streamId;
     if (again)
-    {
-        kivra_sdl2::logman::WriteLog(kLogStream, 0, "[AVI] Stream video opened again: %s",
-                                     LoggableName(mFilename).c_str());
         return true;
-    }
     // The texture is made for the first size; later pictures are scaled to it. The rate goes last:
     // the draw thread makes the texture once it is known.
     mCodecWidth = decoder->width;

@@ -1,5 +1,6 @@
 #include "TDBEventHandler.h"
 
+#include "CaughtExceptions.h"
 #include "TApplication.h"
 #include "TGameDBSrv.h"
 #include "TLogManager.h"
@@ -91,7 +92,7 @@ void TDBEventHandler::ExecuteCommands(const std::vector<DBCommand>& commands, co
         }
         catch (...)
         {
-            WriteLog(4, 0, "Something went wrong executing command %s!", command.print().c_str());
+            MyUtils::ReportCaught("Something went wrong executing command", command.print());
         }
     }
 }

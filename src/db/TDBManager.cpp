@@ -1,5 +1,6 @@
 #include "TDBManager.h"
 
+#include "CaughtExceptions.h"
 #include "TGameDBSrv.h"
 #include "MyUtilsTime.h"
 #include "TAppParam.h"
@@ -86,7 +87,7 @@ bool Guarded(const char* what, Step step)
     }
     catch (...)
     {
-        WriteLog(0, 0, "%s failed!", what);
+        MyUtils::ReportCaught(std::string(what) + " failed");
     }
     return false;
 }
@@ -340,6 +341,7 @@ TGameDBSrv* TDBManager::ConnectNewProvider(const WorkThreadData& data)
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TDBManager: creating the database service");
         printf("TDBManager:: Creating the DB service failed!\n");
     }
     ReleaseProvider(provider);
@@ -578,7 +580,7 @@ TDBManager::AttemptOutcome TDBManager::RunAttempt(TGameDBSrv* provider, DBTransa
     catch (...)
     {
         const std::string sql = TGameDBSrv::PreviousSQL.getCopy();
-        WriteLog(0, 0, "Unknown exception thrown executing %s with SQL %s!", taskKind, sql.c_str());
+        MyUtils::ReportCaught(std::string("Unknown exception thrown executing ") + taskKind, "with SQL " + sql);
         return AttemptOutcome::Failed;
     }
 }

@@ -1,5 +1,6 @@
 #include "TGameDBSrv.h"
 
+#include "CaughtExceptions.h"
 #include "HashKey.h"
 
 #include <cstdio>
@@ -65,6 +66,7 @@ int TGameDBSrv::Load(const std::string& DBAddress, const std::string& Username, 
     }
     catch (...)
     {
+        MyUtils::ReportCaught("DBConnect");
         printf("DBConnect unknown Error!\n");
     }
     return -1;
@@ -101,6 +103,7 @@ int TGameDBSrv::DBConnect(const std::string& ServerIP, const std::string& Server
     }
     catch (...)
     {
+        MyUtils::ReportCaught("Connecting to the database");
         printf("Unknown exception while connecting to %s\n", mDBSrvIp.c_str());
         return -4;
     }
@@ -162,6 +165,7 @@ void TGameDBSrv::DropAttachment()
         }
         catch (...)
         {
+            // Expected of a link that is gone: the worker reports the lost link once, not each step.
         }
     };
     if (CurrentStatement)
@@ -209,6 +213,7 @@ bool TGameDBSrv::SQLExecute(const std::string& SQL)
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TGameDBSrv::SQLExecute", SQL);
         return false;
     }
 }
@@ -224,6 +229,7 @@ bool TGameDBSrv::SQLExecuteBound(const std::string& SQL, const std::function<voi
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TGameDBSrv::SQLExecuteBound", SQL);
         return false;
     }
 }

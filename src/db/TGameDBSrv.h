@@ -6,6 +6,7 @@
 // Threads: everything but SetEventListener runs on the database worker, one task at a time; the
 // service has no lock of its own. PreviousSQL is the only shared state and has its own lock.
 
+#include "CaughtExceptions.h"
 #include "DBCommand.h"
 #include "Parameters.h"
 #include "TParamMan.h"
@@ -347,6 +348,7 @@ T TGameDBSrv::TryTransaction(Worker&& worker, const T& valOnError, bool bCreateN
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TGameDBSrv: database query", PreviousSQL.getCopy());
         CurrentStatement = kept;
         return valOnError;
     }

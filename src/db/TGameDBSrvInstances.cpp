@@ -6,6 +6,7 @@
 
 #include "TGameDBSrv.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsText.h"
 #include "TLogManager.h"
 
@@ -123,6 +124,7 @@ int ExecutePrepared(IBPP::Statement& st)
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TGameDBSrv: instance statement");
         return -1;
     }
 }
@@ -140,6 +142,7 @@ int ExecuteDirect(IBPP::Statement& st, const std::string& sql, const std::vector
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TGameDBSrv: instance statement", sql);
         return -1;
     }
 }

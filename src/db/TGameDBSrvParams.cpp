@@ -1,5 +1,6 @@
 // Parameter, log and language-text procedures of the game database service. Every text reaches
 // the database as a bound parameter.
+#include "CaughtExceptions.h"
 #include "TGameDBSrv.h"
 
 #include "LogMessageRows.h"
@@ -165,6 +166,7 @@ int TGameDBSrv::_DeleteParam(const std::string& ClientIP, const std::string& Par
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TGameDBSrv::_DeleteParam", ParamName);
         return -1;
     }
 }
@@ -180,6 +182,7 @@ int TGameDBSrv::ClearAllParamsWithName(const std::string& ParamName)
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TGameDBSrv::ClearAllParamsWithName", ParamName);
         return -1;
     }
 }

@@ -1,5 +1,8 @@
 #include "TRouletteBaseDBSrv.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace
 {
 
@@ -38,21 +41,45 @@ int TRouletteBaseDBSrv::LoadWinNums(int count, std::string RngID, std::vector<in
     return 0;
 }
 
-int TRouletteBaseDBSrv::LoadHotCold(int count, std::string RngID, std::vector<int>& HotColdNums)
+std::vector<int> TRouletteBaseDBSrv::HotColdOrder(const std::map<int, int>& hits, bool doubleZero)
+{
+    if (hits.empty())
+        return {};
+    std::map<int, int> every = hits;
+    const int numbers = doubleZero ? kDoubleZeroNumbers : kSingleZeroNumbers;
+    for (int number = 0; number < numbers; ++number)
+        every.emplace(number, 0);
+    std::vector<std::pair<int, int>> counted(every.begin(), every.end());
+    std::sort(counted.begin(), counted.end(), [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+        return a.second != b.second ? a.second < b.second : a.first > b.first;
+    });
+    std::vector<int> order;
+    for (const auto& [number, count] : counted)
+        order.push_back(number);
+    return order;
+}
+
+int TRouletteBaseDBSrv::LoadHotCold(int count, std::string RngID, std::vector<int>& HotColdNums, bool doubleZero,
+                                    int* drawnNumbers)
 {
     return TryTransaction<int>(
         [&](IBPP::Statement& st, IBPP::Transaction&) {
             st->Prepare("SELECT COUNT(*) AS NUM_COUNT, RES_WIN_NUM FROM C_WIN_NUM_HIST2(?, ?) "
-                        "GROUP BY RES_WIN_NUM ORDER BY 1 ASC, 2 DESC");
+                        "GROUP BY RES_WIN_NUM");
             BindCountAndWheel(st, count, RngID);
             st->Execute();
-            HotColdNums.clear();
+            std::map<int, int> hits;
             while (st->Fetch())
             {
+                int32_t hitCount = 0;
                 int32_t number = 0;
+                st->Get(1, hitCount);
                 st->Get(2, number);
-                HotColdNums.push_back(number);
+                hits[number] = hitCount;
             }
+            HotColdNums = HotColdOrder(hits, doubleZero);
+            if (drawnNumbers)
+                *drawnNumbers = static_cast<int>(hits.size());
             return 0;
         },
         -4, false);

@@ -7,6 +7,7 @@
 
 #include "TGameDBSrv.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,17 @@ public:
     // The win numbers and game numbers of the wheel's last `count` games, oldest first. 0; a
     // database error is thrown to the task (the outputs are emptied only once the query ran).
     int LoadWinNums(int count, std::string RngID, std::vector<int>& WinNums, std::vector<int>& GameIDs);
-    // The numbers that came in the last `count` games, from the fewest hits to the most; of two
-    // numbers with the same count the higher comes first. 0, or -4 on any error.
-    int LoadHotCold(int count, std::string RngID, std::vector<int>& HotColdNums);
+    // Every number of the wheel (0 to 36, and 37 for the double zero when the wheel has it) ordered by
+    // its hits in the last `count` games, from the fewest (none) to the most; of two numbers with the
+    // same count the higher comes first. Empty when the wheel has no game in them. 0, or -4 on any
+    // error. drawnNumbers, when given, receives how many of them came at least once (the last ones).
+    int LoadHotCold(int count, std::string RngID, std::vector<int>& HotColdNums, bool doubleZero,
+                    int* drawnNumbers = nullptr);
+    // That order from the hits of the numbers that came (number -> hits); numbers that did not come
+    // count 0. Empty when none came.
+    static std::vector<int> HotColdOrder(const std::map<int, int>& hits, bool doubleZero);
+    static constexpr int kSingleZeroNumbers = 37;
+    static constexpr int kDoubleZeroNumbers = 38;
     // The percentages over the last `count` games; without a game the outputs stay as they were.
     // 0, or -4 on any error.
     int GetWinNumberStatistics(int count, double& RedPercent, double& BlackPercent, double& GreenPercent,

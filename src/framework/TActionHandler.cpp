@@ -1,5 +1,6 @@
 #include "TActionHandler.h"
 
+#include "CaughtExceptions.h"
 #include "FatalSignalPath.h"
 #include "TLogManager.h"
 
@@ -51,8 +52,7 @@ int RunAsyncAction(void* raw)
     }
     catch (...)
     {
-        logman::WriteLog(4, 0, "ActionMan: asynchronous handler of action %s threw an unknown exception",
-                         run->Name.c_str());
+        MyUtils::ReportCaught("ActionMan: asynchronous handler threw", "(action " + run->Name + ")");
     }
     return 0;
 }

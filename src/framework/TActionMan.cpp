@@ -1,6 +1,7 @@
 #include "TActionMan.h"
 
 #include "Algorithms.h"
+#include "CaughtExceptions.h"
 #include "TLogManager.h"
 
 #include <algorithm>
@@ -203,8 +204,9 @@ void TActionMan::ExecuteActions(ActionHandleType type)
         }
         catch (...)
         {
-            logman::WriteLog(4, 0, "ActionMan: handler Execute() threw exception [triggered by action %s and type %d]",
-                             entry.Action->GetName().c_str(), static_cast<int>(type));
+            MyUtils::ReportCaught("ActionMan: handler Execute() threw exception",
+                                  "[triggered by action " + entry.Action->GetName() + " and type " +
+                                      std::to_string(static_cast<int>(type)) + "]");
         }
         bool deleteNow = false;
         {
@@ -234,9 +236,9 @@ int TActionMan::GenerateAction_immediate(const std::string& name, void* data, Ac
         }
         catch (...)
         {
-            logman::WriteLog(4, 0,
-                             "ActionMan: handler Execute() threw exception [raised as %s, action %s and type %d]",
-                             name.c_str(), action->GetName().c_str(), type);
+            MyUtils::ReportCaught("ActionMan: handler Execute() threw exception",
+                                  "[raised as " + name + ", action " + action->GetName() + " and type " +
+                                      std::to_string(type) + "]");
         }
         if (--action->mRunning == 0 && action->mDeletePending)
             doomed.push_back(action);

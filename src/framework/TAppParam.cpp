@@ -1,5 +1,6 @@
 #include "TAppParam.h"
 
+#include "CaughtExceptions.h"
 #include "CLocaleNumbers.h"
 #include "TLogManager.h"
 #include "TParamMan.h"
@@ -116,6 +117,7 @@ void TAppParam::Update()
     }
     catch (...)
     {
+        MyUtils::ReportCaught("PARAM: reading a stored value on refresh", mName);
         answer = Parameter();
     }
     if (answer.IsNull())

@@ -1,6 +1,7 @@
 // The end of the program: the draw thread's end steps (restart or shutdown command, Destroy, SDL),
 // stopping the draw thread on destruction, and the signals.
 
+#include "CaughtExceptions.h"
 #include "TApplication.h"
 
 #include <chrono>
@@ -130,6 +131,8 @@ void TApplication::EndOfDrawing()
     }
     catch (...)
     {
+        // The log may be gone by now: then it is counted and echoed on the console only.
+        MyUtils::ReportCaught("TApplication: destroying the modules");
         PrintCaughtException();
     }
     unlockMainMutex();

@@ -1,5 +1,6 @@
 // Deferred calls between the threads, and the intake of SDL events.
 
+#include "CaughtExceptions.h"
 #include "TApplication.h"
 
 #include <algorithm>
@@ -103,7 +104,7 @@ void TApplication::ExecuteDeferredMethods()
         }
         catch (...)
         {
-            logman::WriteLog(0, 0, "%s", "TApplication: ExecuteDefreredMethods unhandled exception");
+            MyUtils::ReportCaught("TApplication: ExecuteDeferredMethods unhandled exception");
         }
         SDL_LockMutex(mpDeferQueueMutex);
         // A waiting caller always wakes, also after an exception or for an empty call.
@@ -132,7 +133,7 @@ void TApplication::ExecuteDeferredDrawMethods(SDL_Renderer* renderer)
         }
         catch (...)
         {
-            logman::WriteLog(0, 0, "%s", "TApplication: ExecuteDeferredDrawMethods unhandled exception");
+            MyUtils::ReportCaught("TApplication: ExecuteDeferredDrawMethods unhandled exception");
         }
         SDL_LockMutex(mpDeferDrawQueueMutex);
     }

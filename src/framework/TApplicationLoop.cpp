@@ -1,5 +1,6 @@
 // The application's two loops: start-up and the main loop on the main thread, and the draw thread.
 
+#include "CaughtExceptions.h"
 #include "TApplication.h"
 
 #include <cerrno>
@@ -46,6 +47,7 @@ void TApplication::PrintCaughtException()
     }
     catch (...)
     {
+        // Only the console's echo: every caller has reported it (ReportCaught) already.
         std::cout << "Unknown exception" << std::endl;
     }
 }
@@ -173,6 +175,7 @@ bool TApplication::MainLoopPass(TLoopPacer& pacer, int32_t& result, bool& shutdo
         }
         catch (...)
         {
+            MyUtils::ReportCaught("TApplication: main loop logic");
             PrintCaughtException();
         }
         unlockDrawMutex();
@@ -295,6 +298,7 @@ int TApplication::DrawThreadBody()
         catch (...)
         {
             GUI_LoadResult = -1;
+            MyUtils::ReportCaught("TApplication: loading the GUI module");
             PrintCaughtException();
         }
         if (pAppGUI->GetRenderer())
@@ -315,6 +319,7 @@ void TApplication::DrawLoop(int& result)
         }
         catch (...)
         {
+            MyUtils::ReportCaught("TApplication: drawing a frame");
             PrintCaughtException();
             return 0;
         }
@@ -336,6 +341,7 @@ void TApplication::DrawLoop(int& result)
         }
         catch (...)
         {
+            MyUtils::ReportCaught("TApplication: SetupGraphics");
             PrintCaughtException();
         }
         if (ready)

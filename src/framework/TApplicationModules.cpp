@@ -1,5 +1,6 @@
 // The module registry of the application and the loading of the GUI module on the draw thread.
 
+#include "CaughtExceptions.h"
 #include "TApplication.h"
 
 #include <chrono>
@@ -93,6 +94,7 @@ int TApplication::DestroyModules()
         }
         catch (...)
         {
+            MyUtils::ReportCaught("Unloading module", module->GetName());
             ++failures;
             continue;
         }

@@ -1,5 +1,6 @@
 #include "TLogManager.h"
 
+#include "CaughtExceptions.h"
 #include "FatalSignalPath.h"
 #include "MyUtilsTime.h"
 #include "ToolkitLog.h"
@@ -238,7 +239,8 @@ void TLogManager::WriteBatch(std::deque<std::shared_ptr<TLogEntry>>& batch)
             }
             catch (...)
             {
-                std::printf("LogManager:Poll:pfOnWriteLog unhandled exception\n");
+                // Said in the log itself: the next batch carries it to the file and the hooks.
+                MyUtils::ReportCaught("LogManager:Poll:pfOnWriteLog unhandled exception");
             }
         }
         try
@@ -247,7 +249,7 @@ void TLogManager::WriteBatch(std::deque<std::shared_ptr<TLogEntry>>& batch)
         }
         catch (...)
         {
-            std::printf("LogManager:Poll:OnWriteLog unhandled exception\n");
+            MyUtils::ReportCaught("LogManager:Poll:OnWriteLog unhandled exception");
         }
     }
 }

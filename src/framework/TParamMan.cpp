@@ -1,6 +1,7 @@
 #include "TParamMan.h"
 
 #include "Algorithms.h"
+#include "CaughtExceptions.h"
 #include "MyUtilsText.h"
 #include "TActionMan.h"
 #include "TLogManager.h"
@@ -272,6 +273,7 @@ Parameter TParamMan::RequestStoredValue(const std::string& address, const std::s
     }
     catch (...)
     {
+        MyUtils::ReportCaught("PARAM: reading a stored value", ParamName);
         return Parameter();
     }
 }

@@ -1,5 +1,6 @@
 #include "TTaskMan.h"
 
+#include "CaughtExceptions.h"
 #include "TLogManager.h"
 
 #include <mutex>
@@ -166,7 +167,7 @@ void TTaskMan::ProcessSet(int type)
             }
             catch (...)
             {
-                logman::WriteLog(0, 0, "Taskman:ProcessTask %s unhandled excetion", task->GetName().c_str());
+                MyUtils::ReportCaught("Taskman:ProcessTask unhandled exception in task", task->GetName());
             }
         }
         if (task->IsMarked())

@@ -1,5 +1,6 @@
 #include "TTimedTaskHandler.h"
 
+#include "CaughtExceptions.h"
 #include "FatalSignalPath.h"
 #include "MyUtils.h"
 #include "TLogManager.h"
@@ -172,7 +173,7 @@ void TTimedTaskHandler::ExecuteConditional()
     }
     catch (...)
     {
-        logman::WriteLog(0, 0, "ExecuteConditional unhandled exception...%s", mTaskName.c_str());
+        MyUtils::ReportCaught("ExecuteConditional: unhandled exception in task", mTaskName);
     }
 
     const uint64_t runs = ExecutionCounter.fetch_add(1) + 1;
@@ -294,7 +295,7 @@ int TAsyncTimedTaskHandler::Worker(void* self)
         }
         catch (...)
         {
-            logman::WriteLog(0, 0, "Async task %s threw an unknown exception", task->mTaskName.c_str());
+            MyUtils::ReportCaught("Async task threw", task->mTaskName);
         }
         ++runs;
         task->ExecutionCounter.store(runs);

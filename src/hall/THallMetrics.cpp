@@ -1,5 +1,6 @@
 #include "THallMetrics.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsTime.h"
 #include "TLoopBeats.h"
 
@@ -80,6 +81,8 @@ void THallMetrics::CollectLoops(std::vector<MetricFamily>& families, uint32_t no
             static_cast<double>(beats.VideoPicturesShown.load()));
     Counter(families, "main_loop_passes_total", "Passes of the main loop.",
             static_cast<double>(beats.MainLoopPasses.load()));
+    Counter(families, "caught_exceptions_total", "Exceptions caught by a catch-all handler (each is logged).",
+            static_cast<double>(MyUtils::CaughtCount()));
     if (shown > 0)
         Gauge(families, "seconds_since_last_frame", "Seconds since a frame was last shown.",
               SecondsBetween(beats.LastShownTicks.load(), now));

@@ -1,5 +1,6 @@
 #include "TBillboardPanelDRENT2.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsText.h"
 #include "MyUtilsUtf8.h"
 #include "TApplication.h"
@@ -46,6 +47,7 @@ int TBillboardPanelDRENT2::UpdateGraphics()
     catch (...)
     {
         // The next run starts afresh.
+        MyUtils::ReportCaught("TBillboardPanelDRENT2::UpdateGraphics");
     }
     return 0;
 }

@@ -270,13 +270,31 @@ void TBillboardPanelQUORVEL::FallBackFromStream()
     if (mLocalVideoLoaded || !stream || !stream->StreamOpenFailed())
         return;
     kivra_sdl2::logman::WriteLog(kLogInfo, 0, "%s", "billboard: the live stream cannot be opened, using the local videos");
-    DropSlot(pRollVideo);
+    // The stream's reader keeps trying with its pauses; the stream takes the place back once it shows.
+    pLateStream = stream;
+    stream->Hide();
+    pRollVideo = nullptr;
     CreateLocalVideos();
     // The local videos lie under the win number, the jackpot win and the error screen, as after a load.
     for (TGuiComponent* front : std::initializer_list<TGuiComponent*>{pilWinNumber, pJackpotVideo, plJackpotLabel,
                                                                        plJackpotValue, pilStatusMessage, plErrorMessage})
         if (front)
             BringComponentToFront(front);
+}
+
+void TBillboardPanelQUORVEL::ReturnToStream()
+{
+    if (!mLocalVideoLoaded || !pLateStream || !pLateStream->HasLivePicture())
+        return;
+    kivra_sdl2::logman::WriteLog(kLogInfo, 0, "%s", "billboard: the live stream shows, leaving the local videos");
+    DropSlot(pRollVideo);
+    DropSlot(pVideoWinNumber);
+    DropSlot(pilWinNumber);
+    pRollVideo = pLateStream;
+    pLateStream = nullptr;
+    pRollVideo->Show();
+    mLocalVideoLoaded = false;
+    mVideoPaused = false;
 }
 
 bool TBillboardPanelQUORVEL::OpenStream()

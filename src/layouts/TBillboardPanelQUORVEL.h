@@ -62,7 +62,10 @@ protected:
     void CreateLocalVideos();
     // A stream that could not be opened before it ever showed a picture gives way, once, to the
     // local videos, as if it had not opened at load (its open runs on its reader, after the load).
+    // Its reader goes on trying, hidden in pLateStream.
     void FallBackFromStream();
+    // Once the stream that gave way shows a live picture, it takes the place of the local videos.
+    void ReturnToStream();
     void CreateNumberAnimation(const std::string& rollPath);
     void CreateRollImages(const std::string& missingPath);
     void CreateHotCold();
@@ -108,6 +111,8 @@ protected:
     Tlabel* plLastWinHistory = nullptr;
     std::atomic<bool> mShowJackpot{false};
     bool mLocalVideoLoaded = false;
+    // The stream that gave way to the local videos while it is tried again (hidden).
+    TVideoControl2* pLateStream = nullptr;
     TProgressBar* pProgressBar = nullptr;
     int mNumbersToPos[37] = {};
     bool mVideoPaused = false;

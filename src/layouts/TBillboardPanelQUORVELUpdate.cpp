@@ -1,5 +1,6 @@
 #include "TBillboardPanelQUORVEL.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsImages.h"
 #include "MyUtilsText.h"
 #include "MyUtilsUtf8.h"
@@ -21,6 +22,7 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
         if (HoldingForRestart())
             return 0;
         FallBackFromStream();
+        ReturnToStream();
         TakeDatabaseAnswers();
         TakeNewWinNumber();
         FollowRollHold();
@@ -35,6 +37,7 @@ int TBillboardPanelQUORVEL::UpdateGraphics()
     catch (...)
     {
         // The next run starts afresh.
+        MyUtils::ReportCaught("TBillboardPanelQUORVEL::UpdateGraphics");
     }
     return 0;
 }

@@ -93,17 +93,21 @@ void TBillboardPanelVULDEK::FillHotCold(const std::vector<int>& hotCold, const s
         if (bar)
             bar->ClearAll();
     const int size = static_cast<int>(hotCold.size());
-    if (size < 2)
-        return;
     auto hits = [&winNumbers](int number) {
         return static_cast<int>(std::count(winNumbers.begin(), winNumbers.end(), number));
     };
+    // The list holds every number of the wheel, those without a hit first: only numbers that came
+    // are hot.
+    const int drawn = static_cast<int>(
+        std::count_if(hotCold.begin(), hotCold.end(), [&hits](int number) { return hits(number) > 0; }));
+    if (drawn < 2)
+        return;
     kivra_sdl2::TApplication* app = kivra_sdl2::pApp;
     TNumberBar* hot = pHotNumbers;
     TNumberBar* cold = pColdNumbers;
     if (hot)
     {
-        const int cells = std::min(hot->NumbersToDraw(), size);
+        const int cells = std::min(hot->NumbersToDraw(), drawn);
         for (int i = size - 1; i >= size - cells; --i)
         {
             const int number = hotCold[static_cast<size_t>(i)];

@@ -3,6 +3,7 @@
 
 #include "TBillboardPanelVULDEK.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsText.h"
 #include "MyUtilsTime.h"
 #include "TApplication.h"
@@ -50,6 +51,8 @@ int TBillboardPanelVULDEK::UpdateGraphics()
     }
     catch (...)
     {
+        // The next run starts afresh.
+        MyUtils::ReportCaught("TBillboardPanelVULDEK::UpdateGraphics");
     }
     return 0;
 }

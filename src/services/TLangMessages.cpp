@@ -1,5 +1,6 @@
 #include "TLangMessages.h"
 
+#include "CaughtExceptions.h"
 #include "GcnException.h"
 #include "GcnImage.h"
 #include "MyUtilsImages.h"
@@ -290,6 +291,7 @@ gcn::Image* TLangMessages::GetImgMessage(int MsgID, int LangId)
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TLangMessages: loading a text picture", name);
         std::printf("Can not load: %s\n", (MyUtils::ImageDir() + name).c_str());
     }
     entry.Failed = true;

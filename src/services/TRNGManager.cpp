@@ -1,5 +1,6 @@
 #include "TRNGManager.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsTime.h"
 #include "TApplication.h"
 #include "TDBManager.h"
@@ -53,6 +54,8 @@ public:
         }
         catch (...)
         {
+            // A destructor must not throw: what the failed query's receiver threw is said here.
+            MyUtils::ReportCaught("TRNGManager: handing over a failed query");
         }
     }
     QueryHandOver(const QueryHandOver&) = delete;

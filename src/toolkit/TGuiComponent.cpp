@@ -1,5 +1,6 @@
 #include "TGuiComponent.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsTime.h"
 #include "TComponentList.h"
 #include "TComponentRenderer.h"
@@ -61,6 +62,7 @@ void TGuiComponent::draw()
     catch (...)
     {
         // The rest of this subtree is not drawn in this frame; the failure goes no further up.
+        MyUtils::ReportCaught("TGuiComponent::draw", mName);
     }
 }
 

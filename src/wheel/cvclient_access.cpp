@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "CaughtExceptions.h"
+
 namespace cvclientdrv
 {
 
@@ -25,6 +27,7 @@ R Read(ThInst h, Block TMyData::*block, std::mutex TMyData::*mutex, R nullValue,
     }
     catch (...)
     {
+        MyUtils::ReportCaught("cvclient: reading the controller's status");
         return errorValue;
     }
 }

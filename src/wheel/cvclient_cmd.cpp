@@ -3,6 +3,7 @@
 
 #include "cvclient_cmd.h"
 
+#include "CaughtExceptions.h"
 #include "TWheelSettings.h"
 #include "cvclient_params.h"
 #include "cvclient_queue.h"
@@ -389,6 +390,7 @@ int GetStakes(ThInst h, std::vector<TRouletteStake>& stakesOut)
                                     }
                                     catch (...)
                                     {
+                                        MyUtils::ReportCaught("cvclient: GetStakes", "stake " + std::to_string(i));
                                         std::printf("ERROR: Could not parse stake %d!", i);
                                         std::fflush(stdout);
                                     }

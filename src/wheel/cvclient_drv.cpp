@@ -1,5 +1,6 @@
 // Creation and destruction of a client, its worker loop and the optional guard thread.
 
+#include "CaughtExceptions.h"
 #include "TMyData.h"
 
 #include "MyUtilsTime.h"
@@ -105,6 +106,7 @@ ThInst Init(const char* RpcSrvIP, int Port, bool LoadGuardThread)
     }
     catch (...)
     {
+        MyUtils::ReportCaught("cvclient: making a client");
         return nullptr;
     }
 
@@ -118,6 +120,7 @@ ThInst Init(const char* RpcSrvIP, int Port, bool LoadGuardThread)
     {
         // A client without a worker keeps its start values.
         PrintLine(raw, "Error", "Error creating thread");
+        MyUtils::ReportCaught("cvclient: starting the worker");
     }
 
     if (LoadGuardThread)
@@ -130,6 +133,7 @@ ThInst Init(const char* RpcSrvIP, int Port, bool LoadGuardThread)
         catch (...)
         {
             PrintLine(raw, "Error", "Error creating guard thread");
+            MyUtils::ReportCaught("cvclient: starting the guard");
         }
     }
     else
@@ -211,6 +215,7 @@ int MainInThreadCvCli(ThInst hInst)
         catch (...)
         {
             // A state that throws is run again on a later tick.
+            MyUtils::ReportCaught("cvclient worker: polling state");
         }
         ++d->LoopPasses;
         WaitOrQuit(d->QuitThreadMutex, d->QuitThreadCondition, d->QuitThread,

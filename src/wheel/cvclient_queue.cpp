@@ -1,5 +1,6 @@
 #include "cvclient_queue.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsTime.h"
 
 #include <chrono>
@@ -49,6 +50,7 @@ int QueueCommand(ThInst h, const char* method, const XmlRpcValue* params, int qu
     }
     catch (...)
     {
+        MyUtils::ReportCaught("cvclient: queueing a command");
         return internalError;
     }
 }
@@ -68,6 +70,7 @@ TWaitOutcome QueueAndWait(TMyData* d, const char* method, const XmlRpcValue* par
     }
     catch (...)
     {
+        MyUtils::ReportCaught("cvclient: queueing a command");
         return TWaitOutcome::ERROR;
     }
 

@@ -2,6 +2,7 @@
 // The two ways a caller has a client's worker make a call: queue it and return (fire-and-forget),
 // or queue it and wait for the reply (wait-for-result). Only the worker talks to the controller.
 
+#include "CaughtExceptions.h"
 #include "TMyData.h"
 #include "cvclient_reply.h"
 
@@ -72,6 +73,7 @@ R CallAndWait(ThInst h, R nullResult, const char* method, const XmlRpc::XmlRpcVa
     }
     catch (...)
     {
+        MyUtils::ReportCaught("cvclient: reading a command's reply");
         return results.Failure;
     }
 }

@@ -2,6 +2,7 @@
 // controller. All network traffic of a client happens here, on its worker thread, and no block
 // lock is ever held across a network call.
 
+#include "CaughtExceptions.h"
 #include "TMyData.h"
 
 #include "MyUtilsTime.h"
@@ -96,6 +97,7 @@ bool Connect(TMyData* d)
     }
     catch (...)
     {
+        MyUtils::ReportCaught("cvclient: making the XML-RPC client");
         d->pXmlRpcClient.reset();
     }
     return d->pXmlRpcClient != nullptr;

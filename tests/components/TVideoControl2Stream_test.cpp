@@ -168,7 +168,7 @@ TEST_F(StreamPlayerTest, ALiveHttpStreamReachesTheWindow)
         EXPECT_EQ(nullptr, player->Texture());
     }
     EXPECT_FALSE(Logged("[AVI] Loading video "));
-    EXPECT_FALSE(Logged("[AVI] Error read/decoding stream frame!"));
+    EXPECT_FALSE(Logged("[AVI] Camera stream ")) << "freeing the player is no loss of the camera";
 }
 
 // Only addresses of network protocols are opened: anything else fails at once with one log line
@@ -225,7 +225,7 @@ TEST_F(StreamPlayerTest, AnAddressOutsideTheNetworkProtocolsIsRefusedWithOneLogL
 
 // The stream is opened on the reader's thread: the load returns at once and the player draws
 // frames meanwhile (showing nothing) whether the camera is refused, never answers, or keeps the
-// open waiting; a failed open is logged and tried again.
+// open waiting; a failed open is tried again, and the log says once that it cannot be opened.
 TEST_F(StreamPlayerTest, TheOpenRunsOnTheReaderWhileFramesGoOn)
 {
     NetworkLimits limits(600000, 50);
@@ -244,7 +244,7 @@ TEST_F(StreamPlayerTest, TheOpenRunsOnTheReaderWhileFramesGoOn)
     for (const Case& c : cases)
     {
         auto player = MakePlayer();
-        const size_t before = mLog.Containing("[AVI] LoadVideo ERROR: ").size();
+        const size_t before = mLog.Containing("[AVI] Camera stream ").size();
         const auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(0, player->LoadVideo(c.name, true, 1, false)) << c.name;
         player->Show();
@@ -260,11 +260,14 @@ TEST_F(StreamPlayerTest, TheOpenRunsOnTheReaderWhileFramesGoOn)
             // Tried again after the first pause, on the tick clock.
             ASSERT_TRUE(WaitFor([&] {
                 mClock.Advance(10);
-                return mLog.Containing("[AVI] LoadVideo ERROR: ").size() >= before + 2;
+                return player->FailedStreamOpens() >= 2;
             }));
-            const auto errors = mLog.Containing("[AVI] LoadVideo ERROR: ");
-            EXPECT_EQ(1u, errors.back().LogType);
-            EXPECT_NE(std::string::npos, errors.back().Message.find(c.logged)) << errors.back().Message;
+            const auto lines = mLog.Containing("[AVI] Camera stream ");
+            ASSERT_EQ(before + 1, lines.size()) << "one line for the outage, not one a try";
+            EXPECT_EQ(4u, lines.back().LogType);
+            EXPECT_NE(std::string::npos,
+                      lines.back().Message.find(c.logged + " cannot be opened (Connection refused); trying again"))
+                << lines.back().Message;
         }
         else
             EXPECT_FALSE(player->StreamOpenFailed());
@@ -283,6 +286,7 @@ TEST_F(StreamPlayerTest, AStreamThatEndsShowsNothingAfterTheStallLimitAndIsOpene
     NetworkLimits limits(2000, 50);
     const int port = ClosedPort();
     auto player = MakePlayer();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/live";
     {
         LiveStream red(videotest::StreamClip("red"), port);
         ASSERT_EQ(0, player->LoadVideo(red.Url(), true, 1, false));
@@ -290,7 +294,7 @@ TEST_F(StreamPlayerTest, AStreamThatEndsShowsNothingAfterTheStallLimitAndIsOpene
         ASSERT_TRUE(DrawUntil(*player, &IsReddish));
         EXPECT_TRUE(player->HasLivePicture());
     }
-    ASSERT_TRUE(WaitFor([&] { return Logged("[AVI] Error read/decoding stream frame!"); }));
+    ASSERT_TRUE(WaitFor([&] { return Logged("[AVI] Camera stream " + url + " lost (no picture read: "); }));
     // The last picture is still shown up to the limit, and not after it.
     Frame(*player, 1000);
     EXPECT_TRUE(player->HasLivePicture());
@@ -305,8 +309,10 @@ TEST_F(StreamPlayerTest, AStreamThatEndsShowsNothingAfterTheStallLimitAndIsOpene
     LiveStream blue(videotest::StreamClip("blue", "160x120"), port);
     EXPECT_TRUE(DrawUntil(*player, &IsBlueish));
     EXPECT_TRUE(player->HasLivePicture());
-    EXPECT_TRUE(Logged("[AVI] Stream video opened again: " + blue.Url()));
-    EXPECT_EQ(0u, mLog.Containing("[AVI] Error read/decoding stream frame!").front().LogType);
+    const auto back = mLog.Containing("[AVI] Camera stream " + url + " back after ");
+    ASSERT_EQ(1u, back.size());
+    EXPECT_EQ(4u, back.front().LogType);
+    EXPECT_EQ(1u, mLog.Containing(" lost (").size());
 }
 
 // A camera away for a long time is tried again at least every four seconds on the tick clock, so
@@ -319,9 +325,8 @@ TEST_F(StreamPlayerTest, AReturningCameraIsOpenedAgainWithinFourSecondsOfTickTim
     auto player = MakePlayer();
     ASSERT_EQ(0, player->LoadVideo("http://127.0.0.1:" + std::to_string(port) + "/live", true, 1, false));
     player->Show();
-    // Each pause is waited out on the tick clock: the test moves it on by the pause under way. Every
-    // failed open logs one line.
-    auto failedOpens = [&] { return mLog.Containing("[AVI] LoadVideo ERROR").size(); };
+    // Each pause is waited out on the tick clock: the test moves it on by the pause under way.
+    auto failedOpens = [&] { return player->FailedStreamOpens(); };
     auto nextPause = [&] {
         int pause = -1;
         EXPECT_TRUE(WaitFor([&] { return (pause = player->ReconnectPauseMs()) > 0; }));
@@ -362,7 +367,7 @@ TEST_F(StreamPlayerTest, AStalledStreamIsCutByTheReadTimeOut)
     player->Show();
     ASSERT_TRUE(DrawUntil(*player, &IsReddish));
     ASSERT_TRUE(stream.Server().Signal(SIGSTOP));
-    EXPECT_TRUE(WaitFor([&] { return Logged("[AVI] Error read/decoding stream frame!"); }));
+    EXPECT_TRUE(WaitFor([&] { return Logged(" lost (no picture read: "); }));
     stream.Server().Signal(SIGKILL);
 }
 
@@ -385,7 +390,7 @@ TEST_F(StreamPlayerTest, FreeingOrDestroyingThePlayerEndsABlockedOrPausedReader)
             ASSERT_EQ(0, player->LoadVideo(stream->Url(), true, 1, false));
             player->Show();
             ASSERT_TRUE(DrawUntil(*player, &IsReddish));
-            const size_t errors = mLog.Containing("[AVI] Error read/decoding stream frame!").size();
+            const size_t errors = mLog.Containing(" lost (no picture read: ").size();
             if (state == BLOCKED_IN_READ)
             {
                 ASSERT_TRUE(stream->Server().Signal(SIGSTOP));
@@ -395,7 +400,7 @@ TEST_F(StreamPlayerTest, FreeingOrDestroyingThePlayerEndsABlockedOrPausedReader)
             {
                 stream.reset();
                 ASSERT_TRUE(WaitFor(
-                    [&] { return mLog.Containing("[AVI] Error read/decoding stream frame!").size() > errors; }));
+                    [&] { return mLog.Containing(" lost (no picture read: ").size() > errors; }));
             }
             const auto start = std::chrono::steady_clock::now();
             if (destroy)

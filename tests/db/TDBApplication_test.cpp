@@ -93,11 +93,12 @@ TEST_F(DBApplicationTest, TheManagersServiceAnswersTheDisplaysQueries)
     EXPECT_TRUE((app.DBManager()->ExecuteSync<TRouletteBaseDBSrv, void>(
         [&](TRouletteBaseDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
             db->LoadWinNums(30, "RNG_1", numbers, games);
-            db->LoadHotCold(200, "RNG_1", hotCold);
+            db->LoadHotCold(200, "RNG_1", hotCold, false);
         },
         TTaskOptions::OwnTransaction())));
     EXPECT_EQ((std::vector<int>{17, 0, 17}), numbers);
-    EXPECT_EQ((std::vector<int>{0, 17}), hotCold);
+    ASSERT_EQ(37u, hotCold.size()) << "every number of the wheel";
+    EXPECT_EQ((std::vector<int>{0, 17}), std::vector<int>(hotCold.end() - 2, hotCold.end()));
 }
 
 TEST_F(DBApplicationTest, AManagerTheApplicationRefusesIsNotKept)

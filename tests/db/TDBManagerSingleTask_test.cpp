@@ -293,7 +293,9 @@ TEST_F(DBSingleTask, FailedTasksAreLoggedUndoneAndStillCountAsRequestsThatRan)
         {
             ASSERT_EQ(1u, added.size());
             EXPECT_NE(std::string::npos, added[0].find(c.logged)) << added[0];
-            EXPECT_EQ(0u, entries.back().LogType);
+            // What a catch-all caught is a warning.
+            EXPECT_EQ(std::string(c.name) == "unknown exception" ? MyUtils::kCaughtReportLevel : 0u,
+                      entries.back().LogType);
         }
         else
             EXPECT_TRUE(added.empty());

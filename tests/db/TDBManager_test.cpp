@@ -337,7 +337,8 @@ TEST_F(DBManager, FailedAttemptsLeaveNoPartialOrDuplicateRows)
         for (const kivra_sdl2::TLogEntry& line : lines)
         {
             EXPECT_NE(std::string::npos, line.Message.find(c.logText)) << line.Message;
-            EXPECT_EQ(0u, line.LogType);
+            // What a catch-all caught is a warning.
+            EXPECT_EQ(std::string(c.name) == "unknown exception" ? MyUtils::kCaughtReportLevel : 0u, line.LogType);
         }
     }
 }

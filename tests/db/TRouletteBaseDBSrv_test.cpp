@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,17 +45,54 @@ TEST_F(RouletteStatistics, HistoryComesOldestFirstFromTheWheelsLastGames)
     EXPECT_EQ(5u, games.size());
 }
 
-TEST_F(RouletteStatistics, HotColdRunsFromColdestToHottestHigherNumberFirstOnTies)
+// The numbers 36 down to 1 without those given, as the numbers without a hit lead the list.
+std::vector<int> NoHitsBut(std::initializer_list<int> hit, bool withZero)
+{
+    std::vector<int> numbers;
+    for (int n = 36; n >= (withZero ? 0 : 1); --n)
+        if (std::find(hit.begin(), hit.end(), n) == hit.end())
+            numbers.push_back(n);
+    return numbers;
+}
+
+std::vector<int> Joined(std::vector<int> first, const std::vector<int>& then)
+{
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
+// Every number of the wheel is in the list, those without a hit in the window first (the coldest);
+// then from the fewest hits to the most, the higher number first on ties.
+TEST_F(RouletteStatistics, HotColdRunsOverEveryNumberOfTheWheelFromColdestToHottest)
 {
     AddGames("RNG_1", {7, 12, 0, 7, 12, 7, 12, 7, 12, 12, 7});
     AddGames("RNG_2", {0, 0, 0});
+    AddGames("RNG_3", {37, 5, 5});
 
-    std::vector<int> hotCold{99};
-    ASSERT_EQ(0, service.LoadHotCold(200, "RNG_1", hotCold));
-    EXPECT_EQ((std::vector<int>{0, 12, 7}), hotCold);
-
-    ASSERT_EQ(0, service.LoadHotCold(2, "RNG_1", hotCold));
-    EXPECT_EQ((std::vector<int>{12, 7}), hotCold) << "only the last two games count";
+    struct Case
+    {
+        const char* name;
+        int games;
+        const char* wheel;
+        bool doubleZero;
+        std::vector<int> order;
+    };
+    const std::vector<Case> cases = {
+        {"single zero", 200, "RNG_1", false, Joined(NoHitsBut({7, 12}, false), {0, 12, 7})},
+        {"double zero: 00 never drawn is among the coldest", 200, "RNG_1", true,
+         Joined(Joined({37}, NoHitsBut({7, 12}, false)), {0, 12, 7})},
+        {"the window: only the last two games count", 2, "RNG_1", false, Joined(NoHitsBut({7, 12}, true), {12, 7})},
+        {"00 drawn", 200, "RNG_3", true, Joined(NoHitsBut({5}, true), {37, 5})},
+        {"00 drawn on a wheel taken for single zero still counts", 200, "RNG_3", false,
+         Joined(NoHitsBut({5}, true), {37, 5})},
+        {"a wheel without games shows nothing", 200, "RNG_9", true, {}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<int> hotCold{99};
+        ASSERT_EQ(0, service.LoadHotCold(c.games, c.wheel, hotCold, c.doubleZero)) << c.name;
+        EXPECT_EQ(c.order, hotCold) << c.name;
+    }
 }
 
 TEST_F(RouletteStatistics, PercentagesOfKnownGames)
@@ -77,7 +116,7 @@ TEST_F(RouletteStatistics, AWheelWithoutGamesGivesEmptyListsAndLeavesThePercenta
     EXPECT_EQ(0, service.LoadWinNums(30, "RNG_9", numbers, games));
     EXPECT_TRUE(numbers.empty());
     EXPECT_TRUE(games.empty());
-    EXPECT_EQ(0, service.LoadHotCold(200, "RNG_9", hotCold));
+    EXPECT_EQ(0, service.LoadHotCold(200, "RNG_9", hotCold, false));
     EXPECT_TRUE(hotCold.empty());
 
     double red = -1, black = -2, green = -3, odd = -4, even = -5, zero = -6;
@@ -96,7 +135,7 @@ TEST_F(RouletteStatistics, AQueryThatCannotRunKeepsTheEarlierResults)
     EXPECT_EQ(std::vector<int>{1}, numbers);
     EXPECT_EQ(std::vector<int>{2}, games);
 
-    EXPECT_EQ(-4, service.LoadHotCold(200, "RNG_1", hotCold));
+    EXPECT_EQ(-4, service.LoadHotCold(200, "RNG_1", hotCold, false));
     EXPECT_EQ(std::vector<int>{3}, hotCold);
 
     double red = -1, black = -1, green = -1, odd = -1, even = -1, zero = -1;
@@ -112,7 +151,7 @@ TEST_F(RouletteStatistics, AFailureWhileReadingEndsTheQuery)
     std::vector<int> numbers{1}, games{2}, hotCold{3};
     EXPECT_THROW(service.LoadWinNums(30, tooLong, numbers, games), IBPP::Exception);
     EXPECT_TRUE(numbers.empty()) << "what was read before the failure: nothing";
-    EXPECT_EQ(-4, service.LoadHotCold(200, tooLong, hotCold));
+    EXPECT_EQ(-4, service.LoadHotCold(200, tooLong, hotCold, false));
     double red = -1, black = -1, green = -1, odd = -1, even = -1, zero = -1;
     EXPECT_EQ(-4, service.GetWinNumberStatistics(201, red, black, green, odd, even, zero, tooLong));
     EXPECT_EQ(-1, red);

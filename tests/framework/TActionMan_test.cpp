@@ -202,7 +202,9 @@ TEST_F(ActionManTest, ThrowingHandlerIsLoggedAndOtherEntriesStillRun)
     mActions.GenerateAction("Other", nullptr, ACTION_ANY);
     Pump();
     EXPECT_EQ((Journal{"Other:Other"}), mJournal) << "the handler after the thrower is skipped for that entry";
-    EXPECT_EQ("ActionMan: handler Execute() threw exception [triggered by action Broken and type 0]", mLog.GetLastLog());
+    EXPECT_EQ("ActionMan: handler Execute() threw exception [triggered by action Broken and type 0]: no "
+              "(std::runtime_error)",
+              mLog.GetLastLog());
     EXPECT_EQ(0, destroyed.load()) << "a once-only handler that threw stays registered";
     EXPECT_EQ(2u, mActions.GetAction("Broken")->GetHandlersCount(ACTION_NORMAL));
     mActions.UnregisterAction("Broken", true);

@@ -239,16 +239,19 @@ TEST_F(LogManagerTest, HooksSeeTheRestOfTheBatchAndSurviveExceptions)
     throwing.WriteLog(0, 0, "one");
     throwing.WriteLog(0, 0, "throw");
     throwing.WriteLog(0, 0, "three");
-    ::testing::internal::CaptureStdout();
     EXPECT_EQ(0, throwing.Poll());
-    const std::string console = ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ((std::vector<int32_t>{2, 1, 0}), hook.linesToGo);
     EXPECT_EQ(3U, throwing.seen.size());
-    EXPECT_NE(std::string::npos, console.find("LogManager:Poll:pfOnWriteLog unhandled exception\n"));
-    EXPECT_NE(std::string::npos, console.find("LogManager:Poll:OnWriteLog unhandled exception\n"));
     throwing.Destroy();
-    EXPECT_NE(std::string::npos, DayFile().find(": three\n"));
+    const std::string file = DayFile();
+    EXPECT_NE(std::string::npos, file.find(": three\n"));
+    // What the hooks threw is said in the log itself, after the batch.
+    EXPECT_NE(std::string::npos, file.find("LogManager:Poll:pfOnWriteLog unhandled exception: an exception of type int\n"))
+        << file;
+    EXPECT_NE(std::string::npos,
+              file.find("LogManager:Poll:OnWriteLog unhandled exception: hook failed (std::runtime_error)\n"))
+        << file;
 }
 
 TEST_F(LogManagerTest, HistoryKeepsTheLast50Entries)

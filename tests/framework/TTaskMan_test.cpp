@@ -481,12 +481,14 @@ TEST_F(TaskManTest, ThrowingTaskIsLoggedCountedAndThePassGoesOn)
     mTasks.ProcessTasks(TASK_NORMAL);
     EXPECT_EQ(1, ticker.Count());
     EXPECT_EQ(1, destroyed.load()) << "the run counts: its runs are used up";
-    EXPECT_EQ("ExecuteConditional unhandled exception...CountedTask, 0", mLog.GetLastLog());
+    EXPECT_EQ("ExecuteConditional: unhandled exception in task CountedTask, 0: boom (std::runtime_error)",
+              mLog.GetLastLog());
 
     mTasks.AddTimedTask(new TtthLambda(nullptr, 0, TTimedTaskHandler::ENDLESS, "empty"), TASK_NORMAL);
     mClock.Advance(1);
     mTasks.ProcessTasks(TASK_NORMAL);
-    EXPECT_EQ("ExecuteConditional unhandled exception...empty, 0", mLog.GetLastLog());
+    EXPECT_EQ("ExecuteConditional: unhandled exception in task empty, 0: bad_function_call (std::bad_function_call)",
+              mLog.GetLastLog());
     EXPECT_EQ(2, ticker.Count());
 }
 

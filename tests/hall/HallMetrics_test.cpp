@@ -3,6 +3,7 @@
 // no number); a scrape while other clients hold connections open; the settings of the endpoint and a
 // port that is taken.
 
+#include "CaughtExceptions.h"
 #include "FakeClock.h"
 #include "HallSettings.h"
 #include "HttpScrape.h"
@@ -19,6 +20,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,25 @@ TEST_F(HallMetricsTest, TheReadingsAndTheLoopsAreServedOnLoopback)
     counted.DatabaseFailedTasks = 4;
     service->Publish(counted);
     EXPECT_EQ(MetricValue(Scrape(), "rotavista_database_failed_tasks_total"), 4.0);
+}
+
+TEST_F(HallMetricsTest, EveryExceptionACatchAllHandlerCaughtIsCounted)
+{
+    const std::optional<double> before = MetricValue(Scrape(), "rotavista_caught_exceptions_total");
+    ASSERT_TRUE(before);
+    for (int i = 0; i < 3; ++i)
+    {
+        try
+        {
+            throw std::runtime_error("update failed");
+        }
+        catch (...)
+        {
+            MyUtils::ReportCaught("metrics test");
+        }
+    }
+    EXPECT_EQ(MetricValue(Scrape(), "rotavista_caught_exceptions_total"), *before + 3.0)
+        << "counted each time, also while the line is said once a minute";
 }
 
 TEST_F(HallMetricsTest, ALostWheelLinkShowsNoStaleGame)

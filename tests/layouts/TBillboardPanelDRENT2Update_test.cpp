@@ -61,10 +61,14 @@ TEST_F(Drent2LayoutTest, ANewNumberReloadsOnce)
     EXPECT_EQ(17, layout->pilStatusImages->getCurrentImageIndex());
     EXPECT_EQ(17, NumberAt(245, 250)) << ToString(Pixel(245, 250));
     EXPECT_NE(redBefore, layout->Label("plRedStat")->GetText());
-    // Once in 41 games: the coldest, in the first cold place.
-    EXPECT_EQ(17, layout->mHotCold.front());
+    // Once in 41 games: the coldest of the numbers drawn; the numbers never drawn are colder still and
+    // lead the cold places.
+    const std::vector<int>& hotCold = layout->mHotCold;
+    ASSERT_GE(hotCold.size(), 37u) << "every number of the wheel";
+    EXPECT_EQ((std::vector<int>{17, 3, 2, 1}), std::vector<int>(hotCold.end() - 4, hotCold.end()));
+    EXPECT_TRUE(hotCold.front() == 36 || hotCold.front() == 37) << hotCold.front();
     Draw();
-    EXPECT_EQ(17, PlaceShows("pilColdNumber_0"));
+    EXPECT_EQ(hotCold.front(), PlaceShows("pilColdNumber_0"));
     EXPECT_EQ(layout->mHotCold.back(), PlaceShows("pilHotNumber_0"));
 
     // The same number again, and a different one straight after: nothing is read.
@@ -182,6 +186,7 @@ TEST_F(Drent2LayoutTest, ShortHistoryAndFewHotColdEntries)
 
     // Two hot/cold entries: 5 colder than 9.
     layout->mHotCold = {5, 9};
+    layout->mHotColdDrawn = 2;
     Run(Phase(20));
     Draw();
     EXPECT_EQ(5, PlaceShows("pilColdNumber_0"));
@@ -191,6 +196,14 @@ TEST_F(Drent2LayoutTest, ShortHistoryAndFewHotColdEntries)
     // Places 2 and 3 keep the pictures of the earlier, longer list.
     EXPECT_NE(kShowsBackground, PlaceShows("pilColdNumber_3"));
     EXPECT_NE(kShowsBackground, PlaceShows("pilHotNumber_3"));
+
+    // A young wheel: only 9 came, 5 never did. A number that never came is cold, never hot.
+    layout->mHotColdDrawn = 1;
+    Run(Phase(20));
+    Draw();
+    EXPECT_EQ(5, PlaceShows("pilColdNumber_0"));
+    EXPECT_EQ(9, PlaceShows("pilHotNumber_0"));
+    EXPECT_EQ(kShowsBackground, PlaceShows("pilHotNumber_1"));
 }
 
 // The restart and shut-down phases hold the picture for 60 s on the tick clock while the frames go

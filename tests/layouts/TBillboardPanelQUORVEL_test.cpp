@@ -439,9 +439,13 @@ TEST_F(QuorvelLayoutTest, NewNumberTakenOnlyInPhases31To40)
     for (int place = 1; place < 30; ++place)
         EXPECT_EQ(before[place - 1], after[place]) << place;
     EXPECT_NE(redBefore, layout->Label("plRedStat")->GetText());
-    // Three times in the reloaded counts: the coldest.
-    EXPECT_EQ(17, layout->mHotCold.front());
-    EXPECT_EQ(17, PlaceShows("pilColdNumber_0"));
+    // Three times in the reloaded counts: the coldest of the numbers drawn (1, 2 and 3 ten times each);
+    // a number never drawn is colder still.
+    const std::vector<int>& hotCold = layout->mHotCold;
+    ASSERT_GE(hotCold.size(), 37u);
+    EXPECT_EQ((std::vector<int>{17, 3, 2, 1}), std::vector<int>(hotCold.end() - 4, hotCold.end()));
+    EXPECT_EQ(hotCold.front(), PlaceShows("pilColdNumber_0"));
+    EXPECT_TRUE(hotCold.front() == 36 || hotCold.front() == 37) << hotCold.front();
     // A number first reported in phase 41 is never taken for that round.
     round(20, 65535);
     round(41, 22);
@@ -449,8 +453,8 @@ TEST_F(QuorvelLayoutTest, NewNumberTakenOnlyInPhases31To40)
     EXPECT_EQ(after, Grid());
 }
 
-// Few games: the history fills the last places, an empty one stays empty, and hot and cold places
-// without an entry keep what they showed.
+// Few games: the history fills the last places and an empty one stays empty; the cold places show
+// numbers never drawn, the hot ones the numbers drawn, the most frequent first.
 TEST_F(QuorvelLayoutTest, ShortHistoryAndFewHotColdEntries)
 {
     StartApplication();
@@ -463,14 +467,17 @@ TEST_F(QuorvelLayoutTest, ShortHistoryAndFewHotColdEntries)
     EXPECT_EQ(kShowsBackground, grid[23]);
     EXPECT_EQ(10, grid[24]); // the newest in place 30 - 6
     EXPECT_EQ(8, grid[29]);
-    ASSERT_EQ(3u, layout->mHotCold.size());
+    const std::vector<int>& hotCold = layout->mHotCold;
+    ASSERT_GE(hotCold.size(), 37u) << "every number of the wheel";
+    const std::vector<int> hottest = {10, 9, 8};
     for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(hottest[k], PlaceShows("pilHotNumber_" + std::to_string(k))) << k;
+    for (int k = 0; k < 5; ++k)
     {
-        EXPECT_EQ(layout->mHotCold[k], PlaceShows("pilColdNumber_" + std::to_string(k))) << k;
-        EXPECT_EQ(layout->mHotCold[2 - k], PlaceShows("pilHotNumber_" + std::to_string(k))) << k;
+        const int cold = PlaceShows("pilColdNumber_" + std::to_string(k));
+        EXPECT_EQ(hotCold[k], cold) << k;
+        EXPECT_TRUE(cold != 8 && cold != 9 && cold != 10) << k << ": " << cold;
     }
-    EXPECT_EQ(kShowsBackground, PlaceShows("pilHotNumber_3"));
-    EXPECT_EQ(kShowsBackground, PlaceShows("pilColdNumber_4"));
 }
 
 TEST_F(QuorvelLayoutTest, EmptyHistoryStaysEmptyThroughRounds)
@@ -795,7 +802,7 @@ TEST_F(QuorvelLayoutTest, AWinWithoutAPlayableClipStillEnds)
 
 // A camera that cannot be opened does not hold the load; once its first open has failed, the next
 // update puts the local videos in its place (once), under the win number, the jackpot win and the
-// error screen, as a load without a stream would.
+// error screen, as a load without a stream would; the stream stays, hidden, and is tried again.
 TEST_F(QuorvelLayoutTest, AStreamThatCannotBeOpenedGivesWayToTheLocalVideos)
 {
     StartApplication("http://127.0.0.1:" + std::to_string(ClosedPort()) + "/wheel");
@@ -807,7 +814,9 @@ TEST_F(QuorvelLayoutTest, AStreamThatCannotBeOpenedGivesWayToTheLocalVideos)
     ASSERT_TRUE(videotest::WaitFor([&] { return stream->StreamOpenFailed(); }));
 
     EXPECT_EQ(0, layout->UpdateGraphics());
-    EXPECT_EQ(nullptr, layout->Video("pStreamVideo"));
+    EXPECT_EQ(stream, layout->Video("pStreamVideo"));
+    EXPECT_FALSE(stream->isVisible());
+    EXPECT_TRUE(stream->IsLoaded()) << "its reader goes on trying";
     EXPECT_TRUE(layout->LocalVideoLoaded());
     TVideoControl2* roll = layout->Video("pLocalVideo");
     ASSERT_NE(nullptr, roll);
@@ -825,6 +834,53 @@ TEST_F(QuorvelLayoutTest, AStreamThatCannotBeOpenedGivesWayToTheLocalVideos)
 
     EXPECT_EQ(0, layout->UpdateGraphics());
     EXPECT_EQ(roll, layout->Video("pLocalVideo")) << "the fallback happens once";
+}
+
+// A camera that starts listening 10 s after the billboard: the local videos play meanwhile, and its
+// live picture takes their place within 15 s, through the stream player's own pauses between opens.
+TEST_F(QuorvelLayoutTest, ACameraThatComesTenSecondsLateShowsWithinFifteen)
+{
+    const int port = ClosedPort();
+    StartApplication("http://127.0.0.1:" + std::to_string(port) + "/live");
+    Report(WheelState{});
+    const Uint32 start = clock.Now();
+    LoadLayout();
+    TVideoControl2* stream = layout->Video("pStreamVideo");
+    ASSERT_NE(nullptr, stream);
+    // The tick clock runs as the stream's reader sees time: in long steps while it waits out a pause,
+    // with the real time while it opens.
+    auto frame = [&] {
+        if (stream->ReconnectPauseMs() > 0)
+            clock.Advance(50);
+        else
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+            clock.Advance(16);
+        }
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        Draw();
+    };
+    while (clock.Now() - start < 10000)
+        frame();
+    EXPECT_TRUE(layout->LocalVideoLoaded());
+    EXPECT_FALSE(stream->isVisible());
+    ASSERT_NE(nullptr, layout->Video("pLocalVideo"));
+    EXPECT_TRUE(layout->Video("pLocalVideo")->isVisible());
+    EXPECT_GE(stream->FailedStreamOpens(), 3u) << "tried again with the pauses of a lost camera";
+
+    videotest::LiveStream camera(videotest::StreamClip("blue"), port);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!(layout->pRollVideo == stream && videotest::IsBlueish(Pixel(640, 600))) &&
+           clock.Now() - start <= 15000 && std::chrono::steady_clock::now() < deadline)
+        frame();
+    EXPECT_LE(clock.Now() - start, 15000u);
+    EXPECT_TRUE(videotest::IsBlueish(Pixel(640, 600))) << ToString(Pixel(640, 600));
+    EXPECT_EQ(stream, layout->pRollVideo);
+    EXPECT_TRUE(stream->isVisible());
+    EXPECT_FALSE(layout->LocalVideoLoaded());
+    EXPECT_EQ(nullptr, layout->Video("pLocalVideo"));
+    EXPECT_EQ(nullptr, layout->pVideoWinNumber);
+    EXPECT_EQ(nullptr, layout->pilWinNumber);
 }
 
 TEST_F(QuorvelLayoutTest, NoErrorScreenBeforeTheControllersFirstReply)

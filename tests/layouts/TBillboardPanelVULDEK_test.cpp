@@ -351,16 +351,16 @@ TEST_F(VuldekLayoutTest, HotColumnListsTheMostFrequentWithCountsLowerNumberFirst
     auto* cold = layout->Find<TNumberBar>("pColdNumbers");
     EXPECT_EQ((std::vector<std::string>{"33", "7", "3", "19", "25"}), Cells(hot));
     EXPECT_EQ((std::vector<int>{200 - static_cast<int>(games.size()), 12, 11, 11, 10}), Tags(hot));
-    EXPECT_EQ((std::vector<std::string>{"0", "17", "5", "20", "36"}), Cells(cold));
-    EXPECT_EQ((std::vector<int>{2, 2, 1, 1, 1}), Tags(cold));
+    // The coldest are numbers that did not come in the last 200 games (1 among them: its games are
+    // older), with no hit.
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 0}), Tags(cold));
     for (const std::string& cell : Cells(cold))
-        EXPECT_NE("1", cell) << "a number that did not come in the last 200 games is not cold";
+        for (const char* drawn : {"7", "3", "19", "25", "8", "9", "36", "20", "5", "17", "0", "33"})
+            EXPECT_NE(drawn, cell);
 
-    // Drawn: the hot column's first cell (33, black) left of its tags, the cold column's first cell
-    // (0, green) right of its tags.
+    // Drawn: the hot column's first cell (33, black) left of its tags.
     Draw();
     EXPECT_TRUE(Near(Pixel(999 + 3, 492 + 3), kBigBlack)) << ToString(Pixel(999 + 3, 492 + 3));
-    EXPECT_TRUE(Near(Pixel(1734 + 71 + 3, 565 + 3), kBigGreen)) << ToString(Pixel(1734 + 71 + 3, 565 + 3));
     EXPECT_TRUE(Near(Pixel(1734 + 3, 565 + 3), kHotColdFrame)) << "the cold tags' side holds no cell";
 }
 
@@ -380,17 +380,17 @@ TEST_F(VuldekLayoutTest, ANewWheelWithFewGamesStillFillsBothColumns)
     auto* cold = layout->Find<TNumberBar>("pColdNumbers");
     EXPECT_EQ((std::vector<std::string>{"7", "3", "19", "1", "2"}), Cells(hot));
     EXPECT_EQ((std::vector<int>{15, 10, 6, 1, 1}), Tags(hot));
-    EXPECT_EQ((std::vector<std::string>{"6", "8", "9", "10", "11"}), Cells(cold));
-    EXPECT_EQ((std::vector<int>{1, 1, 1, 1, 1}), Tags(cold));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 0}), Tags(cold)) << "numbers never drawn are the coldest";
 }
 
-TEST_F(VuldekLayoutTest, FewDistinctNumbersLeaveCellsEmpty)
+// Only numbers that came are hot; the cold column shows numbers never drawn.
+TEST_F(VuldekLayoutTest, FewDistinctNumbersLeaveHotCellsEmpty)
 {
     StartApplication();
     AddGames({4, 9, 9, 21, 21, 21});  // 4 least, 21 most frequent
     LoadLayout();
     EXPECT_EQ((std::vector<std::string>{"", "", "21", "9", "4"}), Cells(layout->Find<TNumberBar>("pHotNumbers")));
-    EXPECT_EQ((std::vector<std::string>{"21", "9", "4", "", ""}), Cells(layout->Find<TNumberBar>("pColdNumbers")));
+    EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 0}), Tags(layout->Find<TNumberBar>("pColdNumbers")));
     EXPECT_EQ((std::vector<int>{-1, -1, 3, 2, 1}), Tags(layout->Find<TNumberBar>("pHotNumbers")));
 }
 

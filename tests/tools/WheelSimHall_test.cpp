@@ -127,7 +127,7 @@ TEST_F(WheelSimHall, ARoundReadsBackThroughTheStatisticsQueries)
         NextTask();
         Statistics s;
         EXPECT_EQ(0, service.LoadWinNums(30, "WHEEL_1", s.numbers, s.games));
-        EXPECT_EQ(0, service.LoadHotCold(200, "WHEEL_1", s.hotCold));
+        EXPECT_EQ(0, service.LoadHotCold(200, "WHEEL_1", s.hotCold, false));
         double* p = s.percent;
         EXPECT_EQ(0, service.GetWinNumberStatistics(201, p[0], p[1], p[2], p[3], p[4], p[5], "WHEEL_1"));
         return s;

@@ -62,7 +62,8 @@ DatabaseImpl::~DatabaseImpl()
     try {
         Disconnect();
     } catch (...) {
-        // The attachment is going away; the engine cleans up on its side.
+        // The attachment is going away; the engine cleans up on its side. A destructor must not
+        // throw, and this layer has no log.
     }
 }
 

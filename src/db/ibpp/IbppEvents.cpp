@@ -48,6 +48,7 @@ EventsImpl::~EventsImpl()
     try {
         Cancel();
     } catch (...) {
+        // A destructor must not throw, and this layer has no log: the events die with their link.
     }
 }
 

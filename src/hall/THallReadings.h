@@ -27,8 +27,12 @@ struct THallReadings
     std::array<std::optional<int64_t>, JACKPOT_LEVELS> JackpotPotCents;
     bool DatabaseLinkUp = false;
     std::optional<uint64_t> DatabaseFailedTasks;
+    // Whether the database's command events arrive (down whenever the link is down); absent until the
+    // program has subscribed to them.
+    std::optional<bool> CommandEventsUp;
 
-    // The one-line state for the service manager: edition, links and the last number.
+    // The one-line state for the service manager: edition, links (the command events among them) and the
+    // last number.
     std::string StatusLine() const;
 };
 

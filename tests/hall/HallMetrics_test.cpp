@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,37 @@ TEST_F(HallMetricsTest, TheReadingsAndTheLoopsAreServedOnLoopback)
     counted.DatabaseFailedTasks = 4;
     service->Publish(counted);
     EXPECT_EQ(MetricValue(Scrape(), "rotavista_database_failed_tasks_total"), 4.0);
+}
+
+// The command events have a connection of their own: the metric and the service manager's status line
+// say when they do not arrive, also while the database link is up.
+TEST_F(HallMetricsTest, TheCommandEventsAreShownApartFromTheDatabaseLink)
+{
+    struct Case
+    {
+        std::optional<bool> eventsUp;
+        bool linkUp;
+        std::optional<double> metric;
+        std::string status;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, std::nullopt, "edition VULDEK, wheel link up, database link up, last number 17"},
+        {true, true, 1.0, "edition VULDEK, wheel link up, database link up, command events up, last number 17"},
+        {false, true, 0.0, "edition VULDEK, wheel link up, database link up, command events down, last number 17"},
+        {false, false, 0.0,
+         "edition VULDEK, wheel link up, database link down, command events down, last number 17"},
+    };
+    for (const Case& c : cases)
+    {
+        hall::THallReadings readings = WheelUp(22, {17, 5});
+        readings.DatabaseLinkUp = c.linkUp;
+        readings.CommandEventsUp = c.eventsUp;
+        service->Publish(readings);
+        const std::string page = Scrape();
+        EXPECT_EQ(MetricValue(page, "rotavista_database_command_events_up"), c.metric) << c.status;
+        EXPECT_EQ(MetricValue(page, "rotavista_database_link_up"), c.linkUp ? 1.0 : 0.0) << c.status;
+        EXPECT_EQ(readings.StatusLine(), c.status);
+    }
 }
 
 TEST_F(HallMetricsTest, ALostWheelLinkShowsNoStaleGame)

@@ -156,7 +156,8 @@ bool TDBLogSpool::Exists() const
     return lstat(mPath.c_str(), &info) == 0;
 }
 
-std::string TDBLogSpool::Encode(const std::string& instance, const std::vector<Row>& rows, std::time_t now)
+std::string TDBLogSpool::Encode(const std::string& instance, const std::vector<Row>& rows, std::time_t now,
+                                size_t maxBytes)
 {
     const size_t head = sizeof MAGIC + 4 + 4 + instance.size() + 4;
     // Room for the row that counts the rows left out, whatever their number.
@@ -166,10 +167,10 @@ std::string TDBLogSpool::Encode(const std::string& instance, const std::vector<R
     for (const Row& row : rows)
         total += RowBytes(row);
     size_t first = 0;
-    if (total > MaxFileBytes)
+    if (total > maxBytes)
     {
         total += RowBytes(note);
-        while (first < rows.size() && total > MaxFileBytes)
+        while (first < rows.size() && total > maxBytes)
             total -= RowBytes(rows[first++]);
     }
 

@@ -54,9 +54,10 @@ public:
     bool SetAside(std::string& error) const;
     bool Remove() const;
 
-    // The file's bytes for the rows; the oldest rows that do not fit in MaxFileBytes give way to a
-    // row that counts them, logged at `now`.
-    static std::string Encode(const std::string& instance, const std::vector<Row>& rows, std::time_t now);
+    // The file's bytes for the rows; the oldest rows that do not fit in maxBytes give way to a row that
+    // counts them, logged at `now`.
+    static std::string Encode(const std::string& instance, const std::vector<Row>& rows, std::time_t now,
+                              size_t maxBytes = MaxFileBytes);
     // The rows of a file's bytes; false, with the reason, when they are not a whole file of this format.
     static bool Decode(const std::string& bytes, std::string& instance, std::vector<Row>& rows, std::string& reason);
 

@@ -142,17 +142,18 @@ TEST_F(LogSpool, AFileThatIsDamagedForeignOrTooBigIsRefused)
 
 TEST_F(LogSpool, TheBoundKeepsTheNewestRowsAndCountsTheOthers)
 {
-    // Rows of about 100 kB: a file holds some 20 of them.
+    // Rows of about 1 kB in a bound of 20 kB.
+    const size_t bound = 20000;
     std::vector<Row> rows;
     for (int i = 0; i < 50; ++i)
-        rows.push_back({"BILLBOARD_1", 0, 3, std::to_string(i) + " " + std::string(100000, 'r'), 1765796400 + i});
-    std::string error;
-    ASSERT_TRUE(spool.Save("BILLBOARD_1", rows, error)) << error;
-    EXPECT_LE(ReadFile(spool.Path()).size(), TDBLogSpool::MaxFileBytes);
+        rows.push_back({"BILLBOARD_1", 0, 3, std::to_string(i) + " " + std::string(1000, 'r'), 1765796400 + i});
+    const std::string bytes = TDBLogSpool::Encode("BILLBOARD_1", rows, calendar.Now(), bound);
+    EXPECT_LE(bytes.size(), bound);
+    EXPECT_GT(bytes.size(), bound - 1100) << "no more rows left out than need be";
 
     std::vector<Row> kept;
-    std::string reason;
-    ASSERT_EQ(TDBLogSpool::Outcome::Loaded, spool.Load("BILLBOARD_1", kept, reason)) << reason;
+    std::string instance, reason;
+    ASSERT_TRUE(TDBLogSpool::Decode(bytes, instance, kept, reason)) << reason;
     ASSERT_GT(kept.size(), 2u);
     const size_t left = rows.size() - (kept.size() - 1);
     EXPECT_EQ(std::to_string(left) + " log rows kept at the end did not fit the log spool file (the oldest)",

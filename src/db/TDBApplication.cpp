@@ -74,6 +74,7 @@ TDBApplication::~TDBApplication()
     // closes its modules only after this object's members are gone, e.g. after a failed start.)
     if (pDBMngr)
         pDBMngr->Close();
+    SpoolKeptLogRows();
 }
 
 bool TDBApplication::DatabaseReady() const
@@ -85,9 +86,45 @@ void TDBApplication::QueueEventDispatch()
 {
     if (!DatabaseReady())
         return;
-    pDBMngr->ExecuteAsync([](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) { db->TriggerEvents(); },
-                          TTaskOptions::OwnTransaction());
+    const std::string clientID = ClientID();
+    const Uint32 now = MyUtils::GetTicks();
+    const bool readCommands = !clientID.empty() && now - mLastCommandPoll >= CommandPollIntervalMs;
+    if (readCommands)
+        mLastCommandPoll = now;
+    pDBMngr->ExecuteAsync(
+        [this, clientID, readCommands](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
+            db->TriggerEvents();
+            WatchEventChannel(db, readCommands);
+            if (readCommands)
+                ProcessCommands(db, clientID, bPrintCommands);
+        },
+        TTaskOptions::OwnTransaction());
     ScheduleLogWrite();
+}
+
+void TDBApplication::WatchEventChannel(TGameDBSrv* db, bool probeDue)
+{
+    using Channel = TDBManager::EventChannelState;
+    const Channel state = pDBMngr->CurrentEventChannel();
+    if (state == Channel::NotSubscribed)
+        return;
+    if (state == Channel::Up && !db->EventChannelLost() && (!probeDue || ProbeCameBack(db)))
+        return;
+    const Uint32 now = MyUtils::GetTicks();
+    if (!mEventLossReported)
+    {
+        mEventLossReported = true;
+        pDBMngr->ReportEventChannel(Channel::Lost);
+        logman::WriteLog(4, 0, "%s",
+                         "Command event connection lost while the database link is up; subscribing again on a new "
+                         "attachment (the command queue is read meanwhile as well)");
+    }
+    else if (now - mLastEventRenewal < CommandPollIntervalMs)
+    {
+        return;
+    }
+    mLastEventRenewal = now;
+    pDBMngr->RenewAttachmentAfterTask();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -143,6 +180,8 @@ int TDBApplication::RegisterWithDB(const std::string& ClientType, const std::vec
 
     mRegisteredInstance = registered;
     SetClientID(registered.ID);
+    mLastCommandPoll = MyUtils::GetTicks();
+    RestoreLogSpool();
     pDBMngr->UpdateConnectionChanges();
     SubscribeToCommandEvents();
     DeclarePowerState();
@@ -154,6 +193,7 @@ void TDBApplication::SetRegisteredInstance(const TGameDBSrv::Instance& instance)
 {
     SetClientID(instance.ID);
     mRegisteredInstance = instance;
+    RestoreLogSpool();
 }
 
 void TDBApplication::SubscribeToCommandEvents()
@@ -168,11 +208,33 @@ void TDBApplication::SubscribeToCommandEvents()
     pDBMngr->SetLinkRestoredTask([this, names](TGameDBSrv* db) { return OnLinkRestored(db, names); });
 }
 
+bool TDBApplication::ProbeCameBack(TGameDBSrv* db)
+{
+    // A connection that a firewall dropped silently says nothing: the own command event, posted at the
+    // last look, shows whether notifications still arrive.
+    if (mProbeOutstanding && mEventsArrived == mEventsAtProbe)
+        return false;
+    db->PostEvent(DBEvent_NewCmd + "_" + ClientID());
+    mProbeOutstanding = true;
+    mEventsAtProbe = mEventsArrived;
+    return true;
+}
+
 void TDBApplication::RegisterCommandEvents(TGameDBSrv* db, const std::vector<std::string>& names)
 {
     for (const std::string& name : names)
         db->RegisterEvent(name);
-    db->SetEventListener([this, db](const std::string& event, int count) { OnDBEvent(db, event, count); });
+    db->SetEventListener([this, db](const std::string& event, int count) {
+        ++mEventsArrived;
+        OnDBEvent(db, event, count);
+    });
+    mProbeOutstanding = false;
+    pDBMngr->ReportEventChannel(TDBManager::EventChannelState::Up);
+    if (mEventLossReported)
+    {
+        mEventLossReported = false;
+        logman::WriteLog(4, 0, "%s", "Command events subscribed again");
+    }
 }
 
 std::string TDBApplication::OnLinkRestored(TGameDBSrv* db, const std::vector<std::string>& eventNames)
@@ -315,6 +377,7 @@ void TDBApplication::Destroy()
     TApplication::Destroy();
     // The modules are gone, the database manager among them.
     pDBMngr = nullptr;
+    SpoolKeptLogRows();
 }
 
 void TDBApplication::OnAppStateChanged(ApplicationState newState)
@@ -457,7 +520,7 @@ void TDBApplication::OnWriteLog(const TLogEntry* pLogEntry, int32_t)
 
 void TDBApplication::ScheduleLogWrite()
 {
-    if (!DatabaseReady())
+    if (!DatabaseReady() || mLogWritesHeld)
         return;
     std::vector<TDBLogBacklog::Row> batch = mLogBacklog.TakeBatch(LogRowsPerWrite);
     if (batch.empty())
@@ -477,9 +540,84 @@ void TDBApplication::ScheduleLogWrite()
             if (succeeded || giveUp)
                 mLogWriteFailures = 0;
             mLogBacklog.Written(succeeded || giveUp);
+            RemoveWrittenLogSpool();
             if (succeeded)
                 ScheduleLogWrite();
         });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Log rows kept at the end
+
+void TDBApplication::PrepareLogSpool()
+{
+    const std::string folder = GetParam("WorkingDir", PARAM_CACHE)->AsString();
+    if (folder.empty())
+        return;
+    mLogSpoolPath = folder + "/" + TDBLogSpool::FileName;
+    mLogWritesHeld = TDBLogSpool(mLogSpoolPath).Exists();
+}
+
+void TDBApplication::RestoreLogSpool()
+{
+    if (!mLogWritesHeld)
+        return;
+    const TDBLogSpool spool(mLogSpoolPath);
+    std::vector<TDBLogBacklog::Row> rows;
+    std::string reason;
+    const TDBLogSpool::Outcome outcome = spool.Load(ClientID(), rows, reason);
+    if (outcome == TDBLogSpool::Outcome::Refused)
+    {
+        std::string error;
+        const std::string fate = spool.SetAside(error) ? "moved to " + spool.RefusedPath() : "left as it is: " + error;
+        logman::WriteLog(5, 0, "The log spool file %s is refused: %s; %s", spool.Path().c_str(), reason.c_str(),
+                         fate.c_str());
+    }
+    else if (outcome == TDBLogSpool::Outcome::Loaded)
+    {
+        // Nothing is written while the rows are held back: none is out.
+        mLogBacklog.Restore(rows);
+        mLogSpoolRestored = true;
+        logman::WriteLog(3, 0, "%zu log rows kept at the last end (%s) are written to the database", rows.size(),
+                         spool.Path().c_str());
+    }
+    mLogWritesHeld = false;
+    RemoveWrittenLogSpool();
+    ScheduleLogWrite();
+}
+
+void TDBApplication::RemoveWrittenLogSpool()
+{
+    if (mLogSpoolRestored && mLogBacklog.RestoredLeft() == 0 && mLogSpoolRestored.exchange(false))
+        TDBLogSpool(mLogSpoolPath).Remove();
+}
+
+void TDBApplication::SpoolKeptLogRows()
+{
+    if (mLogSpoolSaved)
+        return;
+    mLogSpoolSaved = true;
+    RemoveWrittenLogSpool();
+    const std::vector<TDBLogBacklog::Row> rows = mLogBacklog.Kept();
+    if (rows.empty())
+        return;
+    std::string lost;
+    if (mLogSpoolPath.empty())
+        lost = "there is no working folder";
+    else if (ClientID().empty())
+        lost = "the program was never registered";
+    else if (mLogWritesHeld)
+        lost = "the rows kept at the end before are still there";
+    std::string error;
+    if (lost.empty() && !TDBLogSpool(mLogSpoolPath).Save(ClientID(), rows, error))
+        lost = "the log spool file could not be written (" + error + ")";
+    // The database manager has ended: these lines go to the log file only.
+    if (lost.empty())
+        logman::WriteLog(3, 0, "%zu log rows not yet in the database are kept in %s for the next start", rows.size(),
+                         mLogSpoolPath.c_str());
+    else
+        logman::WriteLog(4, 0, "%zu log rows not yet in the database are lost at the end: %s", rows.size(),
+                         lost.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,10 +12,26 @@
 // When the database link comes back after it was lost, the command events are subscribed to again, the
 // instance's status is written again, the commands queued meanwhile are taken, and the log rows kept
 // meanwhile (TDBLogBacklog) are written.
+//
+// The log rows still kept when the program ends are stored in the working folder ("WorkingDir"), in a
+// file of their own (TDBLogSpool), once the database manager has ended; the next start of the same
+// instance puts them back in front of its own rows right after its registration (rows are held back
+// until then, while such a file is there), writes them with the times they were logged, and removes the
+// file once they are all written. A file that is damaged or belongs to another instance is logged and
+// moved aside, never read. A run that was never registered leaves the file of the run before alone (its
+// own rows then stay in its log file only).
+//
+// The command events come over a connection of their own, which can break while the link stays up. A
+// break the client library reports is noticed at the next dispatch of the events; a silent one (a
+// firewall that drops the idle connection) when the own command event, posted every
+// CommandPollIntervalMs, has not come back by the next time. The loss is logged once; the worker then
+// makes a new attachment and subscribes on it (again every CommandPollIntervalMs while that does not
+// work). Whatever the events do, the command queue is read every CommandPollIntervalMs as well.
 
 #include "TApplication.h"
 #include "TDBEventHandler.h"
 #include "TDBLogBacklog.h"
+#include "TDBLogSpool.h"
 #include "TDBManager.h"
 #include "TGameDBSrv.h"
 
@@ -31,6 +47,9 @@ public:
     static constexpr uint32_t QuitWriteLimitMs = 1000;
     // Log rows written by one task.
     static constexpr size_t LogRowsPerWrite = 200;
+    // The command queue is read at least this often (ms, tick clock), events or not; a lost event
+    // channel is tried again as often.
+    std::atomic<uint32_t> CommandPollIntervalMs{30000};
 
     TDBApplication();
     ~TDBApplication() override;
@@ -72,6 +91,9 @@ public:
     static int ForcedIndexOf(const std::string& forceID);
     // The feature list as the database stores it: every feature followed by ";".
     static std::string FeatureText(const std::vector<std::string>& features);
+    // The file of the log rows kept at the end; empty before InitDB and without a working folder.
+    const std::string& LogSpoolPath() const { return mLogSpoolPath; }
+
     // The message of a log line without the date and the level prefix that the line carries.
     std::string LogMessageText(const kivra_sdl2::TLogEntry& entry) const;
     // The local time at the start of a log line; the calendar time now when the line has none.
@@ -95,6 +117,19 @@ private:
     // "POWER_STATE" from "POWER_ON" to "APP_QUIT", stored at once (the status becomes "OFFLINE").
     void MarkPowerStateQuit();
     void QueueEventDispatch();
+    // At InitDB: where the log rows kept at the end go; rows are held back while a file from before waits.
+    void PrepareLogSpool();
+    // At registration: the rows of the file from before go in front of the others, or the file is refused.
+    void RestoreLogSpool();
+    // At the end, once the worker has ended: the kept rows go into the file.
+    void SpoolKeptLogRows();
+    // On the worker: the restored rows are all written, the file goes.
+    void RemoveWrittenLogSpool();
+    // On the worker, after a dispatch: a lost event channel is logged once and subscribed again. When the
+    // probe is due, the own command event posted at the last look must have come back meanwhile.
+    void WatchEventChannel(TGameDBSrv* db, bool probeDue);
+    // False when the last probe has not come back; else posts the next one.
+    bool ProbeCameBack(TGameDBSrv* db);
     // Hands the oldest kept log rows to the worker, unless a write is out or the link is down.
     void ScheduleLogWrite();
     void WriteInstanceStatus(TGameDBSrv* db) const;
@@ -103,6 +138,16 @@ private:
     void RegisterCommandEvents(TGameDBSrv* db, const std::vector<std::string>& names);
 
     kivra_sdl2::TTimedTaskRef mEventDispatchTask;
+    // Main thread: when the command queue was last read by the dispatch task.
+    Uint32 mLastCommandPoll = 0;
+    // Worker: the loss of the event channel was logged and it is not back yet; when a new attachment
+    // was last asked for.
+    bool mEventLossReported = false;
+    Uint32 mLastEventRenewal = 0;
+    // Worker: events dispatched since the start; their number when the last probe was posted.
+    uint64_t mEventsArrived = 0;
+    uint64_t mEventsAtProbe = 0;
+    bool mProbeOutstanding = false;
     // Set when the end of the program begins: database waits are short from then on.
     std::atomic<bool> mQuitting{false};
     std::atomic<bool> mQuitStatusWritten{false};
@@ -111,6 +156,12 @@ private:
     std::string mInstanceStatus;
     // Failed writes of the current batch while the link stayed up; the batch is given up after a few.
     std::atomic<unsigned> mLogWriteFailures{0};
+    std::string mLogSpoolPath;
+    // No log row is written while the rows of the file from before are not restored.
+    std::atomic<bool> mLogWritesHeld{false};
+    // The file's rows were restored; it goes once they are written.
+    std::atomic<bool> mLogSpoolRestored{false};
+    bool mLogSpoolSaved = false;
 };
 
 template <class DBProvider> int TDBApplication::InitDB(const std::string& databaseName, bool inBackground)
@@ -125,6 +176,7 @@ template <class DBProvider> int TDBApplication::InitDB(const std::string& databa
     }
     pDBMngr->SetProvider([]() -> TGameDBSrv* { return new DBProvider(); });
     pDBMngr->DatabaseName = databaseName;
+    PrepareLogSpool();
     int result = inBackground ? pDBMngr->LoadInBackground() : pDBMngr->Load(nullptr);
     TLogManager::Poll();
     return result;

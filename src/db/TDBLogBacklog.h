@@ -10,6 +10,9 @@
 // At most Capacity rows are kept; when more come, the oldest go, and one row, written before the next
 // ones, says how many went.
 //
+// Rows of an earlier run (its log spool file) are put back in front of the others (Restore); RestoredLeft
+// says how many of them are not written yet.
+//
 // Threads: any thread adds; one write is out at a time (TakeBatch, then Written).
 
 #include <cstddef>
@@ -46,16 +49,30 @@ public:
     // The write of the last batch has ended: committed rows go, the others stay for the next write.
     void Written(bool committed);
 
+    // Puts rows logged before all the others (the oldest first) in front of them; only while no write is
+    // out (false otherwise). The oldest go when they are more than the bound.
+    bool Restore(const std::vector<Row>& rows);
+    // The restored rows that are neither written nor dropped.
+    size_t RestoredLeft() const;
+    // Every row kept, as it was logged, the oldest first; a row that counts the dropped ones first.
+    std::vector<Row> Kept() const;
+
     size_t Size() const;
     bool WriteOut() const;
 
 private:
+    Row DroppedNote(std::time_t now) const;
+    // Drops the oldest row that is not out.
+    void DropOldest();
+
     mutable std::mutex mMutex;
     const size_t mCapacity;
     std::deque<Row> mRows;
     // Rows of the write that is out (the oldest of mRows), and the dropped rows its note counts.
     size_t mOut = 0;
     bool mWriteOut = false;
+    // The first rows of mRows that were restored and are not written yet.
+    size_t mRestored = 0;
     uint64_t mDropped = 0;
     uint64_t mDroppedInBatch = 0;
     std::string mDroppedClient;

@@ -381,8 +381,13 @@ void TDBManager::RunWorker(TGameDBSrv* provider, const std::shared_ptr<WorkThrea
         if (lost)
         {
             poolEnd = 0;
+            mRenewRequested = false;
             if (!RestoreLink(provider, *data))
                 break;
+        }
+        else if (mRenewRequested && poolEnd == 0 && !RenewAttachment(provider, *data))
+        {
+            break;
         }
     }
 

@@ -171,6 +171,25 @@ public:
         Connecting
     };
     LinkState CurrentLinkState() const { return mLinkState; }
+
+    // The command event channel of the current attachment (the server's notifications come over a
+    // connection of their own, which can break while the attachment stays): NotSubscribed until the
+    // application has subscribed, then Up or Lost as it reports; a new attachment makes it Lost until
+    // the application has subscribed on it.
+    enum class EventChannelState
+    {
+        NotSubscribed,
+        Up,
+        Lost
+    };
+    void ReportEventChannel(EventChannelState state) { mEventChannel = state; }
+    EventChannelState CurrentEventChannel() const { return mEventChannel; }
+    // True while the link is up and the events subscribed on it arrive.
+    bool EventChannelUp() const { return Connected() && mEventChannel == EventChannelState::Up; }
+    // From a task on the worker: once this task has ended, the worker makes a new attachment in place
+    // of the current one (without taking the link down: tasks wait meanwhile, none fails) and runs the
+    // link-restored task on it. When the new attachment cannot be made, the link counts as lost.
+    void RenewAttachmentAfterTask();
     // Connection tries since the link last went down.
     uint32_t ReconnectTries() const { return mReconnectTries; }
     bool IsInDBThread() const;
@@ -309,6 +328,9 @@ protected:
     std::atomic<LinkState> mLinkState{LinkState::Up};
     std::atomic<uint32_t> mReconnectTries{0};
     std::atomic<uint64_t> mFailedTasks{0};
+    std::atomic<EventChannelState> mEventChannel{EventChannelState::NotSubscribed};
+    // The worker's own: a task asked for a new attachment.
+    bool mRenewRequested = false;
     uint64_t LastTransactionUID = 0;
     uint64_t NewestTaskUID = 0;
     std::list<std::shared_ptr<DBTransaction>> TransactionQueue;
@@ -394,6 +416,9 @@ private:
     bool RestoreLink(TGameDBSrv* provider, WorkThreadData& data);
     void TakeLinkDown(TGameDBSrv* provider);
     bool Reconnect(TGameDBSrv* provider, WorkThreadData& data);
+    // See RenewAttachmentAfterTask; false when the worker is to end instead.
+    bool RenewAttachment(TGameDBSrv* provider, WorkThreadData& data);
+    void EventChannelGone();
     std::string RunLinkRestoredTask(TGameDBSrv* provider);
     // Waits until the tick clock reaches the time, or the worker is to end; false when it is to end.
     bool PauseUntil(Uint32 time, WorkThreadData& data);

@@ -66,6 +66,36 @@ bool TDBManager::RestoreLink(TGameDBSrv* provider, WorkThreadData& data)
     } while (true);
 }
 
+void TDBManager::RenewAttachmentAfterTask()
+{
+    if (IsInDBThread())
+        mRenewRequested = true;
+}
+
+bool TDBManager::RenewAttachment(TGameDBSrv* provider, WorkThreadData& data)
+{
+    mRenewRequested = false;
+    EventChannelGone();
+    provider->mConnectTimeout = ConnectTimeoutSeconds;
+    std::string error;
+    const bool connected = provider->Reconnect(error) == 0;
+    IBPP::TakeLinkLoss();
+    if (!connected)
+    {
+        mLinkLoss = IBPP::LinkLoss{true, 0, 0, "a new attachment could not be made: " + error};
+        return RestoreLink(provider, data);
+    }
+    ++mLinkEpoch;
+    RunLinkRestoredTask(provider);
+    return !LinkLost() || RestoreLink(provider, data);
+}
+
+void TDBManager::EventChannelGone()
+{
+    EventChannelState subscribed = EventChannelState::Up;
+    mEventChannel.compare_exchange_strong(subscribed, EventChannelState::Lost);
+}
+
 // Nothing is taken while the link is down: the tasks queued fail at once, new ones are refused.
 void TDBManager::TakeLinkDown(TGameDBSrv* provider)
 {
@@ -75,6 +105,7 @@ void TDBManager::TakeLinkDown(TGameDBSrv* provider)
     LastRequestOK = false;
     mLinkState = LinkState::Connecting;
     WriteLog(LinkLogLevel, 0, "Database link lost (%s); connecting again", CodeText(mLinkLoss).c_str());
+    EventChannelGone();
     provider->DropAttachment();
     FailQueuedTasks();
     IBPP::TakeLinkLoss();

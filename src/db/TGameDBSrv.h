@@ -153,6 +153,11 @@ public:
     void UnregisterAllEvents() const;
     // Hands the events that fired since the last call to ibppEventHandler, on this thread.
     void TriggerEvents() const;
+    // True when the connection of this attachment's event notifications broke: no event comes any
+    // more until the service is connected again.
+    bool EventChannelLost() const;
+    // Posts an event, sent to its subscribers when the current transaction commits.
+    void PostEvent(const std::string& eventName);
     // Appends the pending commands of the client after lastCommandID (without those it must not
     // run); the size of OutCommands, 0 on failure.
     unsigned long GetCommands(const std::string& clientID, int64_t lastCommandID, std::vector<DBCommand>& OutCommands);

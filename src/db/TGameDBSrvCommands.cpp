@@ -30,6 +30,19 @@ void TGameDBSrv::TriggerEvents() const
     ev->Dispatch();
 }
 
+bool TGameDBSrv::EventChannelLost() const
+{
+    return ev && ev->ChannelLost();
+}
+
+void TGameDBSrv::PostEvent(const std::string& eventName)
+{
+    CurrentStatement->Prepare("EXECUTE BLOCK (EVENT_NAME VARCHAR(127) CHARACTER SET UTF8 = ?) AS BEGIN "
+                              "POST_EVENT :EVENT_NAME; END");
+    CurrentStatement->Set(1, eventName);
+    CurrentStatement->Execute();
+}
+
 unsigned long TGameDBSrv::GetCommands(const std::string& clientID, int64_t lastCommandID,
                                       std::vector<DBCommand>& OutCommands)
 {

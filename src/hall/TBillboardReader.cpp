@@ -55,6 +55,8 @@ THallReadings ReadBillboard(const std::string& edition, const TDBManager* databa
     {
         readings.DatabaseLinkUp = database->Connected();
         readings.DatabaseFailedTasks = database->FailedTasks();
+        if (database->CurrentEventChannel() != TDBManager::EventChannelState::NotSubscribed)
+            readings.CommandEventsUp = database->EventChannelUp();
     }
     return readings;
 }

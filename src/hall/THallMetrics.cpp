@@ -98,6 +98,10 @@ void THallMetrics::CollectReadings(std::vector<MetricFamily>& families, uint32_t
     Counter(families, "wheel_failed_exchanges_total", "Calls on the wheel controller without a good reply.",
             static_cast<double>(r.WheelFailedExchanges));
     Gauge(families, "database_link_up", "1 while the database answers.", r.DatabaseLinkUp ? 1.0 : 0.0);
+    if (r.CommandEventsUp)
+        Gauge(families, "database_command_events_up",
+              "1 while the database's command events arrive (their connection is apart from the link's).",
+              *r.CommandEventsUp ? 1.0 : 0.0);
     if (r.DatabaseFailedTasks)
         Counter(families, "database_failed_tasks_total", "Database tasks that failed.",
                 static_cast<double>(*r.DatabaseFailedTasks));

@@ -27,11 +27,14 @@ struct THallReadings
     std::array<std::optional<int64_t>, JACKPOT_LEVELS> JackpotPotCents;
     bool DatabaseLinkUp = false;
     std::optional<uint64_t> DatabaseFailedTasks;
+    // Whether the database's command events arrive (down whenever the link is down); absent until the
+    // program has subscribed to them.
+    std::optional<bool> CommandEventsUp;
     // What start-up waits for before the hall's screen can start; empty once it runs.
     std::string Waiting;
 
-    // The one-line state for the service manager: edition, links and the last number; while start-up
-    // waits, only what it waits for.
+    // The one-line state for the service manager: edition, links (the command events among them) and the
+    // last number; while start-up waits, only what it waits for.
     std::string StatusLine() const;
 };
 

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -113,6 +115,8 @@ public:
     int Init() override
     {
         TLogManager::Init(mDir / "app.log");
+        if (!workingDir.empty())
+            SetParam("WorkingDir", workingDir, PARAM_CACHE);
         SetParam("DBServer", dbServer.empty() ? mDatabase.Host() : dbServer, PARAM_CACHE);
         SetParam("DBUser", CredentialSetting(mDatabase.User()), PARAM_CACHE);
         SetParam("DBPass", CredentialSetting(mDatabase.Password()), PARAM_CACHE);
@@ -148,6 +152,8 @@ public:
     }
 
     bool FunctionKeysDisabled() const { return mDisableFunctionKeys; }
+    // Log rows kept for the database, not yet written.
+    size_t KeptLogRows() const { return mLogBacklog.Size(); }
 
     int DrawOnce() override { return StandInFrame(*this); }
 
@@ -177,6 +183,8 @@ public:
     Steps steps;
     // Where the database is reached, when not the test database's own server (a fault proxy).
     std::string dbServer;
+    // The working folder ("WorkingDir"), where the log rows kept at the end go; none when empty.
+    std::string workingDir;
     bool powerUpCommandsDone = false;
     int registration = -100;
     std::vector<RanCommand> commands;
@@ -187,6 +195,54 @@ private:
     const TestDatabase& mDatabase;
     const TempDir& mDir;
 };
+
+// The texts of the database log's rows that contain the text, in the order they were written.
+inline std::vector<std::string> LogRowsContaining(DatabaseProbe& probe, const std::string& containing)
+{
+    std::vector<std::string> rows;
+    probe.Run("SELECT LOG_MESSAGE FROM LOG WHERE LOG_MESSAGE CONTAINING '" + containing + "' ORDER BY LOG_ID",
+              [&](IBPP::Statement& st) {
+                  while (st->Fetch())
+                  {
+                      std::string text;
+                      st->Get(1, text);
+                      rows.push_back(text);
+                  }
+              });
+    return rows;
+}
+
+// An end that asks for nothing runs no machine command in these tests.
+struct NoRebootOnExit
+{
+    NoRebootOnExit() { setenv("DISABLE_REBOOT_ON_EXIT", "1", 1); }
+};
+
+// One start of the program in a child process of its own, as a real start would be: `before` runs
+// before Init, `script` after it, `expect` once the program has ended. The child exits 0 when the run
+// went as `expect` says, 1 when not, 2 when the program did not start.
+struct ChildRun
+{
+    std::function<void(TestDBApplication&)> before = [](TestDBApplication&) {};
+    std::function<void(TestDBApplication&)> script = [](TestDBApplication&) {};
+    std::function<bool(TestDBApplication&)> expect = [](TestDBApplication& app) { return app.steps.Failure().empty(); };
+};
+
+[[noreturn]] inline void StartOnce(const TestDatabase& database, const TempDir& dir, const ChildRun& run)
+{
+    int code = 2;
+    {
+        TestDBApplication app(database, dir);
+        run.before(app);
+        if (app.Init() == 0)
+        {
+            run.script(app);
+            app.Run();
+            code = run.expect(app) ? 0 : 1;
+        }
+    }
+    _exit(code);
+}
 
 class DBApplicationTest : public ::testing::Test
 {
@@ -225,12 +281,6 @@ protected:
                       "INSTANCE_MAC_ADDRESS) VALUES ('BILLBOARD_1', 'BILLBOARD', 1, 'OFFLINE', '02:00:00:00:00:01')");
         Store("BILLBOARD_1", "POWER_STATE", "APP_QUIT");
     }
-
-    // An end that asks for nothing runs no machine command in these tests.
-    struct NoRebootOnExit
-    {
-        NoRebootOnExit() { setenv("DISABLE_REBOOT_ON_EXIT", "1", 1); }
-    };
 
     CommandRecorder recorder;
     NoRebootOnExit noRebootOnExit;

@@ -1,5 +1,6 @@
 // Database events and the service connection of the Firebird access layer, against the real
 // server: commands queued by a second attachment announce themselves as "NEW_CMD_<addressee>".
+#include "EventChannelCut.h"
 #include "TestDatabase.h"
 #include "ibpp.h"
 
@@ -155,6 +156,41 @@ TEST_F(IbppEventsTest, DisconnectWithSubscriptionsCancelsThemFirst)
     DispatchFor(std::chrono::milliseconds(200));
     EXPECT_EQ(rec.calls, 0);
     ev.clear();  // the events object goes after its attachment: nothing left to cancel
+}
+
+// A firewall that drops the idle connection of the notifications leaves the attachment working: the
+// loss is reported, and no notification comes on that attachment again.
+TEST_F(IbppEventsTest, ALostNotificationConnectionIsReportedWhileTheAttachmentWorks)
+{
+    const std::set<int> serverPort = {kivra_test::ServerPort(database.Host())};
+    const std::vector<kivra_test::TcpLink> before = kivra_test::EventChannels(serverPort);
+    Subscribe();
+    ev->Add("NEW_CMD_X", &rec);
+    DispatchFor(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ev->ChannelLost());
+    const auto channel = kivra_test::NewLinks(before, kivra_test::EventChannels(serverPort));
+    ASSERT_EQ(channel.size(), 1u);
+    kivra_test::CutLink(channel.front());
+
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ev->ChannelLost() && std::chrono::steady_clock::now() < deadline) {
+        ev->Dispatch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(ev->ChannelLost());
+    EXPECT_TRUE(db->Connected());
+    QueueCommand("X");
+    DispatchFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(rec.calls, 0);
+    EXPECT_TRUE(ev->ChannelLost()) << "asking again does not bring the notifications back";
+
+    // A new attachment with its own events object gets them again.
+    Subscribe();
+    ev->Add("NEW_CMD_X", &rec);
+    DispatchFor(std::chrono::milliseconds(200));
+    QueueCommand("X");
+    EXPECT_TRUE(DispatchUntil("NEW_CMD_X", 1));
+    EXPECT_FALSE(ev->ChannelLost());
 }
 
 TEST(IbppEventsNames, RefusesEmptyOrTooLongNames)

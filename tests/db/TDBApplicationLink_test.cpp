@@ -36,20 +36,9 @@ protected:
 
     bool Connected() { return app.DBManager() && app.DBManager()->Connected(); }
 
-    // The texts of the log rows that contain the text, in the order they were written.
     std::vector<std::string> LogRows(const std::string& containing)
     {
-        std::vector<std::string> rows;
-        probe.Run("SELECT LOG_MESSAGE FROM LOG WHERE LOG_MESSAGE CONTAINING '" + containing + "' ORDER BY LOG_ID",
-                  [&](IBPP::Statement& st) {
-                      while (st->Fetch())
-                      {
-                          std::string text;
-                          st->Get(1, text);
-                          rows.push_back(text);
-                      }
-                  });
-        return rows;
+        return kivra_test::LogRowsContaining(probe, containing);
     }
 
     FaultProxy proxy{ServerPort(database.Host())};

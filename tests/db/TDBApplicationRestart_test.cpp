@@ -12,56 +12,38 @@ using namespace kivra_test;
 namespace
 {
 
-// One start of the program, which ends by itself or by a command; the child exits 0 when the run
-// went as `expect` says, 1 when not, 2 when the program did not start.
-[[noreturn]] void StartOnce(const TestDatabase& database, const TempDir& dir,
-                            const std::function<void(TestDBApplication&)>& script,
-                            const std::function<bool(TestDBApplication&)>& expect)
-{
-    int code = 2;
-    {
-        TestDBApplication app(database, dir);
-        if (app.Init() == 0)
-        {
-            script(app);
-            app.Run();
-            code = expect(app) ? 0 : 1;
-        }
-    }
-    _exit(code);
-}
-
 // The restarts that wait in the queue end the program with a restart.
 [[noreturn]] void StartObeyingTheRestarts(const TestDatabase& database, const TempDir& dir)
 {
-    StartOnce(
-        database, dir, [](TestDBApplication& app) { app.steps.Add("ended by the commands", [] { return false; }); },
-        [](TestDBApplication& app) {
-            return app.steps.Failure().empty() && app.GetTerminationType() == kivra_sdl2::RESTART &&
-                   app.CommandNames() == std::vector<std::string>{"RESTART", "RESTART"};
-        });
+    ChildRun run;
+    run.script = [](TestDBApplication& app) { app.steps.Add("ended by the commands", [] { return false; }); };
+    run.expect = [](TestDBApplication& app) {
+        return app.steps.Failure().empty() && app.GetTerminationType() == kivra_sdl2::RESTART &&
+               app.CommandNames() == std::vector<std::string>{"RESTART", "RESTART"};
+    };
+    StartOnce(database, dir, run);
 }
 
 // No command runs at power-up; a new one queued afterwards does.
 [[noreturn]] void StartWithoutOldCommands(const TestDatabase& database, const TempDir& dir)
 {
-    StartOnce(
-        database, dir,
-        [&database](TestDBApplication& app) {
-            app.steps.Add("powered up", [&app] { return app.powerUpCommandsDone; });
-            app.steps.Add("a new command runs", OnceThen(
-                                                    [&database] {
-                                                        DatabaseProbe probe(database);
-                                                        probe.Value<int32_t>(
-                                                            "SELECT RES_RESULT FROM CMD_NEW_2('ADMIN', 'GLOBAL', "
-                                                            "'START_TOUCHCALIBRATION', NULL, NULL, NULL, NULL, NULL)");
-                                                    },
-                                                    [&app] { return !app.commands.empty(); }));
-        },
-        [](TestDBApplication& app) {
-            return app.steps.Failure().empty() && app.GetTerminationType() == kivra_sdl2::DEFAULT &&
-                   app.CommandNames() == std::vector<std::string>{"START_TOUCHCALIBRATION"};
-        });
+    ChildRun run;
+    run.script = [&database](TestDBApplication& app) {
+        app.steps.Add("powered up", [&app] { return app.powerUpCommandsDone; });
+        app.steps.Add("a new command runs", OnceThen(
+                                                [&database] {
+                                                    DatabaseProbe probe(database);
+                                                    probe.Value<int32_t>(
+                                                        "SELECT RES_RESULT FROM CMD_NEW_2('ADMIN', 'GLOBAL', "
+                                                        "'START_TOUCHCALIBRATION', NULL, NULL, NULL, NULL, NULL)");
+                                                },
+                                                [&app] { return !app.commands.empty(); }));
+    };
+    run.expect = [](TestDBApplication& app) {
+        return app.steps.Failure().empty() && app.GetTerminationType() == kivra_sdl2::DEFAULT &&
+               app.CommandNames() == std::vector<std::string>{"START_TOUCHCALIBRATION"};
+    };
+    StartOnce(database, dir, run);
 }
 
 TEST(PendingRestart, AGroupOrGlobalRestartRunsOnceAndNotAtEveryStart)

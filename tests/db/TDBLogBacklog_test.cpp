@@ -86,4 +86,34 @@ TEST_F(LogBacklog, RowsOfAWriteThatIsOutAreNotDropped)
     EXPECT_EQ(expected, Texts(backlog.TakeBatch(10)));
 }
 
+TEST_F(LogBacklog, RestoredRowsGoFirstAndAreCountedUntilWritten)
+{
+    TDBLogBacklog backlog(4);
+    Add(backlog, "now 1");
+    const std::vector<TDBLogBacklog::Row> before = {{"BILLBOARD_1", 0, 3, "before 1", calendar.Now() - 60},
+                                                    {"BILLBOARD_1", 0, 3, "before 2", calendar.Now() - 50}};
+    ASSERT_TRUE(backlog.Restore(before));
+    EXPECT_EQ(2u, backlog.RestoredLeft());
+    EXPECT_EQ((std::vector<std::string>{"before 1", "before 2", "now 1"}), Texts(backlog.Kept()))
+        << "as they were logged, without the time put in front";
+
+    EXPECT_EQ(1u, backlog.TakeBatch(1).size());
+    EXPECT_FALSE(backlog.Restore(before)) << "not while a write is out";
+    backlog.Written(false);
+    EXPECT_EQ(2u, backlog.RestoredLeft()) << "a failed write keeps them";
+    const std::vector<std::string> written = Texts(backlog.TakeBatch(1));
+    EXPECT_EQ((std::vector<std::string>{"[logged at 2026-12-15 11:59:00] before 1"}), written);
+    backlog.Written(true);
+    EXPECT_EQ(1u, backlog.RestoredLeft());
+
+    // The bound drops the oldest, restored ones among them, and the kept rows count them.
+    for (const char* text : {"now 2", "now 3", "now 4"})
+        Add(backlog, text);
+    EXPECT_EQ(0u, backlog.RestoredLeft());
+    EXPECT_EQ((std::vector<std::string>{
+                  "1 log rows were dropped while the database could not be written (the oldest first)", "now 1",
+                  "now 2", "now 3", "now 4"}),
+              Texts(backlog.Kept()));
+}
+
 } // namespace

@@ -100,7 +100,7 @@ TEST_F(HallBillboardTest, ReportsItsScreenAndItsWheelToTheServiceManagerAndTheMe
     ASSERT_TRUE(socket.WaitFor("READY=1", START_TIMEOUT_MS)) << program.Output();
     ASSERT_TRUE(program.Running()) << program.Output();
     EXPECT_TRUE(socket.WaitFor("WATCHDOG=1", CHANGE_TIMEOUT_MS)) << program.Output();
-    EXPECT_TRUE(socket.WaitFor("STATUS=edition TALV, wheel link up, database link up, last number ", CHANGE_TIMEOUT_MS))
+    EXPECT_TRUE(socket.WaitFor("STATUS=edition TALV, wheel link up, database link up, command events up, last number ", CHANGE_TIMEOUT_MS))
         << program.Output();
 
     // The phase and the last number follow the wheel.
@@ -131,7 +131,7 @@ TEST_F(HallBillboardTest, ReportsItsScreenAndItsWheelToTheServiceManagerAndTheMe
     EXPECT_FALSE(MetricValue(lost, "rotavista_game_phase"));
     EXPECT_FALSE(MetricValue(lost, "rotavista_last_win_number"));
     EXPECT_GT(*MetricValue(lost, "rotavista_wheel_failed_exchanges_total"), failedBefore);
-    EXPECT_TRUE(socket.WaitFor("STATUS=edition TALV, wheel link down, database link up, last number none",
+    EXPECT_TRUE(socket.WaitFor("STATUS=edition TALV, wheel link down, database link up, command events up, last number none",
                                CHANGE_TIMEOUT_MS));
 
     // A stop request ends it through its main loop, and the manager is told.

@@ -123,6 +123,37 @@ TEST_F(HallMetricsTest, EveryExceptionACatchAllHandlerCaughtIsCounted)
         << "counted each time, also while the line is said once a minute";
 }
 
+// The command events have a connection of their own: the metric and the service manager's status line
+// say when they do not arrive, also while the database link is up.
+TEST_F(HallMetricsTest, TheCommandEventsAreShownApartFromTheDatabaseLink)
+{
+    struct Case
+    {
+        std::optional<bool> eventsUp;
+        bool linkUp;
+        std::optional<double> metric;
+        std::string status;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, std::nullopt, "edition VULDEK, wheel link up, database link up, last number 17"},
+        {true, true, 1.0, "edition VULDEK, wheel link up, database link up, command events up, last number 17"},
+        {false, true, 0.0, "edition VULDEK, wheel link up, database link up, command events down, last number 17"},
+        {false, false, 0.0,
+         "edition VULDEK, wheel link up, database link down, command events down, last number 17"},
+    };
+    for (const Case& c : cases)
+    {
+        hall::THallReadings readings = WheelUp(22, {17, 5});
+        readings.DatabaseLinkUp = c.linkUp;
+        readings.CommandEventsUp = c.eventsUp;
+        service->Publish(readings);
+        const std::string page = Scrape();
+        EXPECT_EQ(MetricValue(page, "rotavista_database_command_events_up"), c.metric) << c.status;
+        EXPECT_EQ(MetricValue(page, "rotavista_database_link_up"), c.linkUp ? 1.0 : 0.0) << c.status;
+        EXPECT_EQ(readings.StatusLine(), c.status);
+    }
+}
+
 TEST_F(HallMetricsTest, ALostWheelLinkShowsNoStaleGame)
 {
     service->Publish(WheelUp(35, {8, 1}));

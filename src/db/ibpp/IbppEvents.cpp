@@ -4,7 +4,8 @@
 // only records how often each event fired, under the object's lock; Dispatch hands the counts to
 // the handlers on the caller's thread and queues the next request. Callbacks find their object
 // through a registry of live requests, so a late callback for a cancelled request or a destroyed
-// object finds nothing and does nothing.
+// object finds nothing and does nothing. A callback without counts for a live request means that the
+// connection of the notifications broke (see IEvents::ChannelLost).
 #include "IbppEventsImpl.h"
 
 #include <map>
@@ -22,15 +23,16 @@ uintptr_t gNextKey = 1;
 
 void OnEvents(void* arg, ISC_USHORT length, const ISC_UCHAR* updated)
 {
-    if (updated == nullptr || length == 0)
-        return;
     std::lock_guard<std::mutex> lock(gRegistryMutex);
     auto it = gRequests.find(reinterpret_cast<uintptr_t>(arg));
     if (it == gRequests.end())
         return;
     EventsImpl* events = it->second;
     gRequests.erase(it);  // a request is answered once
-    events->Deliver(updated, length);
+    if (updated == nullptr || length == 0)
+        events->LoseChannel();
+    else
+        events->Deliver(updated, length);
 }
 
 uint32_t ReadCount(const unsigned char* p)
@@ -86,6 +88,19 @@ void EventsImpl::Deliver(const unsigned char* counts, size_t length)
     }
 }
 
+void EventsImpl::LoseChannel()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    mQueued = false;
+    mChannelLost = true;
+}
+
+bool EventsImpl::ChannelLost() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mChannelLost;
+}
+
 void EventsImpl::Cancel()
 {
     ISC_LONG id;
@@ -113,7 +128,7 @@ void EventsImpl::Queue()
     {
         std::lock_guard<std::mutex> registry(gRegistryMutex);
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mQueued || mEntries.empty())
+        if (mQueued || mEntries.empty() || mChannelLost)
             return;
         buffer = BuildBuffer();
         key = gNextKey++;
@@ -210,7 +225,8 @@ void EventsImpl::Dispatch()
                 fired.push_back({e.name, e.handler, e.fired});
                 e.fired = 0;
             }
-        requeue = !mQueued && !mEntries.empty();
+        // A request on a lost channel would never be answered.
+        requeue = !mQueued && !mEntries.empty() && !mChannelLost;
     }
     if (requeue && mDatabase->Connected())
         Queue();

@@ -20,12 +20,15 @@ public:
     void List(std::vector<std::string>& names) override;
     void Clear() override;
     void Dispatch() override;
+    bool ChannelLost() const override;
     Database DatabasePtr() const override { return Database(mDatabase); }
 
     void Inactivate();  // the attachment is going away: cancel the request
 
     // Called on the client library's thread with the server's current counts.
     void Deliver(const unsigned char* counts, size_t length);
+    // Called on the client library's thread when the connection of the notifications broke.
+    void LoseChannel();
 
 private:
     struct Entry {
@@ -41,11 +44,12 @@ private:
     void Queue();
 
     std::shared_ptr<DatabaseImpl> mDatabase;
-    std::mutex mMutex;  // guards every member below
+    mutable std::mutex mMutex;  // guards every member below
     std::vector<Entry> mEntries;
     bool mQueued = false;      // a request is with the server (asked again by Dispatch once answered)
     uintptr_t mRequestKey = 0; // names the queued request in the callback registry
     ISC_LONG mRequestId = 0;
+    bool mChannelLost = false;
 };
 
 }  // namespace detail

@@ -296,6 +296,11 @@ protected:
 // the counts there. Dispatch, called on the owner's thread, hands them to the handlers and asks
 // the server for the next notification. The first notification after a subscription only sets
 // the starting count of each event.
+//
+// The server sends its notifications over a connection of their own (the server's auxiliary port).
+// When that connection breaks while the attachment stays, the client library says so once, and no
+// notification ever comes again on this attachment (asking again changes nothing): ChannelLost()
+// then stays true, and only a new attachment with a new events object gets notifications again.
 class IEvents {
 public:
     virtual ~IEvents() = default;
@@ -304,6 +309,7 @@ public:
     virtual void List(std::vector<std::string>& names) = 0;
     virtual void Clear() = 0;
     virtual void Dispatch() = 0;
+    virtual bool ChannelLost() const = 0;
     virtual Database DatabasePtr() const = 0;
 };
 

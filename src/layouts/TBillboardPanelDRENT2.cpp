@@ -368,7 +368,7 @@ TControlCyphers2* TBillboardPanelDRENT2::AddCounter(int level, SDL_Rect rect, bo
     if (resize)
         counter->SetResize(true);
     counter->SetMultiplier(1.0);
-    counter->SetValue(CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)), true);
+    ShowCounterValue(counter, CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)));
     if (level == JACKPOT_GOLD)
         pControlCypher = counter;
     return counter;

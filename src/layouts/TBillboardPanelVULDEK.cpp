@@ -327,7 +327,7 @@ TControlCyphers2* TBillboardPanelVULDEK::CreateCounter(const std::string& name, 
         counter->SetSuffix(currency, currencyFont);
     counter->SetDecimalPlaces(DecimalPlaces);
     counter->SetMultiplier(1.0);
-    counter->SetValue(CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)), true);
+    ShowCounterValue(counter, CounterValue(cvclientdrv::JackpotPotValueCents(Client(), level)));
     return counter;
 }
 

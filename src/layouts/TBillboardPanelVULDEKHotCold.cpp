@@ -37,6 +37,8 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
         if (pJackpotWinPanel)
             pJackpotWinPanel->AskAgainForAmount();
     }
+    if (RoundValuesWentStale())
+        FillHotCold({}, {});
     RoundData data;
     if (TakeRoundData(data))
     {

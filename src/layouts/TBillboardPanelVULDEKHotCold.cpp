@@ -38,7 +38,12 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
             pJackpotWinPanel->AskAgainForAmount();
     }
     if (RoundValuesWentStale())
-        FillHotCold({}, {});
+        for (TNumberBar* bar : {pHotNumbers, pColdNumbers})
+            if (bar)
+            {
+                bar->ClearAll();
+                bar->UpdateGraphics();
+            }
     RoundData data;
     if (TakeRoundData(data))
     {

@@ -60,7 +60,9 @@ TEST_F(Drent2ReadValuesTest, NothingOfTheControllerBeforeItsFirstReply)
         EXPECT_EQ(-1, layout->List("pilLuckyNumber")->getCurrentImageIndex());
         // (A failed try puts the error screen over everything.)
         if (wait.phase == 72)
+        {
             EXPECT_EQ(kShowsBackground, PlaceShowsAfterDraw("pilLuckyNumber"));
+        }
         for (const char* name : kCounters)
         {
             TControlCyphers2* counter = layout->Counter(name);

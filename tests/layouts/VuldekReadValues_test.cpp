@@ -109,6 +109,8 @@ TEST_F(VuldekReadValuesTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBac
         EXPECT_EQ(step.shown ? coldCells : empty, Cells(cold));
         EXPECT_EQ(step.shown ? black : "", Share("pBlackPercent"));
         EXPECT_EQ(step.shown, !Share("p1st12Percent").empty());
+        EXPECT_EQ(!step.shown, DrawsNothing(hot)) << "on the screen too";
+        EXPECT_EQ(!step.shown, DrawsNothing(cold)) << "on the screen too";
         Draw();
         layouttest::KeepShot(window->renderer(), std::string("vuldek-database-away-") + (step.shown ? "shown" : "hidden"));
     }

@@ -16,12 +16,15 @@
 // The layouts never wait for the database (TBillboardPanelReads.cpp): a layout asks for its history,
 // hot and cold numbers and percentages and applies them on a later update, when the answer has come;
 // while the database cannot answer, the history follows the wheel's own reply and the rest keeps
-// what was last read; when the database link comes back, everything is asked for again at once. A
+// what was last read for TReadFreshness::kCurrentForMs after the first unanswered ask, then goes
+// from the screen (hot and cold places and percentages empty) until the database answers again;
+// when the database link comes back, everything is asked for again at once. A
 // jackpot win shows the pot the database holds for the level, or, when the database cannot answer,
 // the wheel's pot of that level, or no amount at all.
 
 #include "TBillboardPanelRound.h"
 #include "TGuiComponent.h"
+#include "TReadFreshness.h"
 #include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
 #include "cvclient_drv.h"
@@ -232,8 +235,16 @@ protected:
     int64_t WholeCreditCents(int64_t potCents) const;
     // The counter's value for a pot in cents: whole credits, in cents, times the display fraction.
     int64_t CounterValue(int64_t potCents) const;
-    // A counter rolls up to a value above the one it aims at and takes any other value at once.
-    static void ShowCounterValue(TControlCyphers2* counter, int64_t value);
+    // A counter rolls up to a value above the one it aims at and takes any other value at once;
+    // until the wheel has answered once it shows nothing.
+    void ShowCounterValue(TControlCyphers2* counter, int64_t value);
+    // The current wheel's client has had a reply from its controller (its values are read).
+    static bool WheelAnswered();
+    // True once each time the hot and cold numbers and the percentages go out of date (a read asked
+    // for and not answered within TReadFreshness::kCurrentForMs); they come back with the next answer.
+    bool RoundValuesWentStale() { return mRoundFreshness.WentStale(); }
+    // The percentage values emptied (their captions stay).
+    void HidePercentages();
     // The pot of a jackpot win on show, for a level from 1 to 4: asked of the database when the win
     // begins (AskWonPot), it is the pot the database holds for "LEVEL<level>" once that has come;
     // while the database cannot answer, the wheel's pot of that level; false while neither is known.
@@ -387,6 +398,7 @@ private:
     void AddSlideTask(void (TBillboardPanel::*step)(), const char* label);
 
     TScreenRead<TRouletteBaseDBSrv, RoundData> mRoundRead;
+    TReadFreshness mRoundFreshness;
     int mRoundPartsAsked = 0;
     int mHistoryGamesAsked = 0;
     uint64_t mLinkEpochSeen = 0;

@@ -127,6 +127,11 @@ void TBillboardPanel::ShowCounterValue(TControlCyphers2* counter, int64_t value)
 {
     if (!counter)
         return;
+    if (!WheelAnswered())
+    {
+        counter->ClearValue();
+        return;
+    }
     const int32_t target = counter->GetTargetNumber();
     if (target > 0 && value >= target)
         counter->SetValueAnimate(value);
@@ -157,6 +162,11 @@ void TBillboardPanel::ShowHotCold(TImageList* const hot[], TImageList* const col
         if (hot[k])
             hot[k]->DisplayImage(k < mHotColdDrawn ? mHotCold[entries - 1 - k] : -1, 0);
     }
+    // Without a list (none read yet, or the last one out of date) every place shows nothing.
+    for (int k = 0; k < count && entries == 0; ++k)
+        for (TImageList* place : {hot[k], cold[k]})
+            if (place)
+                place->DisplayImage(-1, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

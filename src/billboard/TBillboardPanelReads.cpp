@@ -4,12 +4,18 @@
 #include "TDBManager.h"
 #include "TGameDBSrv.h"
 #include "TRouletteBaseDBSrv.h"
+#include "Tlabel.h"
 
 #include <algorithm>
 #include <limits>
 
 void TBillboardPanel::TakeDatabaseAnswers()
 {
+    if (RoundValuesWentStale())
+    {
+        mHotCold.clear();
+        HidePercentages();
+    }
     if (mWinLevelShown > 0 && !mWinAmountShown)
         PresentJackpotWin(mWinLevelShown);
 }
@@ -27,6 +33,8 @@ bool TBillboardPanel::AwaitingDatabase()
 
 void TBillboardPanel::AskRoundData(int parts, int historyGames)
 {
+    if (parts & (ROUND_HOT_COLD | ROUND_PERCENTAGES))
+        mRoundFreshness.Asked();
     mRoundPartsAsked |= parts;
     mHistoryGamesAsked = std::max(mHistoryGamesAsked, historyGames);
     const int asked = mRoundPartsAsked;
@@ -55,6 +63,8 @@ bool TBillboardPanel::TakeRoundData(RoundData& data)
 {
     if (!mRoundRead.Take(data))
         return false;
+    if (data.parts & (ROUND_HOT_COLD | ROUND_PERCENTAGES))
+        mRoundFreshness.Answered();
     if (!mRoundRead.OnItsWay())
     {
         mRoundPartsAsked = 0;
@@ -87,6 +97,21 @@ int TBillboardPanel::TakeRoundAnswer()
         ShowPercentages();
     }
     return applied;
+}
+
+void TBillboardPanel::HidePercentages()
+{
+    for (const StatisticRow& row : StatisticRows())
+        if (*row.value)
+            (*row.value)->SetText("");
+}
+
+bool TBillboardPanel::WheelAnswered()
+{
+    // 72: what the client holds until its controller's first game state is applied; 71 when the
+    // link failed, which counts only once a game state has come.
+    const int phase = cvclientdrv::GamePhase(Client());
+    return Client() && phase != 72 && (phase != 71 || cvclientdrv::GetGameResponseSize(Client()) > 0);
 }
 
 bool TBillboardPanel::RoundDataUnanswered()

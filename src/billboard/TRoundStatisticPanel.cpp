@@ -382,6 +382,7 @@ void TRoundStatisticPanel::UpdateData()
     if (!current || !pDBMngr)
         return;
     const std::string wheel = current->Instance.ID;
+    mFreshness.Asked();
     mRead.Ask(pDBMngr, [wheel](TRouletteBaseDBSrv* service, Statistics& read) {
         if (service->GetWinNumberStatistics(kRounds, read.red, read.black, read.green, read.odd, read.even,
                                             read.zero, wheel) != 0)
@@ -393,9 +394,12 @@ void TRoundStatisticPanel::UpdateData()
 
 bool TRoundStatisticPanel::TakeData()
 {
+    if (mFreshness.WentStale())
+        HideStatistics();
     Statistics read;
     if (!mRead.Take(read))
         return false;
+    mFreshness.Answered();
     ShowStatistics(read);
     return true;
 }
@@ -403,6 +407,18 @@ bool TRoundStatisticPanel::TakeData()
 bool TRoundStatisticPanel::AwaitingData()
 {
     return mRead.Busy();
+}
+
+void TRoundStatisticPanel::HideStatistics()
+{
+    for (TGlyphLabel* label : {pZeroPercent, pBlackPercent, pRedPercent, pEvenPercent, pOddPercent, pLowPercent,
+                               pHighPercent, p1st12Percent, p2nd12Percent, p3rd12Percent})
+        if (label)
+            label->SetText("");
+    std::fill(std::begin(pNumberCountDown), std::end(pNumberCountDown), 0);
+    for (TSpriteAnimation* pillar : pNumbersAnimation)
+        if (pillar)
+            pillar->SetFrame(0, true);
 }
 
 void TRoundStatisticPanel::ShowStatistics(const Statistics& read)

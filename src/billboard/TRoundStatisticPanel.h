@@ -8,10 +8,13 @@
 // A refresh asks the database for the data without waiting for it (the layout's update on the draw
 // thread, or the action "PowerUP" on the main thread inside the draw lock); the answer is applied on
 // the draw thread when it has come (TakeData, at the start of every draw). Until then, and when the
-// database cannot answer, the labels and pillars keep what they showed. The turning runs as a timed
+// database cannot answer, the labels and pillars keep what they showed, for TReadFreshness's time
+// after the first unanswered refresh: then the labels empty and the pillars go flat until the next
+// answer. The turning runs as a timed
 // task on the main thread.
 
 #include "TGuiComponent.h"
+#include "TReadFreshness.h"
 #include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
 
@@ -90,6 +93,8 @@ protected:
         std::vector<int> gameIDs;
     };
     void ShowStatistics(const Statistics& read);
+    // The labels emptied and the pillars flat: what was read is no longer current.
+    void HideStatistics();
 
     bool IsDoubleZero() const { return mIsDoubleZero != 0; }
     int NumberCount() const { return IsDoubleZero() ? 38 : 37; }
@@ -134,4 +139,5 @@ protected:
     SDL_Texture* mRotatingTexture = nullptr;
     kivra_sdl2::TTimedTaskRef mRotationTask;
     TScreenRead<TRouletteBaseDBSrv, Statistics> mRead;
+    TReadFreshness mFreshness;
 };

@@ -234,10 +234,24 @@ void TControlCyphers2::SetValue(int64_t Number, bool UpdateTarget)
     if (UpdateTarget)
         mTargetNumber = v;
     ShowDigits(v);
+    mHasValue = true;
+}
+
+void TControlCyphers2::ClearValue()
+{
+    mHasValue = false;
+    mTargetNumber = -1;
+    mDisplayedNumber = -1;
+    mCyphersRndSpeed = -1;
 }
 
 int TControlCyphers2::SetValueAnimate(int64_t targetNumber)
 {
+    if (!mHasValue)
+    {
+        SetValue(targetNumber, true);
+        return 0;
+    }
     const int64_t displayed = GetDisplayedNumberNotMultiplied();
     const int64_t diff = targetNumber > displayed ? targetNumber - displayed : displayed - targetNumber;
     if (diff == 0)
@@ -263,6 +277,11 @@ void TControlCyphers2::SetMultiplier(double multiplier)
 {
     if (multiplier == mMultiplier)
         return;
+    if (!mHasValue)
+    {
+        mMultiplier = multiplier;
+        return;
+    }
     const int number = GetDisplayedNumberNotMultiplied();
     mMultiplier = multiplier;
     SetValue(number, true);
@@ -292,7 +311,7 @@ int TControlCyphers2::GetDisplayedNumberNotMultiplied() const
 
 void TControlCyphers2::AdvanceFrames()
 {
-    if (CypherList.empty())
+    if (CypherList.empty() || !mHasValue)
         return;
     int64_t displayed = 0;
     for (TCypher* cypher : CypherList)
@@ -335,7 +354,7 @@ void TControlCyphers2::AdvanceFrames()
 void TControlCyphers2::PrepareTargetTexture()
 {
     CheckDrawThread();
-    if (mDisplayedNumber < 0)
+    if (!mHasValue || mDisplayedNumber < 0)
     {
         DestroyTexture(mTargetTexture);
         mComposedFrom.clear();

@@ -5,6 +5,8 @@
 // windows, thousands separators, a decimal separator and an optional prefix or suffix are composed
 // into one texture, placed in the counter's rectangle by its alignment and shrunk to fit on request.
 //
+// A new counter has no value and draws nothing until its first SetValue (or after ClearValue).
+//
 // Values are multiplied by a factor before they are shown; a value with more digits than the counter
 // has drops its lowest digits (the factor and the decimal places go down with it).
 //
@@ -37,6 +39,10 @@ public:
     void SetValue(int64_t Number, bool UpdateTarget);
     // Rolls to the value; far below it, the display first jumps to 500 under it. Always 0.
     int SetValueAnimate(int64_t targetNumber);
+    // Back to the state of a new counter: no value read yet, nothing drawn until the next SetValue.
+    void ClearValue();
+    // A value was set since construction or the last ClearValue.
+    bool HasValue() const { return mHasValue; }
     void SetDecimalPlaces(int places) { mDecimalPlaces = places; }
     void ShowLeadingZeros(bool show) { mShowLeadingZeros = show; }
     // Shows the current number again under the new factor.
@@ -145,6 +151,8 @@ private:
     int mCyphersGapDecimals = 0;
     int64_t mTargetNumber = -1;
     int64_t mDisplayedNumber = -1;
+    // Until a value is set the counter draws nothing (not a row of zeros).
+    bool mHasValue = false;
     int mCyphersRndSpeed = -1;
     bool mTransparent = false;
     bool mResize = false;

@@ -369,7 +369,7 @@ TControlCyphers2* TBillboardPanelDRENT2::AddCounter(int level, SDL_Rect rect, bo
     if (resize)
         counter->SetResize(true);
     counter->SetMultiplier(1.0);
-    counter->SetValue(CounterValue(Round().PotCents(level)), true);
+    ShowCounterValue(counter, CounterValue(Round().PotCents(level)));
     if (level == JACKPOT_GOLD)
         pControlCypher = counter;
     return counter;

@@ -96,7 +96,7 @@ void TBillboardPanelDRENT2::ShowNumbers()
 void TBillboardPanelDRENT2::ShowLuckyNumber(int jackpotGame)
 {
     mLuckyNumber = static_cast<int16_t>(Round().LuckyNumber());
-    const bool shown = jackpotGame != 0 && mLuckyNumber >= 0 && mLuckyNumber <= 37;
+    const bool shown = jackpotGame > 0 && mLuckyNumber >= 0 && mLuckyNumber <= 37;
     if (pilLuckyNumber)
         pilLuckyNumber->DisplayImage(shown ? mLuckyNumber : -1, 0);
 }

@@ -451,7 +451,7 @@ void TBillboardPanelQUORVEL::CreateJackpotArea()
         pControlCypher = counter;
         counter->SetDecimalPlaces(DecimalPlaces);
         counter->SetMultiplier(1.0);
-        counter->SetValue(value, true);
+        ShowCounterValue(counter, value);
     }
     else
         delete counter;

@@ -328,7 +328,7 @@ TControlCyphers2* TBillboardPanelVULDEK::CreateCounter(const std::string& name, 
         counter->SetSuffix(currency, currencyFont);
     counter->SetDecimalPlaces(DecimalPlaces);
     counter->SetMultiplier(1.0);
-    counter->SetValue(CounterValue(Round().PotCents(level)), true);
+    ShowCounterValue(counter, CounterValue(Round().PotCents(level)));
     return counter;
 }
 

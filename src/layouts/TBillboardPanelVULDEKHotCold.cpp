@@ -36,6 +36,13 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
         if (pJackpotWinPanel)
             pJackpotWinPanel->AskAgainForAmount();
     }
+    if (RoundValuesWentStale())
+        for (TNumberBar* bar : {pHotNumbers, pColdNumbers})
+            if (bar)
+            {
+                bar->ClearAll();
+                bar->UpdateGraphics();
+            }
     RoundData data;
     if (TakeRoundData(data))
     {

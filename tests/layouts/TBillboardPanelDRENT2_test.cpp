@@ -477,7 +477,7 @@ TEST_F(Drent2LayoutTest, MissingArtworkLeavesEmptyPlaces)
     EXPECT_TRUE(Near(SDL_Color{0, 0, 0, 255}, Pixel(30, 350))) << ToString(Pixel(30, 350));
 }
 
-// Without a current wheel the queries find nothing, there is no stream and the amounts are 0.
+// Without a current wheel the queries find nothing, there is no stream and no amount is shown.
 TEST_F(Drent2LayoutTest, WithoutACurrentWheel)
 {
     StartApplication("", DATABASE);
@@ -486,8 +486,9 @@ TEST_F(Drent2LayoutTest, WithoutACurrentWheel)
     EXPECT_EQ(nullptr, TRNGManager::GetCurrent());
     EXPECT_TRUE(layout->mWinHistory.empty());
     EXPECT_NE(nullptr, layout->pilStatusImages);
-    EXPECT_EQ(0, layout->Counter("pControlCypher Gold")->GetTargetNumber());
+    EXPECT_FALSE(layout->Counter("pControlCypher Gold")->HasValue());
     EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_FALSE(layout->Counter("pControlCypher Gold")->HasValue());
     EXPECT_FALSE(layout->Label("plErrorMessage")->isVisible()) << "no wheel is no error";
     EXPECT_EQ(TBillboardPanel::kNoNumber, layout->mWinNum);
 }

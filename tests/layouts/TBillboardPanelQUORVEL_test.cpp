@@ -2,6 +2,8 @@
 // each update follows the wheel's rounds, read back from the drawn window.
 
 #include "TBillboardPanelQUORVEL.h"
+#include "DatabaseHold.h"
+#include "DrawnPixels.h"
 
 #include "Layouts.h"
 #include "TScreenBillboard.h"
@@ -991,4 +993,49 @@ TEST_F(QuorvelLayoutTest, AHistoryAnswerThatComesLateIsApplied)
     EXPECT_EQ(0, layout->UpdateGraphics());
     grid = Grid();
     EXPECT_EQ((std::vector<int>{5, 4, 3, 2, 1}), std::vector<int>(grid.end() - 5, grid.end()));
+}
+
+// The hot and cold numbers and the percentages stay for TReadFreshness::kCurrentForMs after the
+// first unanswered read, then leave the screen; the next answer brings them back.
+TEST_F(QuorvelLayoutTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBack)
+{
+    StartApplication();
+    AddGames({8, 9, 9, 10, 10, 10});
+    Report(WheelState{});
+    LoadLayout();
+    const std::string red = layout->Label("plRedStat")->GetText();
+    ASSERT_FALSE(red.empty());
+    ASSERT_EQ(10, PlaceShowsAfterDraw("pilHotNumber_0"));
+    const int coldest = PlaceShows("pilColdNumber_0");
+
+    DatabaseHold hold(Manager());
+    WheelState drawn;
+    drawn.phase = 35;
+    drawn.win = 17;
+    Report(drawn);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    for (const layouttest::AwayStep& step : layouttest::DatabaseAwaySteps())
+    {
+        SCOPED_TRACE(step.when);
+        clock.Advance(step.after);
+        Report(drawn);
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        EXPECT_EQ(step.shown ? red : "", layout->Label("plRedStat")->GetText());
+        EXPECT_EQ(step.shown ? 10 : kShowsBackground, PlaceShowsAfterDraw("pilHotNumber_0"));
+        EXPECT_EQ(step.shown ? coldest : kShowsBackground, PlaceShows("pilColdNumber_0"));
+    }
+
+    // The next round is read again.
+    AddGames({17});
+    hold.Release();
+    SettleDatabase();
+    WheelState next;
+    next.phase = 20;
+    Run(next);
+    AddGames({10});
+    next.phase = 35;
+    next.win = 10;
+    Run(next);
+    EXPECT_FALSE(layout->Label("plRedStat")->GetText().empty());
+    EXPECT_EQ(10, PlaceShowsAfterDraw("pilHotNumber_0"));
 }

@@ -626,8 +626,9 @@ TEST_F(VuldekLayoutTest, WithoutACurrentWheelTheScreenShowsNoGameAndNoError)
     EXPECT_FALSE(layout->Find<TNumberBar>("pLuckyNumber")->isVisible());
     EXPECT_FALSE(layout->Find<TSpriteAnimation>("pJackpotGold")->isVisible());
     EXPECT_FALSE(layout->Find<TSpriteAnimation>("pJackpotSilver")->isVisible());
-    EXPECT_EQ(0, layout->Find<TControlCyphers2>("pControlCypherGold")->GetTargetNumber());
-    EXPECT_EQ(0, layout->Find<TControlCyphers2>("pControlCypherSilver")->GetTargetNumber());
+    // No wheel, no amount read: the counters show nothing.
+    EXPECT_FALSE(layout->Find<TControlCyphers2>("pControlCypherGold")->HasValue());
+    EXPECT_FALSE(layout->Find<TControlCyphers2>("pControlCypherSilver")->HasValue());
     EXPECT_FALSE(layout->Find<TJackpotWinPanel>("pJackpotWinPanel")->isVisible());
     Draw();
     clock.Advance(1000);

@@ -1,0 +1,135 @@
+// The DRENT2 screen shows only what it read: nothing of the controller's values before its first
+// reply, and the database's hot and cold numbers and percentages not after they went out of date.
+
+#include "Drent2LayoutFixture.h"
+#include "DatabaseHold.h"
+#include "DrawnPixels.h"
+
+#include <tuple>
+#include <utility>
+
+using namespace drent2test;
+
+namespace
+{
+
+const char* const kCounters[] = {"pControlCypher Gold", "pControlCypher Silver", "pControlCypher Bronze"};
+
+class Drent2ReadValuesTest : public Drent2LayoutTest
+{
+protected:
+    bool DrawsNothing(TGuiComponent* component)
+    {
+        return layouttest::DrawsNothing(window->renderer(), component, [this] { Draw(); });
+    }
+};
+
+// The wheel in a phase, with its win number (65535: none).
+WheelState InPhase(int phase, int win = 65535)
+{
+    WheelState state;
+    std::tie(state.phase, state.win) = std::make_pair(phase, win);
+    return state;
+}
+
+} // namespace
+
+// Before the controller's first reply (and when the first try to reach it fails) no lucky number and
+// no amount: the counters draw nothing. The first reply brings both.
+TEST_F(Drent2ReadValuesTest, NothingOfTheControllerBeforeItsFirstReply)
+{
+    sim.SetRefuse(true);
+    StartApplication();
+    Set("JACKPOT_ENABLE", "3");
+    CentCredits();
+    LoadLayout();
+    const struct
+    {
+        const char* when;
+        int phase;
+    } waits[] = {{"no reply yet", 72}, {"the first try failed", 71}};
+    for (const auto& wait : waits)
+    {
+        SCOPED_TRACE(wait.when);
+        ASSERT_TRUE(AdvanceUntil([&] { return cvclientdrv::GamePhase(Client()) == wait.phase; }));
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            EXPECT_EQ(0, layout->UpdateGraphics());
+            clock.Advance(20);
+        }
+        EXPECT_EQ(-1, layout->List("pilLuckyNumber")->getCurrentImageIndex());
+        // (A failed try puts the error screen over everything.)
+        if (wait.phase == 72)
+        {
+            EXPECT_EQ(kShowsBackground, PlaceShowsAfterDraw("pilLuckyNumber"));
+        }
+        for (const char* name : kCounters)
+        {
+            TControlCyphers2* counter = layout->Counter(name);
+            ASSERT_NE(nullptr, counter) << name;
+            EXPECT_FALSE(counter->HasValue()) << name;
+            EXPECT_TRUE(DrawsNothing(counter)) << name;
+        }
+        Draw();
+        layouttest::KeepShot(window->renderer(), "drent2-before-first-reply-" + std::to_string(wait.phase));
+    }
+
+    sim.SetRefuse(false);
+    WheelState first = Pots(12300, 5000, 700);
+    first.jackpotGame = 1;
+    Run(first);
+    EXPECT_EQ(7, PlaceShowsAfterDraw("pilLuckyNumber"));
+    for (int level = 0; level < 3; ++level)
+    {
+        TControlCyphers2* counter = layout->Counter(kCounters[level]);
+        counter->drawLogic();
+        EXPECT_EQ(first.pots[level], counter->GetDisplayedNumberNotMultiplied()) << kCounters[level];
+        EXPECT_FALSE(DrawsNothing(counter)) << kCounters[level];
+    }
+    Draw();
+    layouttest::KeepShot(window->renderer(), "drent2-first-reply");
+}
+
+// A database that does not answer: the hot and cold numbers and the percentages stay for
+// TReadFreshness::kCurrentForMs after the first unanswered read, then leave the screen (the
+// history follows the wheel); the next answer brings them back.
+TEST_F(Drent2ReadValuesTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBack)
+{
+    StartApplication();
+    AddGames({1, 2, 3, 4, 5, 6, 6});
+    Report(WheelState{});
+    LoadLayout();
+    const std::string red = layout->Label("plRedStat")->GetText();
+    ASSERT_FALSE(red.empty());
+    ASSERT_EQ(6, PlaceShowsAfterDraw("pilHotNumber_0"));
+
+    auto hold = std::make_unique<DatabaseHold>(Manager());
+    WheelState drawn = InPhase(35, 17);
+    drawn.history = {17, 6, 6, 5, 4, 3, 2, 1};
+    Report(drawn);
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    for (const layouttest::AwayStep& step : layouttest::DatabaseAwaySteps())
+    {
+        SCOPED_TRACE(step.when);
+        clock.Advance(step.after);
+        // The wheel answers on (its client saw the clock jump too).
+        Report(drawn);
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        EXPECT_EQ(step.shown ? red : "", layout->Label("plRedStat")->GetText());
+        EXPECT_EQ(step.shown ? 6 : kShowsBackground, PlaceShowsAfterDraw("pilHotNumber_0"));
+        EXPECT_EQ(step.shown, PlaceShows("pilColdNumber_0") != kShowsBackground);
+        EXPECT_EQ(17, PlaceShows("pilLastHistoryNumber")) << "the history follows the wheel";
+        layouttest::KeepShot(window->renderer(), std::string("drent2-database-away-") + (step.shown ? "shown" : "hidden"));
+    }
+
+    // The next round is read again.
+    AddGames({17});
+    hold.reset();
+    SettleDatabase();
+    Run(InPhase(20));
+    AddGames({6});
+    Run(InPhase(35, 6));
+    EXPECT_FALSE(layout->Label("plRedStat")->GetText().empty());
+    EXPECT_EQ(6, PlaceShowsAfterDraw("pilHotNumber_0"));
+    EXPECT_NE(kShowsBackground, PlaceShows("pilColdNumber_0"));
+}

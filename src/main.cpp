@@ -17,6 +17,7 @@
 #include "Layouts.h"
 #include "Parameters.h"
 #include "TBillboardReader.h"
+#include "TLargeBuffers.h"
 #include "THallService.h"
 #include "TLoopBeats.h"
 #include "TRotavista.h"
@@ -154,6 +155,8 @@ int main(int argc, char** argv)
     // for it costs more CPU than the pool saves: the drawing thread rasterises its frames itself,
     // unless the environment asks otherwise. (Set before any thread starts.)
     setenv("LP_NUM_THREADS", "0", 0);
+    // Pictures' pixels go back to the system when freed (see TLargeBuffers).
+    kivra_sdl2::TLargeBuffers::GiveBackWhenFreed();
     RegisterLayouts();
     TRotavista* application = new TRotavista();
     kivra_sdl2::pApp = application;

@@ -18,9 +18,6 @@
 
 namespace
 {
-const int kFullScreenW = 1920;
-const int kFullScreenH = 1080;
-
 SDL_BlendMode BlendModeOf(const std::string& word)
 {
     if (word == "BLEND")
@@ -38,9 +35,12 @@ int ScaledRound(double factor, int value)
     return static_cast<int>(std::round(static_cast<float>(factor * value)));
 }
 
-bool IsFullScreen(const TSprite& sprite)
+// Frames cut from an atlas of these pixels are kept as tiles when they are large: 32-bit pixels with
+// alpha, as a PNG with alpha loads, without a colour key.
+bool TilesFrom(SDL_Surface* atlas)
 {
-    return sprite.width == kFullScreenW && sprite.height == kFullScreenH;
+    const Uint32 format = atlas->format->format;
+    return (format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_ARGB8888) && !SDL_HasColorKey(atlas);
 }
 } // namespace
 
@@ -82,7 +82,6 @@ TSpriteAnimation::TSpriteAnimation(SDL_Renderer* pRenderer, int x, int y, int wi
 TSpriteAnimation::~TSpriteAnimation()
 {
     JoinLoader();
-    ReleaseFullScreenTexture();
     if (mLoadFinished)
         SDL_DestroySemaphore(mLoadFinished);
 }
@@ -127,6 +126,7 @@ void TSpriteAnimation::parseXML(std::string spriteFilenameXML)
     if (atlas.imageFile.empty())
         return;
     mFileName = AssetFiles::FolderOf(spriteFilenameXML) + atlas.imageFile;
+    mTiled = std::make_shared<kivra_sdl2::TTiledPictures>();
     mLoadThread = SDL_CreateThread(&TSpriteAnimation::loadSpirtesThread, "loadSpirtes", this);
 }
 
@@ -137,25 +137,38 @@ int TSpriteAnimation::loadSpirtesThread(void* ptr)
     if (atlas)
     {
         SDL_SetSurfaceBlendMode(atlas, SDL_BLENDMODE_NONE);
-        const SDL_PixelFormat* format = atlas->format;
         for (const std::shared_ptr<TSprite>& sprite : animation->mSprites)
-        {
-            if (sprite->width <= 0 || sprite->height <= 0)
-                continue;
-            SDL_Surface* frame =
-                SDL_CreateRGBSurface(0, sprite->width, sprite->height, format->BitsPerPixel, format->Rmask,
-                                     format->Gmask, format->Bmask, format->Amask);
-            if (!frame)
-                continue;
-            SDL_Rect source{sprite->x, sprite->y, sprite->width, sprite->height};
-            SDL_BlitSurface(atlas, &source, frame, nullptr);
-            SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
-            sprite->surface = frame;
-        }
+            if (sprite->width > 0 && sprite->height > 0)
+                animation->CutFrame(atlas, *sprite);
         SDL_FreeSurface(atlas);
     }
     SDL_SemPost(animation->mLoadFinished);
     return 0;
+}
+
+void TSpriteAnimation::CutFrame(SDL_Surface* atlas, TSprite& sprite)
+{
+    const SDL_PixelFormat* format = atlas->format;
+    const bool tiled = TilesFrom(atlas) && sprite.width * sprite.height >= kivra_sdl2::TTiledPictures::kTiledPixels;
+    SDL_Surface* frame = tiled ? SDL_CreateRGBSurfaceWithFormat(0, sprite.width, sprite.height, 32,
+                                                                SDL_PIXELFORMAT_ARGB8888)
+                               : SDL_CreateRGBSurface(0, sprite.width, sprite.height, format->BitsPerPixel,
+                                                      format->Rmask, format->Gmask, format->Bmask, format->Amask);
+    if (!frame)
+        return;
+    SDL_Rect source{sprite.x, sprite.y, sprite.width, sprite.height};
+    SDL_BlitSurface(atlas, &source, frame, nullptr);
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    if (!tiled)
+    {
+        sprite.surface = frame;
+        return;
+    }
+    sprite.tiled = mTiled->Add(frame);
+    SDL_FreeSurface(frame);
+    if (sprite.tiled < 0)
+        std::printf("TSpriteAnimation: frame %d of %s goes past the %zu bytes kept for large pictures: not used\n",
+                    sprite.id, mFileName.c_str(), kivra_sdl2::TTiledPictures::kBudgetBytes);
 }
 
 void TSpriteAnimation::parsePNG(std::string spriteFilenamePNG)
@@ -215,11 +228,12 @@ void TSpriteAnimation::Advance()
 
 void TSpriteAnimation::draw()
 {
+    kivra_sdl2::TTiledTexture::ReleaseUnshown(MyUtils::GetTicks(), kUnshownMs);
     if (!LoaderDone())
         return;
     if (FinishPlaying() || mSprites.empty())
     {
-        ReleaseFullScreenTexture();
+        mShownTiles.Release();
         return;
     }
     Advance();
@@ -233,17 +247,9 @@ void TSpriteAnimation::draw()
     const int count = static_cast<int>(mSprites.size());
     if (mCurrentFrame >= 0 && mCurrentFrame < count)
     {
-        const std::shared_ptr<TSprite>& shown = mSprites[static_cast<size_t>(mCurrentFrame)];
-        if (shown != mFullScreenShown)
-            ReleaseFullScreenTexture();
-        TSprite& sprite = *shown;
-        MakeTexture(sprite, true);
-        if (sprite.texture)
-        {
-            DrawSprite(sprite, rect);
-            if (sprite.surface && IsFullScreen(sprite))
-                mFullScreenShown = shown;
-        }
+        TSprite& sprite = *mSprites[static_cast<size_t>(mCurrentFrame)];
+        if (SDL_Texture* texture = TextureOf(sprite, mShownTiles))
+            DrawSprite(sprite, texture, rect);
     }
     if (mAnimationMode == ONCE && mCurrentFrame >= count - 1)
         mPlayed = true;
@@ -282,22 +288,20 @@ void TSpriteAnimation::StepClock(Uint32 now)
         mCurrentFrame = mLoopStartFrame + (mCurrentFrame - mLoopStartFrame) % loopLength;
 }
 
-void TSpriteAnimation::ReleaseFullScreenTexture()
+void TSpriteAnimation::onHide()
 {
-    if (!mFullScreenShown)
-        return;
-    TSprite& sprite = *mFullScreenShown;
-    mFullScreenShown.reset();
-    // Only a frame that still has its pixels can make its texture again.
-    if (sprite.surface && sprite.texture)
-    {
-        SDL_DestroyTexture(sprite.texture);
-        sprite.texture = nullptr;
-    }
+    mShownTiles.Release();
 }
 
-void TSpriteAnimation::MakeTexture(TSprite& sprite, bool keepFullScreenSurface)
+SDL_Texture* TSpriteAnimation::TextureOf(TSprite& sprite, kivra_sdl2::TTiledTexture& shown)
 {
+    if (sprite.tiled >= 0)
+    {
+        SDL_Texture* texture = shown.Show(GetRenderer(), *mTiled, sprite.tiled, MyUtils::GetTicks());
+        if (texture)
+            SDL_SetTextureBlendMode(texture, BlendModeOf(mBlendMode));
+        return texture;
+    }
     if (sprite.surface && !sprite.texture)
     {
         kivra_sdl2::TProfiledStep step(GetRenderer(), "sprite frame made as a texture");
@@ -305,14 +309,15 @@ void TSpriteAnimation::MakeTexture(TSprite& sprite, bool keepFullScreenSurface)
         if (sprite.texture)
             SDL_SetTextureBlendMode(sprite.texture, BlendModeOf(mBlendMode));
     }
-    if (sprite.surface && sprite.texture && !(keepFullScreenSurface && IsFullScreen(sprite)))
+    if (sprite.surface && sprite.texture)
     {
         SDL_FreeSurface(sprite.surface);
         sprite.surface = nullptr;
     }
+    return sprite.texture;
 }
 
-void TSpriteAnimation::DrawSprite(TSprite& sprite, SDL_Rect rect)
+void TSpriteAnimation::DrawSprite(const TSprite& sprite, SDL_Texture* texture, SDL_Rect rect)
 {
     int x = rect.x, y = rect.y;
     if (rect.w < sprite.original_width)
@@ -331,15 +336,15 @@ void TSpriteAnimation::DrawSprite(TSprite& sprite, SDL_Rect rect)
     }
     const SDL_Rect drawn{x, y, ScaledRound(mResizeFactorX, sprite.width), ScaledRound(mResizeFactorY, sprite.height)};
     if (mBlendMode != "NONE")
-        SDL_SetTextureAlphaMod(sprite.texture, static_cast<Uint8>(mAlpha & 0xFF));
+        SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(mAlpha & 0xFF));
     if (mAngle > 0.0)
     {
         mRotPivot = SDL_Point{drawn.w / 2, drawn.h};
         const SDL_Point* pivot = (mRotPivot.x < 0 || mRotPivot.y < 0) ? nullptr : &mRotPivot;
-        SDL_RenderCopyEx(GetRenderer(), sprite.texture, nullptr, &drawn, mAngle, pivot, SDL_FLIP_NONE);
+        SDL_RenderCopyEx(GetRenderer(), texture, nullptr, &drawn, mAngle, pivot, SDL_FLIP_NONE);
     }
     else
-        SDL_RenderCopy(GetRenderer(), sprite.texture, nullptr, &drawn);
+        SDL_RenderCopy(GetRenderer(), texture, nullptr, &drawn);
 }
 
 void TSpriteAnimation::SetFrame(int frame, bool animate)
@@ -373,14 +378,15 @@ SDL_Texture* TSpriteAnimation::GetFrame(int frame_id)
         return nullptr;
     kivra_sdl2::TRenderTargetGuard onLayer(renderer, layer);
     SDL_RenderClear(renderer);
-    MakeTexture(sprite, false);
-    if (sprite.texture)
+    // A large frame is drawn through a texture of its own, gone once drawn.
+    kivra_sdl2::TTiledTexture tiles;
+    if (SDL_Texture* texture = TextureOf(sprite, tiles))
     {
         const SDL_Rect place{sprite.xoffset, sprite.yoffset, sprite.width, sprite.height};
         if (sprite.rotate)
-            SDL_RenderCopyEx(renderer, sprite.texture, nullptr, &place, 90.0, nullptr, SDL_FLIP_NONE);
+            SDL_RenderCopyEx(renderer, texture, nullptr, &place, 90.0, nullptr, SDL_FLIP_NONE);
         else
-            SDL_RenderCopy(renderer, sprite.texture, nullptr, &place);
+            SDL_RenderCopy(renderer, texture, nullptr, &place);
     }
     return layer;
 }
@@ -393,6 +399,7 @@ void TSpriteAnimation::CopyData(TSpriteAnimation* sprite)
     // The frames must be complete before they are shared.
     sprite->JoinLoader();
     mSprites = sprite->mSprites;
+    mTiled = sprite->mTiled;
     mOriginalWidth = sprite->mOriginalWidth;
     mOriginalHeight = sprite->mOriginalHeight;
     mLoopStartFrame = sprite->mLoopStartFrame;
@@ -424,9 +431,8 @@ void TSpriteAnimation::drawFrame(int frame_id, SDL_Rect destRect)
     if (frame_id < 0 || frame_id >= static_cast<int>(mSprites.size()))
         return;
     TSprite& sprite = *mSprites[static_cast<size_t>(frame_id)];
-    MakeTexture(sprite, false);
-    if (sprite.texture)
-        DrawSprite(sprite, destRect);
+    if (SDL_Texture* texture = TextureOf(sprite, mShownTiles))
+        DrawSprite(sprite, texture, destRect);
 }
 
 void TSpriteAnimation::SetOffset(int x, int y)

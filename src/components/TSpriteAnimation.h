@@ -7,12 +7,17 @@
 // plays in one of three modes: stepping toward a frame chosen by SetFrame (NONE), looping (LOOP) or
 // playing once (ONCE).
 //
-// Atlas frames are cut out of the atlas image on a loader thread of the animation's own. draw never
+// Atlas frames are cut out of the atlas image on a loader thread of the animation's own. Large frames
+// (TTiledPictures::kTiledPixels and more) are kept on the processor as tiles, each distinct tile once,
+// and shown through one texture that changes only where the next frame differs; the texture goes when
+// the animation has finished, is hidden or has not been drawn for a while (kUnshownMs). Smaller
+// frames are kept as a texture each. draw never
 // waits for it (it draws nothing until the loader is done); every other operation that reads frames
 // waits for it first. Everything else runs on the draw thread.
 
 #include "SpriteAtlasData.h"
 #include "TGuiComponent.h"
+#include "TTiledTexture.h"
 
 #include <SDL.h>
 
@@ -29,9 +34,10 @@ struct TSprite : SpriteFrame
     ~TSprite();
 
     SDL_Texture* texture = nullptr;
-    // The frame's pixels as cut by the loader thread; freed once the texture exists, except for
-    // full-screen frames.
+    // The frame's pixels as cut by the loader thread; freed once the texture exists.
     SDL_Surface* surface = nullptr;
+    // A large frame: its number among the animation's tiled pictures (then no texture nor surface).
+    int tiled = -1;
 };
 
 class TSpriteAnimation : public TGuiComponent
@@ -102,6 +108,8 @@ public:
     void HideAfterEnd() { mHideAfterEnd = true; }
 
     const std::string& BlendWord() const { return mBlendMode; }
+    // A large frame's texture goes once the animation has not been drawn for this long.
+    static constexpr Uint32 kUnshownMs = 2000;
     SDL_Color BackgroundColor() const { return mBackgroundColor; }
 
 private:
@@ -114,13 +122,15 @@ private:
     // draw's check: true when the loader is done (joined now or before).
     bool LoaderDone();
     void StepClock(Uint32 now);
-    // Makes the frame's texture from its surface when it has none; frees the surface unless asked
-    // to keep a full-screen frame's pixels.
-    void MakeTexture(TSprite& sprite, bool keepFullScreenSurface);
-    // Destroys the texture of the full-screen frame drawn last (its pixels stay in its surface).
-    void ReleaseFullScreenTexture();
-    // Draws the frame's texture at the rectangle's position.
-    void DrawSprite(TSprite& sprite, SDL_Rect rect);
+    // Cuts the frame out of the atlas image on the loader thread: a large one into the tiled
+    // pictures, a small one into a surface of its own.
+    void CutFrame(SDL_Surface* atlas, TSprite& sprite);
+    // The frame's texture: a small frame's own (made from its surface, which is freed, when it has
+    // none), a large frame's the one showing it (`shown`, made or changed now).
+    SDL_Texture* TextureOf(TSprite& sprite, kivra_sdl2::TTiledTexture& shown);
+    // Draws the texture of the frame at the rectangle's position.
+    void DrawSprite(const TSprite& sprite, SDL_Texture* texture, SDL_Rect rect);
+    void onHide() override;
 
     SDL_Rect mRect;
     TAnimationMode mAnimationMode;
@@ -146,7 +156,8 @@ private:
     SDL_Thread* mLoadThread = nullptr;
     SDL_sem* mLoadFinished = nullptr;
     std::vector<std::shared_ptr<TSprite>> mSprites;
-    // A full-screen frame keeps its texture only while it is the frame shown: drawn again, the same
-    // texture draws the same picture, and only one such texture exists per animation.
-    std::shared_ptr<TSprite> mFullScreenShown;
+    // The large frames' pixels (shared with the animations that share the frames) and the one texture
+    // that shows them.
+    std::shared_ptr<kivra_sdl2::TTiledPictures> mTiled;
+    kivra_sdl2::TTiledTexture mShownTiles;
 };

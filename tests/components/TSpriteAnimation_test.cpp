@@ -594,7 +594,7 @@ TEST_F(SpriteAnimationTest, OversizedSpritesAndOutsideImagesAreRefused)
     }
 }
 
-TEST_F(SpriteAnimationTest, FullScreenFrameKeepsItsTextureWhileShownAndIsMadeAgainFromItsPixels)
+TEST_F(SpriteAnimationTest, LargeFramesAreKeptAsTilesAndShownThroughOneTexture)
 {
     TempDir dir;
     // Two full-screen frames, blue above green.
@@ -607,8 +607,13 @@ TEST_F(SpriteAnimationTest, FullScreenFrameKeepsItsTextureWhileShownAndIsMadeAga
     SDL_FreeSurface(sheet);
     WriteText(dir / "screen.xml", "<TextureAtlas imagePath=\"screen.png\"><sprite n=\"a\" x=\"0\" y=\"0\" w=\"1920\" "
                                   "h=\"1080\"/><sprite n=\"b\" x=\"0\" y=\"1080\" w=\"1920\" h=\"1080\"/></TextureAtlas>");
+    const size_t tilesBefore = kivra_sdl2::TTiledPictures::AllBytes();
+    const size_t texturesBefore = kivra_sdl2::TTiledTexture::AllBytes();
     auto animation = Make(dir / "screen", TSpriteAnimation::NONE, SDL_Rect{0, 0, 1920, 1080});
     animation->SetFrame(0, false);
+    // Two frames of one colour each: a whole tile, the short tile of the last row, of each colour.
+    const size_t tileBytes = 64 * 64 * 4;
+    EXPECT_EQ(tilesBefore + 4 * tileBytes, kivra_sdl2::TTiledPictures::AllBytes());
     // Recorded as the program draws its frames: a frame that shows the same picture is not drawn again.
     SDL_Texture* backBuffer = SDL_CreateTexture(Renderer(), SDL_GetWindowPixelFormat(SDL_RenderGetWindow(Renderer())),
                                                 SDL_TEXTUREACCESS_TARGET, WindowWidth, WindowHeight);
@@ -634,15 +639,37 @@ TEST_F(SpriteAnimationTest, FullScreenFrameKeepsItsTextureWhileShownAndIsMadeAga
     EXPECT_EQ((SDL_Color{0, 255, 0, 255}), At(10, 10));
     animation->SetFrame(0, false);
     EXPECT_TRUE(frame());
-    EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "made again from its pixels";
+    EXPECT_EQ((SDL_Color{0, 0, 255, 255}), At(10, 10)) << "changed back from its tiles";
     EXPECT_FALSE(frame());
+    EXPECT_EQ(texturesBefore + 1920u * 1080u * 4u, kivra_sdl2::TTiledTexture::AllBytes())
+        << "one texture shows every frame";
     SDL_DestroyTexture(backBuffer);
 
-    // A single frame taken as a texture gives up its pixels for good.
+    // A single frame taken as a texture of its own.
     SDL_Texture* taken = animation->GetFrame(1);
     ASSERT_NE(nullptr, taken);
+    SDL_SetRenderTarget(Renderer(), nullptr);
+    SDL_RenderCopy(Renderer(), taken, nullptr, nullptr);
+    EXPECT_EQ((SDL_Color{0, 255, 0, 255}), At(10, 10));
     SDL_DestroyTexture(taken);
     animation->SetFrame(1, false);
     DrawOnBlack(*animation);
-    EXPECT_EQ((SDL_Color{0, 255, 0, 255}), At(10, 10)) << "its texture stays";
+    EXPECT_EQ((SDL_Color{0, 255, 0, 255}), At(10, 10)) << "the frames stay";
+
+    // The texture goes when the animation is hidden, and when it has not been drawn for a while.
+    animation->Hide();
+    EXPECT_EQ(texturesBefore, kivra_sdl2::TTiledTexture::AllBytes());
+    animation->Show();
+    DrawOnBlack(*animation);
+    EXPECT_EQ(texturesBefore + 1920u * 1080u * 4u, kivra_sdl2::TTiledTexture::AllBytes());
+    clock.Advance(TSpriteAnimation::kUnshownMs + 1);
+    auto other = Make(Sprites("Ten"), TSpriteAnimation::LOOP);
+    other->SetFrame(0, false);
+    DrawOnBlack(*other);
+    EXPECT_EQ(texturesBefore, kivra_sdl2::TTiledTexture::AllBytes()) << "released by another animation's draw";
+    DrawOnBlack(*animation);
+    EXPECT_EQ((SDL_Color{0, 255, 0, 255}), At(10, 10));
+    animation.reset();
+    EXPECT_EQ(texturesBefore, kivra_sdl2::TTiledTexture::AllBytes());
+    EXPECT_EQ(tilesBefore, kivra_sdl2::TTiledPictures::AllBytes());
 }

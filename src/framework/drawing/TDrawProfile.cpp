@@ -1,5 +1,9 @@
 #include "TDrawProfile.h"
 
+#include "TTiledTexture.h"
+
+#include <unistd.h>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -105,6 +109,7 @@ std::string TDrawProfile::TakeReport(double seconds)
     char line[256];
     std::snprintf(line, sizeof line, "draw profile over %.1f s (steps dearest first; GL finished at each):\n", over);
     report += line;
+    report += MemoryLine();
     for (const auto& [name, step] : steps)
     {
         std::snprintf(line, sizeof line, "draw profile: %-52s %7.1f/s %11.0f px/s %6.3f cores %7.2f ns/px\n",
@@ -113,6 +118,27 @@ std::string TDrawProfile::TakeReport(double seconds)
         report += line;
     }
     return report;
+}
+
+std::string TDrawProfile::MemoryLine()
+{
+    const double mb = 1024.0 * 1024.0;
+    long pages = 0, residentPages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &residentPages) != 2)
+            residentPages = 0;
+        std::fclose(statm);
+    }
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "draw profile memory: large pictures as tiles %.1f MB (of %.0f), their textures %.1f MB, "
+                  "resident %.0f MB\n",
+                  static_cast<double>(TTiledPictures::AllBytes()) / mb,
+                  static_cast<double>(TTiledPictures::kBudgetBytes) / mb,
+                  static_cast<double>(TTiledTexture::AllBytes()) / mb,
+                  static_cast<double>(residentPages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / mb);
+    return line;
 }
 
 std::string TDrawProfile::CopyStep(const char* kind, SDL_Texture* texture, SDL_BlendMode blend, Uint8 alpha)

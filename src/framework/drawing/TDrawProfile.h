@@ -5,7 +5,8 @@
 // time, where a sampling profiler cannot tell one copy from another. With the profile on, each measured
 // step (a phase of the frame, each kept copy the frame recorder runs, the underlay's copy) finishes GL's
 // work before and after it and is timed on its own. Every ten seconds the steps are written to standard
-// error, dearest first: how often a second, pixels a second, cores and nanoseconds a pixel.
+// error, dearest first: how often a second, pixels a second, cores and nanoseconds a pixel, after a
+// line with the bytes the pictures' caches hold.
 //
 // Finishing GL's work at every step costs time of its own and keeps the driver from drawing several
 // steps in one pass: a profiled run costs more than a plain one, and its figures tell the steps apart
@@ -36,6 +37,10 @@ public:
 
     // The steps added since the last report, dearest first, as rates over `seconds`; forgets them.
     static std::string TakeReport(double seconds);
+
+    // The memory of the pictures' caches (large pictures kept as tiles, the textures that show them)
+    // and the process's resident memory, as a line of the report.
+    static std::string MemoryLine();
 
     // How a kept copy is named in the profile: kind, texture size and format, blend mode, alpha.
     static std::string CopyStep(const char* kind, SDL_Texture* texture, SDL_BlendMode blend, Uint8 alpha);

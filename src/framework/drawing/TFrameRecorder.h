@@ -84,6 +84,9 @@ public:
     // and puts the target it found back; a later call for the texture takes the place of one still
     // waiting.
     void DrawLater(SDL_Renderer* renderer, SDL_Texture* texture, std::function<void()> draw);
+    // After the program changed the texture's pixels by uploads: it holds a picture whose visible
+    // pixels and tiles' prints are known (a picture kept on the processor, TTiledTexture).
+    void Holds(SDL_Texture* texture, const TTextureExtent& extent, std::shared_ptr<const TTilePrint> print);
 
     // --- What the wrapped SDL calls tell the recorder (TFrameRecorderHooks) ---
     struct DrawCall;

@@ -151,6 +151,19 @@ void TFrameRecorder::TextureMade(SDL_Texture* texture, SDL_Surface* surface)
         SDL_UnlockSurface(surface);
 }
 
+void TFrameRecorder::Holds(SDL_Texture* texture, const TTextureExtent& extent, std::shared_ptr<const TTilePrint> print)
+{
+    if (!texture)
+        return;
+    std::lock_guard<std::mutex> lock(mVersionsLock);
+    TextureRecord& record = mTextures[texture];
+    if (record.version == 0)
+        record.version = mNextVersion++;
+    record.known = true;
+    record.extent = extent;
+    record.print = std::move(print);
+}
+
 void TFrameRecorder::AfterUpload(SDL_Texture* texture, const SDL_Rect* rect, const void* pixels, int pitch)
 {
     if (!texture || !HasAlpha(texture))

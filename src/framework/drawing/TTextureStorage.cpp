@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,40 @@ bool UploadedAsItIs(const SDL_Surface* surface, Uint32 format, int w, int h)
            !SDL_MUSTLOCK(surface) && surface->pixels && surface->pitch % 4 == 0 &&
            !SDL_HasColorKey(const_cast<SDL_Surface*>(surface)) &&
            (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888);
+}
+
+// Whether the texture holds the surface's R, G, B, A bytes as they are (SDL uploads such a surface
+// unchanged into a texture of its format): they can be turned into B, G, R, A words on the processor.
+bool HoldsBytesOf(const SDL_Surface* surface, Uint32 format, int w, int h)
+{
+    return format == SDL_PIXELFORMAT_ABGR8888 && surface->format && surface->format->format == format &&
+           surface->w == w && surface->h == h && !SDL_MUSTLOCK(surface) && surface->pixels &&
+           !SDL_HasColorKey(const_cast<SDL_Surface*>(surface));
+}
+
+// The texture's storage, bound, made again in B, G, R, A order from the surface's R, G, B, A bytes, a
+// band of rows at a time (no copy of the whole picture is made).
+void UploadSwapped(const SDL_Surface* surface, int w, int h)
+{
+    const int kBandRows = 64;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    std::vector<uint32_t> band(static_cast<size_t>(w) * kBandRows);
+    for (int top = 0; top < h; top += kBandRows)
+    {
+        const int rows = std::min(kBandRows, h - top);
+        for (int y = 0; y < rows; ++y)
+        {
+            const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const Uint8*>(surface->pixels) +
+                                                                 static_cast<size_t>(top + y) * surface->pitch);
+            uint32_t* to = band.data() + static_cast<size_t>(y) * static_cast<size_t>(w);
+            for (int x = 0; x < w; ++x)
+            {
+                const uint32_t p = from[x];
+                to[x] = (p & 0xFF00FF00u) | ((p & 0xFFu) << 16) | ((p >> 16) & 0xFFu);
+            }
+        }
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, top, w, rows, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, band.data());
+    }
 }
 
 // GL's pixel store, set for rows of whole pixels one after the other, and put back as SDL left it.
@@ -77,6 +112,12 @@ void TTextureStorage::LikeWindow(SDL_Renderer* renderer, SDL_Texture* texture, c
         PlainRows rows;
         std::vector<uint32_t> held;
         const void* pixels = nullptr;
+        if (from && HoldsBytesOf(from, format, w, h))
+        {
+            UploadSwapped(from, w, h);
+            SDL_GL_UnbindTexture(texture);
+            return;
+        }
         if (from && UploadedAsItIs(from, format, w, h))
         {
             glPixelStorei(GL_UNPACK_ROW_LENGTH, from->pitch / 4);

@@ -13,7 +13,9 @@
 // A picture made from a surface of R, G, B, A bytes (what a PNG with alpha loads as) is kept in the window's
 // layout too: its pixels are known when it is made and hardly ever uploaded again (the driver converts
 // an upload into it), and llvmpipe draws a copy of B, G, R, A pixels several times faster (a blended
-// 1,600x900 picture, one rasteriser thread: about 20 ns a pixel from R, G, B, A, 7 from B, G, R, A).
+// 1,600x900 picture, one rasteriser thread: about 20 ns a pixel from R, G, B, A, 7 from B, G, R, A). Its
+// bytes are put in that order on the processor, a band of rows at a time: no copy of the whole picture
+// is made, and the texture is not read back.
 //
 // With any other renderer or GL driver nothing is done.
 

@@ -63,7 +63,13 @@ TEST(DrawProfile, ReportsTheStepsDearestFirstAsRatesAndForgetsThem)
     EXPECT_GE(cheap.cores, 0.015);
     EXPECT_LT(cheap.cores, dear.cores);
 
-    EXPECT_TRUE(StepLines(TDrawProfile::TakeReport(2.0)).empty()) << "a report forgets what it reported";
+    const std::string again = TDrawProfile::TakeReport(2.0);
+    EXPECT_TRUE(StepLines(again).empty()) << "a report forgets what it reported";
+    // Every report tells what the pictures' caches hold, and the resident memory.
+    const size_t memory = again.find("\ndraw profile memory: large pictures as tiles ");
+    ASSERT_NE(std::string::npos, memory) << again;
+    EXPECT_NE(std::string::npos, again.find(" MB, resident ", memory)) << again;
+    EXPECT_EQ(std::string::npos, again.find(" resident 0 MB", memory)) << again;
     TDrawProfile::SetOn(false);
 }
 

@@ -239,7 +239,7 @@ protected:
     // until the wheel has answered once it shows nothing.
     void ShowCounterValue(TControlCyphers2* counter, int64_t value);
     // The current wheel's client has had a reply from its controller (its values are read).
-    static bool WheelAnswered();
+    bool WheelAnswered() const;
     // True once each time the hot and cold numbers and the percentages go out of date (a read asked
     // for and not answered within TReadFreshness::kCurrentForMs); they come back with the next answer.
     bool RoundValuesWentStale() { return mRoundFreshness.WentStale(); }

@@ -30,6 +30,7 @@ TRoundView TBillboardPanel::ViewRound() const
         {
             view.wheel = cvclientdrv::CopyGameStatus(current->pRPC, view.status);
             view.wheelLinkUp = view.wheel && cvclientdrv::IsServerCommunicationOK(current->pRPC);
+            view.gameStateCame = view.wheel && cvclientdrv::GetGameResponseSize(current->pRPC) > 0;
         }
     }
     if (pDBMngr)

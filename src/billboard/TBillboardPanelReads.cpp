@@ -106,12 +106,13 @@ void TBillboardPanel::HidePercentages()
             (*row.value)->SetText("");
 }
 
-bool TBillboardPanel::WheelAnswered()
+bool TBillboardPanel::WheelAnswered() const
 {
     // 72: what the client holds until its controller's first game state is applied; 71 when the
     // link failed, which counts only once a game state has come.
-    const int phase = cvclientdrv::GamePhase(Client());
-    return Client() && phase != 72 && (phase != 71 || cvclientdrv::GetGameResponseSize(Client()) > 0);
+    const TRoundView& round = Round();
+    const int phase = round.Phase();
+    return round.wheel && phase != 72 && (phase != 71 || round.gameStateCame);
 }
 
 bool TBillboardPanel::RoundDataUnanswered()

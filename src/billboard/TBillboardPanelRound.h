@@ -49,6 +49,8 @@ struct TRoundView
     cvclientdrv::TGameStatus status;
     // The client's last exchange with the controller went through.
     bool wheelLinkUp = false;
+    // A game state of the controller has come since the client started.
+    bool gameStateCame = false;
     // The database link is up, and how many times it has been established.
     bool databaseUp = false;
     uint64_t databaseEpoch = 0;

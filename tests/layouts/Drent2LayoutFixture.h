@@ -50,6 +50,7 @@ public:
     using TBillboardPanelDRENT2::JDenomImenovalec;
     using TBillboardPanelDRENT2::JDenomStevec;
     using TBillboardPanelDRENT2::mHotCold;
+    using TBillboardPanelDRENT2::mHotColdDrawn;
     using TBillboardPanelDRENT2::mLastGamePhase;
     using TBillboardPanelDRENT2::mWinHistory;
     using TBillboardPanelDRENT2::mWinNum;

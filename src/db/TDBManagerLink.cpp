@@ -1,6 +1,7 @@
 // The database manager's link: noticing that it is lost, reporting it quietly, and making it again.
 #include "TDBManager.h"
 
+#include "CaughtExceptions.h"
 #include "MyUtilsTime.h"
 #include "TGameDBSrv.h"
 #include "TLogManager.h"
@@ -213,6 +214,7 @@ void TDBManager::FirstLinkWorkerThread(TDBManager* manager, std::shared_ptr<Work
     }
     catch (...)
     {
+        MyUtils::ReportCaught("TDBManager: creating the database service");
         printf("TDBManager:: Creating the DB service failed!\n");
     }
     IBPP::TakeLinkLoss();

@@ -585,7 +585,7 @@ TDBManager::AttemptOutcome TDBManager::RunAttempt(TGameDBSrv* provider, DBTransa
     catch (...)
     {
         const std::string sql = TGameDBSrv::PreviousSQL.getCopy();
-        MyUtils::ReportCaught(std::string("Unknown exception thrown executing ") + taskKind, "with SQL " + sql);
+        kivra_db::ReportCaughtQuery(std::string("Unknown exception thrown executing ") + taskKind, "with SQL " + sql);
         return AttemptOutcome::Failed;
     }
 }

@@ -213,7 +213,7 @@ bool TGameDBSrv::SQLExecute(const std::string& SQL)
     }
     catch (...)
     {
-        MyUtils::ReportCaught("TGameDBSrv::SQLExecute", SQL);
+        kivra_db::ReportCaughtQuery("TGameDBSrv::SQLExecute", SQL);
         return false;
     }
 }
@@ -229,7 +229,7 @@ bool TGameDBSrv::SQLExecuteBound(const std::string& SQL, const std::function<voi
     }
     catch (...)
     {
-        MyUtils::ReportCaught("TGameDBSrv::SQLExecuteBound", SQL);
+        kivra_db::ReportCaughtQuery("TGameDBSrv::SQLExecuteBound", SQL);
         return false;
     }
 }

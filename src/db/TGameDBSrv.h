@@ -6,9 +6,9 @@
 // Threads: everything but SetEventListener runs on the database worker, one task at a time; the
 // service has no lock of its own. PreviousSQL is the only shared state and has its own lock.
 
-#include "CaughtExceptions.h"
 #include "DBCommand.h"
 #include "Parameters.h"
+#include "QueryCaught.h"
 #include "TParamMan.h"
 #include "ThreadSafeProperty.h"
 #include "ibpp.h"
@@ -353,7 +353,7 @@ T TGameDBSrv::TryTransaction(Worker&& worker, const T& valOnError, bool bCreateN
     }
     catch (...)
     {
-        MyUtils::ReportCaught("TGameDBSrv: database query", PreviousSQL.getCopy());
+        kivra_db::ReportCaughtQuery("TGameDBSrv: database query", PreviousSQL.getCopy());
         CurrentStatement = kept;
         return valOnError;
     }

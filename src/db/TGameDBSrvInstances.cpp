@@ -6,7 +6,6 @@
 
 #include "TGameDBSrv.h"
 
-#include "CaughtExceptions.h"
 #include "MyUtilsText.h"
 #include "TLogManager.h"
 
@@ -124,7 +123,7 @@ int ExecutePrepared(IBPP::Statement& st)
     }
     catch (...)
     {
-        MyUtils::ReportCaught("TGameDBSrv: instance statement");
+        kivra_db::ReportCaughtQuery("TGameDBSrv: instance statement");
         return -1;
     }
 }
@@ -142,7 +141,7 @@ int ExecuteDirect(IBPP::Statement& st, const std::string& sql, const std::vector
     }
     catch (...)
     {
-        MyUtils::ReportCaught("TGameDBSrv: instance statement", sql);
+        kivra_db::ReportCaughtQuery("TGameDBSrv: instance statement", sql);
         return -1;
     }
 }

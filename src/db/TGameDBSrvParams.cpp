@@ -1,6 +1,5 @@
 // Parameter, log and language-text procedures of the game database service. Every text reaches
 // the database as a bound parameter.
-#include "CaughtExceptions.h"
 #include "TGameDBSrv.h"
 
 #include "LogMessageRows.h"
@@ -166,7 +165,7 @@ int TGameDBSrv::_DeleteParam(const std::string& ClientIP, const std::string& Par
     }
     catch (...)
     {
-        MyUtils::ReportCaught("TGameDBSrv::_DeleteParam", ParamName);
+        kivra_db::ReportCaughtQuery("TGameDBSrv::_DeleteParam", ParamName);
         return -1;
     }
 }
@@ -182,7 +181,7 @@ int TGameDBSrv::ClearAllParamsWithName(const std::string& ParamName)
     }
     catch (...)
     {
-        MyUtils::ReportCaught("TGameDBSrv::ClearAllParamsWithName", ParamName);
+        kivra_db::ReportCaughtQuery("TGameDBSrv::ClearAllParamsWithName", ParamName);
         return -1;
     }
 }

@@ -136,6 +136,8 @@ void ReportCaught(const std::string& place, const std::string& detail)
     }
 }
 
+void CountCaught() { ++gCaught; }
+
 uint64_t CaughtCount() { return gCaught.load(); }
 
 void ForgetCaughtReports()

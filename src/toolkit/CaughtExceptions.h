@@ -23,6 +23,10 @@ constexpr uint32_t kCaughtReportLevel = 4;
 // makes the kind); detail, when given, is added to the line without making a kind of its own.
 void ReportCaught(const std::string& place, const std::string& detail = std::string());
 
+// Counts the exception being handled without a line: for a handler whose cause another line says
+// already (a query that failed because the database link went, which the link's own line names).
+void CountCaught();
+
 // The exception being handled as text: its message and type ("text (type)"), the text of a thrown
 // string, or "an exception of type T"; "no exception" outside a catch block.
 std::string CaughtText();

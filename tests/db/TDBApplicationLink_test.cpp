@@ -80,7 +80,8 @@ TEST_F(DBApplicationLink, WhatHappensWhileTheLinkIsDownIsWrittenWhenItIsBack)
     const auto back = LogRows("Database link back after");
     ASSERT_EQ(1u, back.size());
     EXPECT_NE(std::string::npos, back[0].find("log rows kept meanwhile are being written")) << back[0];
-    EXPECT_EQ(0, probe.Count("SELECT COUNT(*) FROM LOG WHERE LOG_MESSAGE CONTAINING 'SQLEXCEPTION'"));
+    // The queries that failed with the link are said by the link's lines, not each with the engine's text.
+    EXPECT_EQ(std::vector<std::string>{}, LogRows("SQLException"));
 }
 
 // A quit signal ends the program soon whatever the link does; the status is left for the next start.

@@ -6,6 +6,7 @@
 #include "TDBManager.h"
 #include "TGameDBSrv.h"
 #include "CapturedLog.h"
+#include "CaughtExceptions.h"
 #include "DBManagerFixture.h"
 
 #include <gtest/gtest.h>

@@ -5,6 +5,7 @@
 #include "TDBManager.h"
 #include "TGameDBSrv.h"
 #include "CapturedLog.h"
+#include "CaughtExceptions.h"
 #include "DBManagerFixture.h"
 #include "SilentListener.h"
 #include "TestApplication.h"

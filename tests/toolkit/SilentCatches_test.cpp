@@ -1,5 +1,5 @@
 // No catch-all handler of the program swallows what it caught without a word: each one reports it
-// (MyUtils::ReportCaught), passes it on (throw;), or says in a comment why it keeps quiet.
+// (MyUtils::ReportCaught, or the database's ReportCaughtQuery), passes it on (throw;), or says in a comment why it keeps quiet.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,8 +61,8 @@ bool HasReasonedComment(const std::string& block)
 bool Accounted(const std::string& block)
 {
     static const std::regex rethrow(R"re(\bthrow\s*;)re");
-    return block.find("ReportCaught(") != std::string::npos || std::regex_search(block, rethrow) ||
-           HasReasonedComment(block);
+    static const std::regex report(R"re(\bReportCaught(Query)?\s*\()re");
+    return std::regex_search(block, report) || std::regex_search(block, rethrow) || HasReasonedComment(block);
 }
 
 // "name:line" of every catch-all handler of the text that is not accounted for.
@@ -97,6 +97,8 @@ TEST(SilentCatches, TheCheckTellsASwallowedExceptionFromAnAccountedOne)
         {"try { f(); } catch (...) { if (a) { b(); } }", true},
         {"try { f(); } catch (...) { s = \"}\"; } // the next run starts afresh", true},
         {"try { f(); } catch (...) { MyUtils::ReportCaught(\"update\"); }", false},
+        {"try { f(); } catch (...) { kivra_db::ReportCaughtQuery(\"query\", sql); return false; }", false},
+        {"try { f(); } catch (...) { ReportCaughtLater(); }", true},
         {"try { f(); } catch(...){ cleanup(); throw; }", false},
         {"try { f(); } catch (...)\n{\n    // The link is gone; the worker reports it once.\n}", false},
         {"try { f(); } catch (...) { /* a destructor must not throw */ }", false},

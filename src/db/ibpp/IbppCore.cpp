@@ -92,6 +92,11 @@ LinkLoss TakeLinkLoss()
     return taken;
 }
 
+bool LinkLossPending()
+{
+    return tLinkLoss.Lost;
+}
+
 namespace detail {
 
 void RecordLinkLoss(int sqlCode, int engineCode, const std::string& message)

@@ -71,6 +71,8 @@ struct LinkLoss {
     std::string Message;  // the engine's first message line
 };
 LinkLoss TakeLinkLoss();
+// Whether the calling thread has a lost-link error that was not taken yet.
+bool LinkLossPending();
 // True for the engine codes that mean a lost link.
 bool IsLinkLossCode(long engineCode);
 

@@ -219,8 +219,7 @@ void TBillboardPanel::ReadDenomination()
 {
     VirtualCreditCoefficientMin = 1;
     VirtualCreditCoefficientMax = 1;
-    MinBetCredit = IntLookup("MIN_BET_35_1");
-    MaxBetCredit = IntLookup("MAX_BET_35_1");
+    ReadBetLimits("", "");
     if (DenominationMode == DENOMINATION_MULTI)
         ReadMultiDenominationCoefficients();
     else if (DenominationMode == DENOMINATION_STAKES)
@@ -272,8 +271,18 @@ void TBillboardPanel::ReadStakeBetLimits()
         maxPrefix = prefix;
         found = true;
     }
-    MinBetCredit = IntLookup(minPrefix + "MIN_BET_35_1");
-    MaxBetCredit = IntLookup(maxPrefix + "MAX_BET_35_1");
+    ReadBetLimits(minPrefix, maxPrefix);
+}
+
+void TBillboardPanel::ReadBetLimits(const std::string& minPrefix, const std::string& maxPrefix)
+{
+    // A limit stored nowhere was not read: its place stays empty rather than show 0.
+    const kivra_sdl2::TAppParam* minimum = Lookup(minPrefix + "MIN_BET_35_1", kReadAllDomains);
+    const kivra_sdl2::TAppParam* maximum = Lookup(maxPrefix + "MAX_BET_35_1", kReadAllDomains);
+    MinBetCredit = IntValue(minimum);
+    MaxBetCredit = IntValue(maximum);
+    mMinBetRead = minimum && !minimum->IsNull();
+    mMaxBetRead = maximum && !maximum->IsNull();
 }
 
 int TBillboardPanel::load()

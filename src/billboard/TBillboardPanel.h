@@ -144,6 +144,9 @@ public:
     int Denomination() const { return DenominationMode; }
     int GetMinBetCredit() const { return MinBetCredit; }
     int GetMaxBetCredit() const { return MaxBetCredit; }
+    // The limit was found among the settings (else it reads 0 and is not shown).
+    bool MinBetRead() const { return mMinBetRead; }
+    bool MaxBetRead() const { return mMaxBetRead; }
     int GetVirtualCreditCoefficientMin() const { return VirtualCreditCoefficientMin; }
     int GetVirtualCreditCoefficientMax() const { return VirtualCreditCoefficientMax; }
     const std::string& VideoURLOverride() const { return mVideoURLOverride; }
@@ -179,8 +182,9 @@ protected:
         int hotColdDrawn = 0;
         std::vector<int> history;
         std::vector<int> historyIds;
-        // In percent, as the database gives them.
+        // In percent, as the database gives them; none without a game of the wheel.
         Percentages percent;
+        bool percentFound = false;
     };
     // Asks for the parts of the current wheel's data (the history of its last historyGames games);
     // parts asked for earlier and not answered yet are asked for again with them.
@@ -393,10 +397,13 @@ private:
     void ReadDenomination();
     void ReadMultiDenominationCoefficients();
     void ReadStakeBetLimits();
+    void ReadBetLimits(const std::string& minPrefix, const std::string& maxPrefix);
     // Each level announced when its capped lucky-while-bets-open setting is not 0.
     void AnnounceFromSettings();
     void AddSlideTask(void (TBillboardPanel::*step)(), const char* label);
 
+    bool mMinBetRead = false;
+    bool mMaxBetRead = false;
     TScreenRead<TRouletteBaseDBSrv, RoundData> mRoundRead;
     TReadFreshness mRoundFreshness;
     int mRoundPartsAsked = 0;

@@ -41,19 +41,16 @@ void TBillboardPanel::AskRoundData(int parts, int historyGames)
     const int games = mHistoryGamesAsked;
     const std::string wheel = Round().wheelId;
     const bool doubleZero = mIsDoubleZero != 0;
-    // A statistics query that finds no row leaves the percentages as they were.
-    Percentages kept{RedPercent / 100.0, BlackPercent / 100.0, GreenPercent / 100.0,
-                     OddPercent / 100.0,  EvenPercent / 100.0,  ZeroPercent / 100.0};
-    mRoundRead.Ask(pDBMngr, [asked, games, wheel, doubleZero, kept](TRouletteBaseDBSrv* db, RoundData& data) {
+    mRoundRead.Ask(pDBMngr, [asked, games, wheel, doubleZero](TRouletteBaseDBSrv* db, RoundData& data) {
         if ((asked & ROUND_HOT_COLD) &&
             db->LoadHotCold(kHotColdGames, wheel, data.hotCold, doubleZero, &data.hotColdDrawn) == 0)
             data.parts |= ROUND_HOT_COLD;
         if ((asked & ROUND_HISTORY) && db->LoadWinNums(games, wheel, data.history, data.historyIds) == 0)
             data.parts |= ROUND_HISTORY;
-        data.percent = kept;
         Percentages& p = data.percent;
         if ((asked & ROUND_PERCENTAGES) &&
-            db->GetWinNumberStatistics(kStatisticsGames, p.red, p.black, p.green, p.odd, p.even, p.zero, wheel) == 0)
+            db->GetWinNumberStatistics(kStatisticsGames, p.red, p.black, p.green, p.odd, p.even, p.zero, wheel,
+                                       &data.percentFound) == 0)
             data.parts |= ROUND_PERCENTAGES;
         return data.parts != 0;
     });
@@ -91,11 +88,14 @@ int TBillboardPanel::TakeRoundAnswer()
         mHistoryAwaited = false;
         applied |= ROUND_HISTORY;
     }
-    if (data.parts & ROUND_PERCENTAGES)
+    // Without a game there is no percentage: the places stay empty, as before a read.
+    if ((data.parts & ROUND_PERCENTAGES) && data.percentFound)
     {
         TakePercentages(data.percent);
         ShowPercentages();
     }
+    else if (data.parts & ROUND_PERCENTAGES)
+        HidePercentages();
     return applied;
 }
 

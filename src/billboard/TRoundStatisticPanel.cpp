@@ -385,7 +385,7 @@ void TRoundStatisticPanel::UpdateData()
     mFreshness.Asked();
     mRead.Ask(pDBMngr, [wheel](TRouletteBaseDBSrv* service, Statistics& read) {
         if (service->GetWinNumberStatistics(kRounds, read.red, read.black, read.green, read.odd, read.even,
-                                            read.zero, wheel) != 0)
+                                            read.zero, wheel, &read.gamesFound) != 0)
             return false;
         service->LoadWinNums(kRounds, wheel, read.winNumbers, read.gameIDs);
         return true;
@@ -419,12 +419,20 @@ void TRoundStatisticPanel::HideStatistics()
     for (TSpriteAnimation* pillar : pNumbersAnimation)
         if (pillar)
             pillar->SetFrame(0, true);
+    // The turning layer is drawn afresh only for a while after a change: the flat pillars go in too.
+    mStartUpdateTime = MyUtils::GetTicks();
 }
 
 void TRoundStatisticPanel::ShowStatistics(const Statistics& read)
 {
     mWinNumbers = read.winNumbers;
     mGameIDs = read.gameIDs;
+    // Without a round there is no share to show: the places stay empty, as before a read.
+    if (!read.gamesFound)
+    {
+        HideStatistics();
+        return;
+    }
     const double red = read.red, black = read.black, green = read.green;
     const double odd = read.odd, even = read.even, zero = read.zero;
     int redShare = Hundredths(red), blackShare = Hundredths(black), greenShare = Hundredths(green);

@@ -85,10 +85,12 @@ public:
     static constexpr double kDrawnRimStep = 0.25;
 
 protected:
-    // What one refresh reads: the percentages and the win numbers of the last kRounds rounds.
+    // What one refresh reads: the percentages and the win numbers of the last kRounds rounds (no
+    // percentages when the wheel has no round).
     struct Statistics
     {
         double red = 0, black = 0, green = 0, odd = 0, even = 0, zero = 0;
+        bool gamesFound = false;
         std::vector<int> winNumbers;
         std::vector<int> gameIDs;
     };

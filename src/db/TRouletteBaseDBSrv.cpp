@@ -87,7 +87,7 @@ int TRouletteBaseDBSrv::LoadHotCold(int count, std::string RngID, std::vector<in
 
 int TRouletteBaseDBSrv::GetWinNumberStatistics(int count, double& RedPercent, double& BlackPercent,
                                                double& GreenPercent, double& OddPercent, double& EvenPercent,
-                                               double& ZeroPercent, std::string RngID)
+                                               double& ZeroPercent, std::string RngID, bool* gamesFound)
 {
     return TryTransaction<int>(
         [&](IBPP::Statement& st, IBPP::Transaction&) {
@@ -95,8 +95,10 @@ int TRouletteBaseDBSrv::GetWinNumberStatistics(int count, double& RedPercent, do
                         "RES_ODD_PERCENTAGE, RES_EVEN_PERCENTAGE, RES_ZERO_PERCENTAGE FROM C_WIN_NUM_STAT(?, ?)");
             BindCountAndWheel(st, count, RngID);
             st->Execute();
+            bool found = false;
             while (st->Fetch())
             {
+                found = true;
                 st->Get(1, RedPercent);
                 st->Get(2, BlackPercent);
                 st->Get(3, GreenPercent);
@@ -104,6 +106,8 @@ int TRouletteBaseDBSrv::GetWinNumberStatistics(int count, double& RedPercent, do
                 st->Get(5, EvenPercent);
                 st->Get(6, ZeroPercent);
             }
+            if (gamesFound)
+                *gamesFound = found;
             return 0;
         },
         -4, false);

@@ -31,8 +31,9 @@ public:
     static std::vector<int> HotColdOrder(const std::map<int, int>& hits, bool doubleZero);
     static constexpr int kSingleZeroNumbers = 37;
     static constexpr int kDoubleZeroNumbers = 38;
-    // The percentages over the last `count` games; without a game the outputs stay as they were.
-    // 0, or -4 on any error.
+    // The percentages over the last `count` games; without a game there are none: the outputs stay
+    // as they were and *gamesFound (when given) is false. 0, or -4 on any error.
     int GetWinNumberStatistics(int count, double& RedPercent, double& BlackPercent, double& GreenPercent,
-                               double& OddPercent, double& EvenPercent, double& ZeroPercent, std::string RngID);
+                               double& OddPercent, double& EvenPercent, double& ZeroPercent, std::string RngID,
+                               bool* gamesFound = nullptr);
 };

@@ -233,9 +233,10 @@ void TBillboardPanelDRENT2::CreateBetLimits()
         if (*limit.slot)
             (*limit.slot)->SetShadow(true, 2, kWhite);
     }
-    if (plMinBet)
+    // A limit that was not read leaves its place empty under its caption.
+    if (plMinBet && MinBetRead())
         plMinBet->SetText(BetLimitText(MinBetCredit, VirtualCreditCoefficientMin));
-    if (plMaxBet)
+    if (plMaxBet && MaxBetRead())
         plMaxBet->SetText(BetLimitText(MaxBetCredit, VirtualCreditCoefficientMax));
 }
 

@@ -170,15 +170,18 @@ void TBillboardPanelVULDEK::CreateLabelsAndDisc()
     pInfoLabel = AdoptChild(new TGlyphLabel(GetRenderer(), 986, 951, 902, 25,
                                              MyUtils::ToUppercase(Message(1548, "Statistics is based on last 200 results."), false),
                                              font, "pInfoLabel"));
+    // A limit that was not read leaves its place empty.
     if (pMinBet)
     {
         pMinBet->SetAlignment(RIGHT_CENTER);
-        pMinBet->SetText(BetLimitText(1526, "Min Bet", MinBetCredit, VirtualCreditCoefficientMin));
+        if (MinBetRead())
+            pMinBet->SetText(BetLimitText(1526, "Min Bet", MinBetCredit, VirtualCreditCoefficientMin));
     }
     if (pMaxBet)
     {
         pMaxBet->SetAlignment(LEFT_CENTER);
-        pMaxBet->SetText(BetLimitText(1527, "Max Bet", MaxBetCredit, VirtualCreditCoefficientMax));
+        if (MaxBetRead())
+            pMaxBet->SetText(BetLimitText(1527, "Max Bet", MaxBetCredit, VirtualCreditCoefficientMax));
     }
     if (pInfoLabel)
         pInfoLabel->SetAlignment(CENTER_CENTER);

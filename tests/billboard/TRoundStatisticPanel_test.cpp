@@ -215,13 +215,13 @@ TEST_F(StatisticPanelTest, LabelsShowTheSharesOfTheLast201RoundsEachGroupAddingU
           {"pEvenPercent", "33.33%"}, {"pOddPercent", "33.34%"}, {"pLowPercent", "100.00%"},
           {"pHighPercent", "0.00%"}, {"p1st12Percent", "66.67%"}, {"p2nd12Percent", "33.33%"},
           {"p3rd12Percent", "0.00%"}}},
-        {"no rounds at all: every share 0",
+        {"no rounds at all: no share to show, every place empty",
          {},
          {},
-         {{"pZeroPercent", "0.00%"}, {"pRedPercent", "0.00%"}, {"pBlackPercent", "0.00%"},
-          {"pEvenPercent", "0.00%"}, {"pOddPercent", "0.00%"}, {"pLowPercent", "0.00%"},
-          {"pHighPercent", "0.00%"}, {"p1st12Percent", "0.00%"}, {"p2nd12Percent", "0.00%"},
-          {"p3rd12Percent", "0.00%"}}},
+         {{"pZeroPercent", ""}, {"pRedPercent", ""}, {"pBlackPercent", ""},
+          {"pEvenPercent", ""}, {"pOddPercent", ""}, {"pLowPercent", ""},
+          {"pHighPercent", ""}, {"p1st12Percent", ""}, {"p2nd12Percent", ""},
+          {"p3rd12Percent", ""}}},
     };
     Load();
     for (const ShareCase& c : cases)

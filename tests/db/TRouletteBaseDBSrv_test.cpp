@@ -100,7 +100,9 @@ TEST_F(RouletteStatistics, PercentagesOfKnownGames)
     // The last six: red 1 and 3, black 2 and 4, green 0 and the double zero; 13 is older.
     AddGames("RNG_1", {13, 1, 2, 0, 3, 37, 4});
     double red = -1, black = -1, green = -1, odd = -1, even = -1, zero = -1;
-    ASSERT_EQ(0, service.GetWinNumberStatistics(6, red, black, green, odd, even, zero, "RNG_1"));
+    bool found = false;
+    ASSERT_EQ(0, service.GetWinNumberStatistics(6, red, black, green, odd, even, zero, "RNG_1", &found));
+    EXPECT_TRUE(found);
     EXPECT_DOUBLE_EQ(100.0 * 2 / 6, red);
     EXPECT_DOUBLE_EQ(100.0 * 2 / 6, black);
     EXPECT_DOUBLE_EQ(100.0 * 2 / 6, green);
@@ -122,6 +124,15 @@ TEST_F(RouletteStatistics, AWheelWithoutGamesGivesEmptyListsAndLeavesThePercenta
     double red = -1, black = -2, green = -3, odd = -4, even = -5, zero = -6;
     EXPECT_EQ(0, service.GetWinNumberStatistics(201, red, black, green, odd, even, zero, "RNG_9"));
     EXPECT_EQ((std::vector<double>{-1, -2, -3, -4, -5, -6}), (std::vector<double>{red, black, green, odd, even, zero}));
+    // The caller is told that there is no percentage to show.
+    bool found = true;
+    EXPECT_EQ(0, service.GetWinNumberStatistics(201, red, black, green, odd, even, zero, "RNG_9", &found));
+    EXPECT_FALSE(found);
+    probe.Execute("DELETE FROM GAMES");
+    NextTask();
+    found = true;
+    EXPECT_EQ(0, service.GetWinNumberStatistics(201, red, black, green, odd, even, zero, "RNG_1", &found));
+    EXPECT_FALSE(found) << "an empty game table";
 }
 
 TEST_F(RouletteStatistics, AQueryThatCannotRunKeepsTheEarlierResults)

@@ -90,42 +90,112 @@ TEST_F(Drent2ReadValuesTest, NothingOfTheControllerBeforeItsFirstReply)
     layouttest::KeepShot(window->renderer(), "drent2-first-reply");
 }
 
+// A value that was not read leaves its place empty (the captions stay), in every edition of the
+// layout: bet limits stored nowhere, and the percentages of a wheel without a single game (there is
+// no percentage then, not 100 % red and odd). The first game's round brings the percentages.
+TEST_F(Drent2ReadValuesTest, NoLimitsStoredAndNoGamesLeaveTheirPlacesEmpty)
+{
+    const struct
+    {
+        const char* edition;
+        int w, h;
+        const char* doubleZero;
+    } editions[] = {{"DRENT2", 1280, 720, "1"}, {"TAVRUNE", 1280, 720, "0"}, {"MIRVANO", 1920, 1080, "0"}};
+    const char* const values[] = {"plMaxBet", "plMinBet", "plRedStat", "plGreenStat",
+                                  "plBlackStat", "plOddStat", "plZeroStat", "plEventStat"};
+    StartApplication();
+    CentCredits();
+    for (const auto& edition : editions)
+    {
+        SCOPED_TRACE(edition.edition);
+        probe.Execute("DELETE FROM GAMES");
+        Set("IS_DOUBLE_ZERO", edition.doubleZero);
+        Report(InPhase(20));
+        LoadLayout(edition.w, edition.h);
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        for (const char* value : values)
+        {
+            EXPECT_EQ("", layout->Label(value)->GetText()) << value;
+            EXPECT_TRUE(DrawsNothing(layout->Label(value))) << value;
+        }
+        for (const char* caption : {"plMaxBetLabel", "plMinBetLabel", "plRedStatLabel", "plOddStatLabel"})
+            EXPECT_FALSE(DrawsNothing(layout->Label(caption))) << caption;
+        Draw();
+        layouttest::KeepShot(window->renderer(), std::string("drent2-nothing-read-") + edition.edition);
+
+        AddGames({1});
+        Run(InPhase(35, 1));
+        EXPECT_EQ(MyUtils::currency2string(100.0) + "%", layout->Label("plRedStat")->GetText());
+        EXPECT_EQ(MyUtils::currency2string(0.0) + "%", layout->Label("plBlackStat")->GetText());
+        EXPECT_FALSE(DrawsNothing(layout->Label("plRedStat")));
+        EXPECT_EQ("", layout->Label("plMinBet")->GetText()) << "the limits are read once, at the start";
+    }
+}
+
 // A database that does not answer: the hot and cold numbers and the percentages stay for
 // TReadFreshness::kCurrentForMs after the first unanswered read, then leave the screen (the
-// history follows the wheel); the next answer brings them back.
+// history follows the wheel). The held read's answer is applied as soon as it comes, however late,
+// whether the worker's queue was held with the link kept or the link was cut and made again; the
+// next round is read again.
 TEST_F(Drent2ReadValuesTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBack)
 {
-    StartApplication();
-    AddGames({1, 2, 3, 4, 5, 6, 6});
-    Report(WheelState{});
-    LoadLayout();
-    const std::string red = layout->Label("plRedStat")->GetText();
-    ASSERT_FALSE(red.empty());
-    ASSERT_EQ(6, PlaceShowsAfterDraw("pilHotNumber_0"));
-
-    auto hold = std::make_unique<DatabaseHold>(Manager());
-    WheelState drawn = InPhase(35, 17);
-    drawn.history = {17, 6, 6, 5, 4, 3, 2, 1};
-    Report(drawn);
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    for (const layouttest::AwayStep& step : layouttest::DatabaseAwaySteps())
+    const struct
     {
-        SCOPED_TRACE(step.when);
-        clock.Advance(step.after);
-        // The wheel answers on (its client saw the clock jump too).
+        const char* how;
+        bool linkCut;
+    } ways[] = {{"the queue was held, the link kept", false}, {"the link was cut and made again", true}};
+    StartApplication();
+    const uint32_t timeLimit = Manager()->TaskTimeLimitMs;
+    for (const auto& way : ways)
+    {
+        SCOPED_TRACE(way.how);
+        // The worker's watchdog takes a call that runs past its limit for a dead link.
+        Manager()->TaskTimeLimitMs = way.linkCut ? timeLimit : 24u * 3600 * 1000;
+        probe.Execute("DELETE FROM GAMES");
+        AddGames({1, 2, 3, 4, 5, 6, 6});
+        Report(WheelState{});
+        LoadLayout();
+        const std::string red = layout->Label("plRedStat")->GetText();
+        ASSERT_FALSE(red.empty());
+        ASSERT_EQ(6, PlaceShowsAfterDraw("pilHotNumber_0"));
+
+        auto hold = std::make_unique<DatabaseHold>(Manager());
+        const uint64_t epoch = Manager()->LinkEpoch();
+        WheelState drawn = InPhase(35, 17);
+        drawn.history = {17, 6, 6, 5, 4, 3, 2, 1};
         Report(drawn);
         EXPECT_EQ(0, layout->UpdateGraphics());
-        EXPECT_EQ(step.shown ? red : "", layout->Label("plRedStat")->GetText());
-        EXPECT_EQ(step.shown ? 6 : kShowsBackground, PlaceShowsAfterDraw("pilHotNumber_0"));
-        EXPECT_EQ(step.shown, PlaceShows("pilColdNumber_0") != kShowsBackground);
-        EXPECT_EQ(17, PlaceShows("pilLastHistoryNumber")) << "the history follows the wheel";
-        layouttest::KeepShot(window->renderer(), std::string("drent2-database-away-") + (step.shown ? "shown" : "hidden"));
+        for (const layouttest::AwayStep& step : layouttest::DatabaseAwaySteps())
+        {
+            SCOPED_TRACE(step.when);
+            clock.Advance(step.after);
+            // The wheel answers on (its client saw the clock jump too).
+            Report(drawn);
+            EXPECT_EQ(0, layout->UpdateGraphics());
+            EXPECT_EQ(step.shown ? red : "", layout->Label("plRedStat")->GetText());
+            EXPECT_EQ(step.shown ? 6 : kShowsBackground, PlaceShowsAfterDraw("pilHotNumber_0"));
+            EXPECT_EQ(step.shown, PlaceShows("pilColdNumber_0") != kShowsBackground);
+            EXPECT_EQ(17, PlaceShows("pilLastHistoryNumber")) << "the history follows the wheel";
+            layouttest::KeepShot(window->renderer(),
+                                 std::string("drent2-database-away-") + (step.shown ? "shown" : "hidden"));
+        }
+
+        AddGames({17});
+        hold.reset();
+        if (way.linkCut)
+        {
+            ASSERT_TRUE(AdvanceUntil([&] { return Manager()->Connected() && Manager()->LinkEpoch() != epoch; }));
+        }
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        SettleDatabase();
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        EXPECT_FALSE(layout->Label("plRedStat")->GetText().empty());
+        EXPECT_EQ(6, PlaceShowsAfterDraw("pilHotNumber_0"));
+        EXPECT_NE(kShowsBackground, PlaceShows("pilColdNumber_0"));
+        layouttest::KeepShot(window->renderer(), "drent2-database-late-answer");
     }
 
     // The next round is read again.
-    AddGames({17});
-    hold.reset();
-    SettleDatabase();
     Run(InPhase(20));
     AddGames({6});
     Run(InPhase(35, 6));

@@ -210,20 +210,6 @@ TEST_F(Drent2LayoutTest, PercentagesAndBetLimits)
     }
 }
 
-// No games at all: red and odd show everything.
-TEST_F(Drent2LayoutTest, WithoutGamesRedAndOddShowAHundredPercent)
-{
-    StartApplication();
-    Report(WheelState{});
-    LoadLayout();
-    EXPECT_TRUE(layout->mWinHistory.empty());
-    EXPECT_TRUE(layout->mHotCold.empty());
-    EXPECT_EQ(MyUtils::currency2string(100.0) + "%", layout->Label("plRedStat")->GetText());
-    EXPECT_EQ(MyUtils::currency2string(0.0) + "%", layout->Label("plBlackStat")->GetText());
-    EXPECT_EQ(MyUtils::currency2string(100.0) + "%", layout->Label("plOddStat")->GetText());
-    EXPECT_EQ(MyUtils::currency2string(0.0) + "%", layout->Label("plEventStat")->GetText());
-}
-
 // One to three jackpot levels: counters, their first values and their markers; any other number of
 // levels shows none.
 TEST_F(Drent2LayoutTest, JackpotCountersAndSelectorsByLevels)

@@ -1009,6 +1009,7 @@ TEST_F(QuorvelLayoutTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBack)
     const int coldest = PlaceShows("pilColdNumber_0");
 
     DatabaseHold hold(Manager());
+    const uint64_t epoch = Manager()->LinkEpoch();
     WheelState drawn;
     drawn.phase = 35;
     drawn.win = 17;
@@ -1025,10 +1026,19 @@ TEST_F(QuorvelLayoutTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBack)
         EXPECT_EQ(step.shown ? coldest : kShowsBackground, PlaceShows("pilColdNumber_0"));
     }
 
-    // The next round is read again.
+    // The worker's watchdog cut the held link; the read is answered as soon as the link is back,
+    // before the next round.
     AddGames({17});
     hold.Release();
+    ASSERT_TRUE(AdvanceUntil([&] { return Manager()->Connected() && Manager()->LinkEpoch() != epoch; }));
+    EXPECT_EQ(0, layout->UpdateGraphics());
     SettleDatabase();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    EXPECT_FALSE(layout->Label("plRedStat")->GetText().empty());
+    EXPECT_EQ(10, PlaceShowsAfterDraw("pilHotNumber_0"));
+    EXPECT_NE(kShowsBackground, PlaceShows("pilColdNumber_0"));
+
+    // The next round is read again.
     WheelState next;
     next.phase = 20;
     Run(next);

@@ -76,6 +76,43 @@ TEST_F(VuldekReadValuesTest, NoAmountBeforeTheControllersFirstReply)
     }
 }
 
+// A value that was not read leaves its place empty: bet limits stored nowhere, and the disc's
+// percentages of a wheel without a single game (there is no percentage then). The first game's
+// round brings the percentages.
+TEST_F(VuldekReadValuesTest, NoLimitsStoredAndNoGamesLeaveTheirPlacesEmpty)
+{
+    const char* const shares[] = {"pZeroPercent", "pRedPercent", "pBlackPercent", "pEvenPercent", "pOddPercent",
+                                  "pLowPercent",  "pHighPercent", "p1st12Percent", "p2nd12Percent", "p3rd12Percent"};
+    StartApplication();
+    Set("BILL_CREDIT_TO_CURRENCY", "100");
+    Set("BILL_CURRENCY_TO_CREDIT", "1");
+    WheelState open;
+    open.phase = 20;
+    Report(open);
+    LoadLayout();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    for (const char* limit : {"pMinBet", "pMaxBet"})
+    {
+        auto* label = layout->Find<TGlyphLabel>(limit);
+        ASSERT_NE(nullptr, label) << limit;
+        EXPECT_EQ("", label->GetText()) << limit;
+        EXPECT_TRUE(DrawsNothing(label)) << limit;
+    }
+    for (const char* share : shares)
+        EXPECT_EQ("", Share(share)) << share;
+    Draw();
+    layouttest::KeepShot(window->renderer(), "vuldek-nothing-read");
+
+    AddGames({1});
+    WheelState drawn;
+    drawn.phase = 32;
+    drawn.win = 1;
+    Run(drawn);
+    EXPECT_EQ("100.00%", Share("pRedPercent"));
+    EXPECT_EQ("0.00%", Share("pBlackPercent"));
+    EXPECT_EQ("100.00%", Share("p1st12Percent"));
+}
+
 // The hot and cold columns and the statistics disc's percentages stay for
 // TReadFreshness::kCurrentForMs after the first unanswered read, then leave the screen; the next
 // answer brings them back.
@@ -93,6 +130,7 @@ TEST_F(VuldekReadValuesTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBac
     ASSERT_FALSE(black.empty());
 
     auto hold = std::make_unique<DatabaseHold>(Manager());
+    const uint64_t epoch = Manager()->LinkEpoch();
     WheelState drawn;
     drawn.phase = 32;
     drawn.win = 14;
@@ -115,10 +153,23 @@ TEST_F(VuldekReadValuesTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBac
         layouttest::KeepShot(window->renderer(), std::string("vuldek-database-away-") + (step.shown ? "shown" : "hidden"));
     }
 
-    // The next round is read again.
+    // The worker's watchdog cut the held link; the reads are answered as soon as the link is back,
+    // before the next round.
     AddGames({14});
     hold.reset();
+    ASSERT_TRUE(AdvanceUntil([&] { return Manager()->Connected() && Manager()->LinkEpoch() != epoch; }));
+    EXPECT_EQ(0, layout->UpdateGraphics());
     SettleDatabase();
+    EXPECT_EQ(0, layout->UpdateGraphics());
+    app->ProcessTasks(kivra_sdl2::TASK_DRAW);
+    EXPECT_NE(empty, Cells(hot));
+    EXPECT_NE(empty, Cells(cold));
+    EXPECT_FALSE(Share("pBlackPercent").empty());
+    EXPECT_FALSE(DrawsNothing(hot)) << "on the screen too";
+    Draw();
+    layouttest::KeepShot(window->renderer(), "vuldek-database-late-answer");
+
+    // The next round is read again.
     WheelState next;
     next.phase = 20;
     Run(next);

@@ -38,17 +38,18 @@ start_detached() {
   started+=("$started_pid")
 }
 
-# stop_session PID [NAME]: ends the session PID leads (TERM, then KILL after 10 s); with NAME, says so.
+# stop_session PID [NAME [SECONDS]]: ends the session PID leads (TERM, then KILL after SECONDS, 10
+# by default); with NAME, says so.
 stop_session() {
-  local pid=$1 name=${2:-}
+  local pid=$1 name=${2:-} seconds=${3:-10}
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
   [ -z "$name" ] || say "stopping $name"
   kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((seconds * 10))); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.1
   done
-  say "${name:-process $pid} did not end within 10 s of TERM: killed"
+  say "${name:-process $pid} did not end within $seconds s of TERM: killed"
   kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
 }
 

@@ -13,18 +13,31 @@ camera_pid=""
 start_camera() {
   local tries
   for tries in 1 2 3 4 5; do
-    camera_port=$(free_port)
-    camera="http://127.0.0.1:$camera_port/wheel.ts"
-    start_detached "$run/camera.pid" sh -c 'while :; do
-        ffmpeg -loglevel error -nostdin -re -f lavfi -i "testsrc2=size=1280x720:rate=25" -c:v libx264 \
-          -preset ultrafast -tune zerolatency -g 25 -pix_fmt yuv420p -f mpegts -listen 1 "$0" || sleep 0.2
-      done' "$camera" >>"$run/camera.log" 2>&1
-    camera_pid=$started_pid
-    wait_listening "$camera_port" 10 "$camera_pid" && camera_listens_here && return 0
-    stop_session "$camera_pid"
+    launch_camera
+    camera_ready && return 0
   done
   say "the camera did not start listening (see $run/camera.log)"
   exit 1
+}
+
+# launch_camera: starts the camera of start_camera on a free port without waiting for it to listen
+# (camera_ready waits), so that the rest of a start goes on meanwhile.
+launch_camera() {
+  camera_port=$(free_port)
+  camera="http://127.0.0.1:$camera_port/wheel.ts"
+  start_detached "$run/camera.pid" sh -c 'while :; do
+      ffmpeg -loglevel error -nostdin -re -f lavfi -i "testsrc2=size=1280x720:rate=25" -c:v libx264 \
+        -preset ultrafast -tune zerolatency -g 25 -pix_fmt yuv420p -f mpegts -listen 1 "$0" || sleep 0.2
+    done' "$camera" >>"$run/camera.log" 2>&1
+  camera_pid=$started_pid
+}
+
+# camera_ready: whether the camera launched last listens on its port (waiting up to 10 s); when it
+# does not, or another program took the port first, the camera is stopped.
+camera_ready() {
+  wait_listening "$camera_port" 10 "$camera_pid" && camera_listens_here && return 0
+  stop_session "$camera_pid"
+  return 1
 }
 
 # camera_listens_here: whether the socket on `camera_port` is the camera's own (a process of its

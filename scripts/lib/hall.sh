@@ -13,19 +13,25 @@ hall_sql() { isql-fb -q -bail "127.0.0.1/3050:$hall_db" >/dev/null; }
 hall_sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
 
 # hall_set_params NAME VALUE...: sets the hall's global settings.
-hall_set_params() {
+hall_set_params() { hall_params_sql "$@" | hall_sql; }
+
+# hall_params_sql NAME VALUE...: the statements of hall_set_params.
+hall_params_sql() {
   local sql=""
   while [ $# -ge 2 ]; do
     sql+="SELECT RESULT FROM SET_PARAM('GLOBAL', 'NOCHANGELOG', $(hall_sql_text "$1"), NULL, NULL, 11, NULL, $(hall_sql_text "$2"));"$'\n'
     shift 2
   done
-  printf '%sCOMMIT;\n' "$sql" | hall_sql
+  printf '%sCOMMIT;\n' "$sql"
 }
 
 # hall_add_history: a history of 200 finished games on the wheel WHEEL_1 unless it has games, so the
 # screens have numbers and statistics to show from the start.
-hall_add_history() {
-  hall_sql <<'SQL'
+hall_add_history() { hall_history_sql | hall_sql; }
+
+# hall_history_sql: the statements of hall_add_history.
+hall_history_sql() {
+  cat <<'SQL'
 SET TERM ^ ;
 EXECUTE BLOCK AS
   DECLARE i INTEGER = 0;

@@ -38,16 +38,18 @@ start_detached() {
   started+=("$started_pid")
 }
 
-# stop_session PID [NAME]: ends the session PID leads (TERM, then KILL after 10 s); with NAME, says so.
+# stop_session PID [NAME [SECONDS]]: ends the session PID leads (TERM, then KILL after SECONDS, 10
+# by default); with NAME, says so.
 stop_session() {
-  local pid=$1 name=${2:-}
+  local pid=$1 name=${2:-} seconds=${3:-10}
   [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null || return 0
   [ -z "$name" ] || say "stopping $name"
   kill -TERM -- "-$pid" 2>/dev/null || kill -TERM "$pid" 2>/dev/null || true
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 $((seconds * 10))); do
     kill -0 "$pid" 2>/dev/null || return 0
     sleep 0.1
   done
+  say "${name:-process $pid} did not end within $seconds s of TERM: killed"
   kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null || true
 }
 
@@ -86,10 +88,23 @@ wait_listening() {
 # start_x_server NAME X-SERVER ARGS...: an X server of our own (Xvfb, Xephyr), which writes the
 # display number it chose; its name (":N") lands in `display`, its process id in `display_pid`.
 start_x_server() {
-  local name=$1 numbers
+  launch_x_server "$@"
+  x_server_ready "$1"
+}
+
+# launch_x_server NAME X-SERVER ARGS...: starts the X server of start_x_server without waiting for
+# its display number (x_server_ready NAME waits), so that other work goes on meanwhile.
+launch_x_server() {
+  local name=$1
   shift
   start_detached "$run/$name.pid" "$@" -displayfd 1 -nolisten tcp >"$run/$name.display" 2>"$run/$name.err"
   display_pid=$started_pid
+}
+
+# x_server_ready NAME: the display of the X server launched under NAME in `display`, once it has
+# written it; exits when it does not within 10 s.
+x_server_ready() {
+  local name=$1 numbers
   # Only the line of digits counts: the server may complain about other displays before it.
   for _ in $(seq 1 100); do grep -q '^[0-9][0-9]*$' "$run/$name.display" && break; sleep 0.1; done
   numbers=$(grep '^[0-9][0-9]*$' "$run/$name.display" | head -n 1)
@@ -97,7 +112,11 @@ start_x_server() {
   display=":$numbers"
 }
 
-# start_virtual_display: a fresh 1920x1080 virtual screen (see start_x_server).
+# start_virtual_display: a fresh 1920x1080 virtual screen (see start_x_server); launch_virtual_display
+# and x_server_ready xvfb do the same in two steps.
 start_virtual_display() {
   start_x_server xvfb Xvfb -screen 0 1920x1080x24
+}
+launch_virtual_display() {
+  launch_x_server xvfb Xvfb -screen 0 1920x1080x24
 }

@@ -1,6 +1,7 @@
 #include "TBillboardPanelDRENT2.h"
 
 #include "MyUtilsImages.h"
+#include "MyUtilsSystem.h"
 #include "MyUtilsText.h"
 #include "MyUtilsUtf8.h"
 #include "TActionHandler.h"
@@ -422,7 +423,14 @@ void TBillboardPanelDRENT2::CreateVideo()
 
 void TBillboardPanelDRENT2::CreateJackpotWin()
 {
-    CreateJackpotClip(ArtPath("JackpotWin.mp4"));
+    // Each level's win has its own clip when the artwork brings one ("JackpotWinSilver.mp4",
+    // "JackpotWinBronze.mp4"); the gold clip "JackpotWin.mp4" serves every other level.
+    for (int level = 0; level < JACKPOT_LEVELS; ++level)
+    {
+        const std::string own = ArtPath(std::string("JackpotWin") + kLevelWords[level] + ".mp4");
+        mWinClips[level] = level == 0 || MyUtils::FileExists(own, true) ? own : mWinClips[0];
+    }
+    CreateJackpotClip(mWinClips[0]);
     plJackpotLabel =
         AddLabel("plJackotLabel", SDL_Rect{240, 200, 800, 145}, "JACKPOT WON", Font(100), kWhite, CENTER_CENTER);
     plJackpotValue = AddLabel("plJackotValue", SDL_Rect{240, 400, 800, 145}, "", Font(100), kWhite, CENTER_CENTER);

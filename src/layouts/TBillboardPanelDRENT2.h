@@ -85,6 +85,8 @@ protected:
     void UpdateErrorScreen();
     // The first won level (1 to JackpotEnable, at most 4), 0 when none is.
     int WonLevel() const;
+    // The won level's clip (1 to 4) loaded for its presentation; a win on show keeps its clip.
+    void LoadWinClipOf(int level);
 
     std::string BetLimitText(int64_t credits, int coefficient) const;
     std::string JackpotWinText(int64_t potCents) const override;
@@ -120,4 +122,6 @@ private:
     std::map<int, TTF_Font*> mFonts;
     // The currency signs handed to the counters, one a level.
     SDL_Texture* mCurrencySigns[JACKPOT_LEVELS] = {};
+    // The jackpot-win clip of each level.
+    std::string mWinClips[JACKPOT_LEVELS];
 };

@@ -42,7 +42,9 @@ int TBillboardPanelDRENT2::UpdateGraphics()
         UpdateCounters();
         UpdateSelectors(jackpotGame);
         UpdateErrorScreen();
-        FollowJackpotWin(WonLevel());
+        const int wonLevel = WonLevel();
+        LoadWinClipOf(wonLevel);
+        FollowJackpotWin(wonLevel);
     }
     catch (...)
     {
@@ -182,6 +184,17 @@ int TBillboardPanelDRENT2::WonLevel() const
         if (Round().JackpotWon(level - 1))
             return level;
     return 0;
+}
+
+void TBillboardPanelDRENT2::LoadWinClipOf(int level)
+{
+    if (level < 1 || !pJackpotVideo || pJackpotVideo->isVisible())
+        return;
+    const std::string& clip = mWinClips[level <= JACKPOT_LEVELS ? level - 1 : 0];
+    if (clip == mJackpotVideoPath)
+        return;
+    mJackpotVideoPath = clip;
+    RewindJackpotClip();
 }
 
 std::string TBillboardPanelDRENT2::JackpotWinText(int64_t potCents) const

@@ -403,6 +403,41 @@ TEST_F(Drent2LayoutTest, JackpotWinPresentation)
     }
 }
 
+// Each level's win plays the level's own clip when the artwork has one (the test artwork has
+// bronze's), else the gold clip; the next win of another level plays that level's clip.
+TEST_F(Drent2LayoutTest, EachLevelsWinPlaysItsOwnClip)
+{
+    const SDL_Color gold{192, 0, 192, 255}, bronze{0, 192, 192, 255};
+    const struct
+    {
+        int level;
+        SDL_Color clip;
+    } wins[] = {{2, bronze}, {0, gold}, {1, gold}, {2, bronze}};
+    StartApplication();
+    Set("JACKPOT_ENABLE", "3");
+    Report(WheelState{});
+    LoadLayout();
+    TVideoControl2* video = layout->Video("pJackpotVideo");
+    ASSERT_TRUE(video);
+    for (const auto& win : wins)
+    {
+        SCOPED_TRACE(win.level);
+        WheelState won;
+        won.status[win.level] = "WIN";
+        Run(won);
+        ASSERT_TRUE(AdvanceUntil([&] {
+            Draw();
+            layout->UpdateGraphics();
+            return video->IsPlaying();
+        }));
+        Draw();
+        EXPECT_TRUE(Near(win.clip, Pixel(20, 700), 40)) << ToString(Pixel(20, 700));
+        Run(WheelState{});
+        EXPECT_FALSE(video->isVisible());
+        EXPECT_TRUE(video->IsLoaded()) << "ready for the next win";
+    }
+}
+
 // A won level beyond the levels shown is no win here.
 TEST_F(Drent2LayoutTest, AWinOfALevelNotShownIsIgnored)
 {

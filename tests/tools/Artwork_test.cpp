@@ -421,6 +421,92 @@ TEST_F(HallArtwork, TheJackpotWinsCaptionIsPrintedOnAnOpaquePlate)
     }
 }
 
+// A picture of a clip at the second, written beside the test's other files and loaded; null when
+// ffmpeg could not take it.
+Surface PictureOfClip(const fs::path& clip, const fs::path& picture)
+{
+    const std::string command = "ffmpeg -v error -y -ss 1 -i '" + clip.string() + "' -frames:v 1 '" +
+                                picture.string() + "' </dev/null >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0)
+        return nullptr;
+    return Load(picture);
+}
+
+// Each level's jackpot-win clip names its level above the caption, and the levels' clips differ
+// there; each is the size of the screen it covers.
+TEST_F(HallArtwork, EachLevelsWinClipNamesItsLevel)
+{
+    ASSERT_TRUE(sEuro);
+    const SDL_Rect name{395, 35, 490, 130};
+    const SDL_Color plate{24, 16, 8, 255};
+    std::vector<Surface> pictures;
+    for (const artwork::Place& place : artwork::PlacesOf("DRENT2"))
+    {
+        if (place.shows != artwork::Shows::WinClip)
+            continue;
+        SCOPED_TRACE(place.path);
+        fs::create_directories(sFolder);
+        Surface picture = PictureOfClip(Euro("DRENT2/OEM_SKIN2/" + place.path),
+                                        sFolder / ("win" + std::to_string(place.level) + ".png"));
+        ASSERT_NE(nullptr, picture);
+        EXPECT_EQ(place.w, picture->w);
+        EXPECT_EQ(place.h, picture->h);
+        EXPECT_GT(OtherThan(picture.get(), name, plate), 1500) << "no name on the plate";
+        EXPECT_EQ(static_cast<size_t>(place.level), pictures.size()) << "the levels in their order";
+        pictures.push_back(std::move(picture));
+    }
+    ASSERT_EQ(3u, pictures.size());
+    for (size_t a = 0; a < pictures.size(); ++a)
+        for (size_t b = a + 1; b < pictures.size(); ++b)
+        {
+            int differing = 0;
+            for (int y = name.y; y < name.y + name.h; ++y)
+                for (int x = name.x; x < name.x + name.w; ++x)
+                    differing += !Near(At(pictures[a].get(), x, y), At(pictures[b].get(), x, y), 60);
+            EXPECT_GT(differing, 1500) << "levels " << a << " and " << b;
+        }
+}
+
+// VULDEK's jackpot field and the announcements over it draw nothing beyond the screen's right edge,
+// which their place crosses; the field's right border stands inside the screen.
+TEST_F(HallArtwork, VuldeksJackpotFieldEndsOnTheScreen)
+{
+    ASSERT_TRUE(sEuro);
+    const artwork::Area field = artwork::kVuldekJackpotField;
+    ASSERT_GT(field.x + field.w, artwork::kVuldekScreenWidth) << "the place no longer crosses the edge";
+    int atlases = 0;
+    for (const artwork::Place& place : artwork::PlacesOf("VULDEK"))
+    {
+        if (place.shows != artwork::Shows::JackpotField && place.shows != artwork::Shows::JackpotGame)
+            continue;
+        SCOPED_TRACE(place.path);
+        ASSERT_EQ(field.w, place.w);
+        const fs::path description = Euro("VULDEK/OEM_SKIN1/" + place.path);
+        std::string imageFile;
+        const std::vector<AtlasSprite> sprites = SpritesOf(description, imageFile);
+        Surface image = Load(description.parent_path() / imageFile);
+        ASSERT_NE(nullptr, image);
+        ASSERT_FALSE(sprites.empty());
+        int beyond = 0, rightBorder = 0;
+        for (const AtlasSprite& frame : sprites)
+            for (int y = 0; y < frame.rect.h; ++y)
+                for (int x = 0; x < frame.rect.w; ++x)
+                {
+                    const int screenX = field.x + frame.offset.x + x;
+                    const Uint8 alpha = At(image.get(), frame.rect.x + x, frame.rect.y + y).a;
+                    beyond += screenX >= artwork::kVuldekScreenWidth && alpha > 0;
+                    rightBorder += screenX >= artwork::kVuldekScreenWidth - 40 && alpha == 255;
+                }
+        EXPECT_EQ(0, beyond);
+        if (place.shows == artwork::Shows::JackpotField)
+        {
+            EXPECT_GT(rightBorder, 1000) << "no right border";
+        }
+        ++atlases;
+    }
+    EXPECT_EQ(4, atlases);
+}
+
 // QUORVEL's background has the hall's name in the band the layout leaves free, above the jackpot;
 // everywhere the layout places something it is plain.
 TEST_F(HallArtwork, QuorvelsBackgroundHidesNothing)

@@ -97,6 +97,8 @@ std::vector<Entry> Drent2Layout()
         {"BILLBOARD/logo.png", Picture(210, 95, SDL_Color{200, 200, 255, 255}, "ROTAVISTA", SDL_Color{0, 0, 80, 255})},
         {"BILLBOARD/JackpotSelector_big.png", Picture(80, 56, SDL_Color{255, 255, 0, 255}, ">", SDL_Color{0, 0, 0, 255})},
         {"BILLBOARD/JackpotWin.mp4", SolidClip(320, 180, "0xC000C0", 2)},
+        // Bronze's win has a clip of its own, silver's plays the gold one.
+        {"BILLBOARD/JackpotWinBronze.mp4", SolidClip(320, 180, "0x00C0C0", 2)},
         {"BILLBOARD/status/place-bets.jpg", Picture(793, 251, SDL_Color{255, 255, 0, 255}, "PLACE BETS",
                                                     SDL_Color{0, 0, 0, 255})},
         {"BILLBOARD/status/no-bets.jpg", Picture(793, 251, SDL_Color{255, 128, 0, 255}, "NO MORE BETS",

@@ -508,20 +508,28 @@ Maker HotOrCold(const Place& place, bool hot)
     });
 }
 
+// The width of VULDEK's jackpot panel: it ends where the hot and cold frame below it ends (x 1890),
+// inside the screen; the rest of the place, which partly lies beyond the screen, stays clear.
+int JackpotPanelWidth(const Place& place)
+{
+    return std::min(place.w, VuldekJackpotFieldShownWidth() - 30);
+}
+
 // The jackpot field: a dark panel with a gold border, a shine crossing it frame by frame.
 Maker JackpotField(const Place& place)
 {
-    std::vector<SDL_Rect> parts(static_cast<size_t>(place.frames), SDL_Rect{0, 0, place.w, place.h});
+    const int w = JackpotPanelWidth(place);
+    std::vector<SDL_Rect> parts(static_cast<size_t>(place.frames), SDL_Rect{0, 0, w, place.h});
     return DrawnAtlas("BG.png", place, parts, [=](SDL_Surface* s, int k, SDL_Point offset) {
         const double shine = -0.3 + 1.6 * k / std::max(1, place.frames);
-        ShadeFrame(s, offset, {0, 0, place.w, place.h}, [&](double x, double y, SDL_Color& c) {
-            const double border = std::min({x, y, place.w - x, place.h - y});
+        ShadeFrame(s, offset, {0, 0, w, place.h}, [&](double x, double y, SDL_Color& c) {
+            const double border = std::min({x, y, w - x, place.h - y});
             if (border < 6)
             {
                 c = kGold;
                 return 1.0;
             }
-            const double u = x / place.w, v = y / place.h;
+            const double u = x / w, v = y / place.h;
             c = Mixed(SDL_Color{40, 12, 60, 255}, SDL_Color{12, 6, 30, 255}, v);
             const double d = std::abs(u + 0.4 * v - shine);
             if (d < 0.08)
@@ -535,7 +543,7 @@ Maker JackpotField(const Place& place)
 // field's title; the other frames announce a game of the level, pulsing.
 Maker JackpotGame(const Place& place, const std::string& imageFile)
 {
-    const SDL_Rect band{100, 14, 800, 112};
+    const SDL_Rect band{(JackpotPanelWidth(place) - 800) / 2, 14, 800, 112};
     std::vector<SDL_Rect> parts(static_cast<size_t>(place.frames), band);
     const SDL_Color colour = place.level >= 0 ? kLevelColours[std::min(place.level, 2)] : kGold;
     const std::string announcement =
@@ -581,16 +589,41 @@ Maker WinPresentation(const Place& place, bool intro)
 // ---- Clips ----
 
 // Under the jackpot win's caption and amount (white, at (240, 200) and (240, 400), 800 wide): a
-// moving purple and gold ground, darker behind the texts.
+// moving ground in the won level's colours, darker behind the texts, with the level's name on a
+// plate above the caption and on a band below the amount.
 Maker WinClip(const Place& place)
 {
-    return FfmpegClip(place.w, place.h,
-                      {"-f", "lavfi", "-i",
-                       "gradients=s=" + std::to_string(place.w / 4) + "x" + std::to_string(place.h / 4) +
-                           ":c0=0x401060:c1=0xC09020:c2=0x200830:n=3:speed=0.02:r=25"},
-                      "scale=" + std::to_string(place.w) + ":" + std::to_string(place.h) +
-                          ",drawbox=x=200:y=180:w=880:h=385:color=black@0.55:t=fill",
-                      4);
+    static const char* const kGrounds[3] = {"c0=0x403008:c1=0xC09020:c2=0x201004",
+                                            "c0=0x303844:c1=0xA8B0C0:c2=0x101418",
+                                            "c0=0x401808:c1=0xB06030:c2=0x1C0A04"};
+    const int level = std::clamp(place.level, 0, 2);
+    return [place, level](const std::string& fullPath) {
+        // The lettering, drawn here, laid over the ground by ffmpeg.
+        const std::string lettering = fullPath + ".name.png";
+        if (lettering.find_first_of("':,;[]\\=") != std::string::npos)
+        {
+            std::fprintf(stderr, "artwork: ffmpeg's filter cannot name the path %s\n", lettering.c_str());
+            return false;
+        }
+        const SDL_Color colour = kLevelColours[level];
+        const std::string name = kLevelNames[level];
+        std::vector<Layer> layers;
+        AddPlate(layers, {390, 30, 500, 140}, colour, SDL_Color{24, 16, 8, 255}, 5, name, colour);
+        layers.push_back(Fill({200, 590, 880, 80}, colour, name + " JACKPOT", kDarkText));
+        if (!Composed(place.w, place.h, kClear, layers)(lettering))
+            return false;
+        const std::string size = std::to_string(place.w) + ":" + std::to_string(place.h);
+        const bool made =
+            FfmpegClip(place.w, place.h,
+                       {"-f", "lavfi", "-i",
+                        "gradients=s=" + std::to_string(place.w / 4) + "x" + std::to_string(place.h / 4) + ":" +
+                            kGrounds[level] + ":n=3:speed=0.02:r=25"},
+                       "movie=" + lettering + "[name];[in]scale=" + size +
+                           ",drawbox=x=200:y=180:w=880:h=385:color=black@0.55:t=fill[ground];[ground][name]overlay=0:0",
+                       4)(fullPath);
+        std::remove(lettering.c_str());
+        return made;
+    };
 }
 
 // The wheel spinning: the wheel's numbers in their order and colours pass by.
@@ -677,19 +710,21 @@ Maker CopyOfEarlier(const std::string& source, const std::string& target)
 std::vector<Entry> HallArtwork()
 {
     std::vector<Entry> entries;
-    // The jackpot win's clip is the same on every screen of 1280 x 720: made once, then copied.
-    std::string winClip;
+    // A level's jackpot-win clip is the same on every screen of 1280 x 720: made once, then copied.
+    std::string winClips[3];
     for (const std::string& layout : Layouts())
         for (const std::string& folder : LayoutFolders(layout))
             for (const Place& place : PlacesOf(layout))
             {
                 const std::string path = folder + place.path;
-                if (place.shows == Shows::WinClip && !winClip.empty())
-                    entries.push_back({path, CopyOfEarlier(winClip, path)});
+                std::string* winClip =
+                    place.shows == Shows::WinClip ? &winClips[std::clamp(place.level, 0, 2)] : nullptr;
+                if (winClip && !winClip->empty())
+                    entries.push_back({path, CopyOfEarlier(*winClip, path)});
                 else
                     entries.push_back({path, HallMaker(place, folder)});
-                if (place.shows == Shows::WinClip && winClip.empty())
-                    winClip = path;
+                if (winClip && winClip->empty())
+                    *winClip = path;
             }
     return entries;
 }

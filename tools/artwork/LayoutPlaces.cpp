@@ -16,6 +16,15 @@ const Rgb kWheelGreen{0, 122, 58};
 const Area kDrent2StatisticsCaptions{1058, 396, 197, 214};
 const Area kDrent2BetLimitCaptions{1058, 245, 205, 85};
 
+// The jackpot area of the layout (src/layouts) and the screen of the edition.
+const Area kVuldekJackpotField{935, 28, 1000, 480};
+const int kVuldekScreenWidth = 1920;
+
+int VuldekJackpotFieldShownWidth()
+{
+    return std::min(kVuldekJackpotField.w, kVuldekScreenWidth - kVuldekJackpotField.x);
+}
+
 Rgb WheelColour(int n)
 {
     static const std::set<int> red = {1, 3, 5, 7, 9, 12, 14, 16, 18, 19, 21, 23, 25, 27, 30, 32, 34, 36};
@@ -66,7 +75,11 @@ void AddDrent2(std::vector<Place>& places)
     places.push_back({L, B + "billboard_background.jpg", Kind::Picture, Shows::Background, 1280, 720});
     places.push_back({L, B + "logo.png", Kind::Picture, Shows::Logo, 210, 95});
     places.push_back({L, B + "JackpotSelector_big.png", Kind::Picture, Shows::LevelSelector, 80, 56});
-    places.push_back({L, B + "JackpotWin.mp4", Kind::Clip, Shows::WinClip, 1280, 720});
+    // A jackpot win's clip for each level, which names the level.
+    const char* const words[3] = {"", "Silver", "Bronze"};
+    for (int level = 0; level < 3; ++level)
+        places.push_back({L, B + "JackpotWin" + words[level] + ".mp4", Kind::Clip, Shows::WinClip, 1280, 720, 1, -1,
+                          level});
     places.push_back({L, B + "status/place-bets.jpg", Kind::Picture, Shows::BetsOpen, 793, 251});
     places.push_back({L, B + "status/no-bets.jpg", Kind::Picture, Shows::BetsClosed, 793, 251});
     places.push_back({L, B + "status/StatusError.png", Kind::Picture, Shows::ErrorScreen, 1280, 720});
@@ -75,7 +88,6 @@ void AddDrent2(std::vector<Place>& places)
     AddNumbers(places, L, B + "hotcold/", ".png", Shows::Number, 87, 87, "0_0");
     AddNumbers(places, L, B + "lucky_number/", ".jpg", Shows::Number, 155, 153, "0_0");
     AddNumbers(places, L, B + "status/", ".jpg", Shows::ResultNumber, 793, 251, "0_0");
-    const char* const words[3] = {"", "Silver", "Bronze"};
     for (int level = 0; level < 3; ++level)
     {
         const std::string word = words[level];
@@ -137,11 +149,13 @@ void AddVuldek(std::vector<Place>& places)
         places.push_back({L, B + "LastNumbers/LastNumber" + colour + "Small.png", Kind::Picture, Shows::NumberGround,
                           48, 48, 1, numberOfColour[c]});
     }
-    // The jackpot field at (935, 28), 1000 x 480.
-    places.push_back({L, B + "Jackpot/BG.xml", Kind::Atlas, Shows::JackpotField, 1000, 480, 4});
-    places.push_back({L, B + "Jackpot/JackpotGame.xml", Kind::Atlas, Shows::JackpotGame, 1000, 480, 8, -1, -1});
-    places.push_back({L, B + "Jackpot/JackpotGameGold.xml", Kind::Atlas, Shows::JackpotGame, 1000, 480, 8, -1, 0});
-    places.push_back({L, B + "Jackpot/JackpotGameSilver.xml", Kind::Atlas, Shows::JackpotGame, 1000, 480, 8, -1, 1});
+    // The jackpot field and the announcements over it.
+    const int fieldW = kVuldekJackpotField.w, fieldH = kVuldekJackpotField.h;
+    places.push_back({L, B + "Jackpot/BG.xml", Kind::Atlas, Shows::JackpotField, fieldW, fieldH, 4});
+    places.push_back({L, B + "Jackpot/JackpotGame.xml", Kind::Atlas, Shows::JackpotGame, fieldW, fieldH, 8, -1, -1});
+    places.push_back({L, B + "Jackpot/JackpotGameGold.xml", Kind::Atlas, Shows::JackpotGame, fieldW, fieldH, 8, -1, 0});
+    places.push_back(
+        {L, B + "Jackpot/JackpotGameSilver.xml", Kind::Atlas, Shows::JackpotGame, fieldW, fieldH, 8, -1, 1});
     // The counters' digits stand 40 pixels closer than their cells (the layout's gaps of -40).
     AddCounter(places, L, B + "Cyphers/95px_JackpotGoldBIG.png", B + "Cyphers/DotGoldBig.png",
                B + "Cyphers/CommaGoldBig.png", 92, 95, 0, 40);

@@ -98,4 +98,11 @@ struct Area
 extern const Area kDrent2StatisticsCaptions;
 extern const Area kDrent2BetLimitCaptions;
 
+// VULDEK's jackpot field and its announcements stand there on a screen kVuldekScreenWidth wide: the
+// field's right edge lies beyond the screen's, and its pictures keep that strip clear.
+extern const Area kVuldekJackpotField;
+extern const int kVuldekScreenWidth;
+// The width of the field's pictures that the screen shows.
+int VuldekJackpotFieldShownWidth();
+
 } // namespace artwork

@@ -70,6 +70,8 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
         std::printf("Cannot load HotCold from DB!\n");
         mHotColdAwaited = false;
     }
+    // The wheel's own short history stands in while the answer is late; with none from the wheel the
+    // bar keeps waiting for the answer, which takes it whenever it comes.
     if (mHistoryAwaited && RoundDataUnanswered())
     {
         const std::vector<int> wheel = WheelReportedHistory(kHistoryNumbers);
@@ -79,8 +81,8 @@ void TBillboardPanelVULDEK::TakeDatabaseAnswers()
             mIDHistory.clear();
             ShowHistoryBar(mWinHistory);
             mHistoryFromWheel = true;
+            mHistoryAwaited = false;
         }
-        mHistoryAwaited = false;
     }
     if (pStatisticsPanel)
         pStatisticsPanel->TakeData();

@@ -272,11 +272,17 @@ protected:
     // database, the wheel with bets open and a history of one number; the test loads the layout.
     std::unique_ptr<DatabaseHold> HoldTheDatabaseForTheLoad(const std::vector<int>& games, int wheelHistory)
     {
+        return HoldTheDatabaseForTheLoad(games, std::vector<int>{wheelHistory});
+    }
+
+    std::unique_ptr<DatabaseHold> HoldTheDatabaseForTheLoad(const std::vector<int>& games,
+                                                            const std::vector<int>& wheelHistory)
+    {
         StartApplication();
         AddGames(games);
         WheelState waiting;
         waiting.phase = 22;
-        waiting.history = {wheelHistory};
+        waiting.history = wheelHistory;
         Report(waiting);
         settleAtLoad = false;
         return std::make_unique<DatabaseHold>(Manager());

@@ -828,23 +828,33 @@ TEST_F(VuldekLayoutTest, AStartInTheResultPhaseShowsTheNumberOnce)
     EXPECT_TRUE(layout->Find<TNumberBar>("pWinNumber")->isVisible());
 }
 
-// The database's first history answer 3 s late: the wheel's own short history shows meanwhile, and
-// the answer replaces it when it comes.
-TEST_F(VuldekLayoutTest, AHistoryAnswerThatComesLateIsApplied)
+// The database's first history answer 3 s late: the wheel's own short history shows meanwhile, or
+// nothing when the wheel has none, and the answer takes the bar when it comes.
+class VuldekLateHistory : public VuldekLayoutTest
 {
-    auto hold = HoldTheDatabaseForTheLoad({4, 9, 21}, 21);
-    LoadLayout();
-    auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    clock.Advance(TBillboardPanel::kDatabaseAnswerMs + 1);
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    EXPECT_EQ("21", Cells(history)[0]);
-    EXPECT_EQ("", Cells(history)[1]) << "the wheel's history of one number";
-    clock.Advance(2000);
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    hold.reset();
-    SettleDatabase();
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    const std::vector<std::string> cells = Cells(history);
-    EXPECT_EQ((std::vector<std::string>{"21", "9", "4"}), std::vector<std::string>(cells.begin(), cells.begin() + 3));
-}
+protected:
+    void ShowsMeanwhileThenTheAnswer(const std::vector<int>& wheelHistory, const std::string& meanwhile)
+    {
+        auto hold = HoldTheDatabaseForTheLoad({4, 9, 21}, wheelHistory);
+        LoadLayout();
+        auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        clock.Advance(TBillboardPanel::kDatabaseAnswerMs + 1);
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        EXPECT_EQ(meanwhile, Cells(history)[0]);
+        EXPECT_EQ("", Cells(history)[1]);
+        clock.Advance(2000);
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        hold.reset();
+        SettleDatabase();
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        const std::vector<std::string> cells = Cells(history);
+        EXPECT_EQ((std::vector<std::string>{"21", "9", "4"}),
+                  std::vector<std::string>(cells.begin(), cells.begin() + 3));
+    }
+};
+
+TEST_F(VuldekLateHistory, AfterTheWheelsHistoryOfOneNumber) { ShowsMeanwhileThenTheAnswer({21}, "21"); }
+
+TEST_F(VuldekLateHistory, AfterAnEmptyBarWhenTheWheelReportsNoHistory) { ShowsMeanwhileThenTheAnswer({}, ""); }
+

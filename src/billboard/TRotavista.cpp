@@ -220,8 +220,9 @@ int TRotavista::DrawOnce()
 
 std::string TRotavista::Version()
 {
-    // __DATE__ is "Mmm dd yyyy" (the day padded with a blank), __TIME__ "hh:mm:ss".
-    return std::string(VERSION) + "-" + REVISION + "(" + __DATE__ + " " + __TIME__ + ")";
+    // "Mmm dd yyyy hh:mm:ss" (the day padded with a blank), UTC: the time the build gives its sources
+    // (src/CMakeLists.txt), the same for every build of them.
+    return std::string(VERSION) + "-" + REVISION + "(" + KIVRA_BUILD_TIME + ")";
 }
 
 std::string TRotavista::Copyright()

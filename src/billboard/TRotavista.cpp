@@ -199,6 +199,10 @@ bool TRotavista::ChooseEdition()
 
 void TRotavista::Startup()
 {
+    // The key switch holds from the main loop's first pass: the power-up handler, which reads it
+    // again, runs only once the draw thread has shown the screen, and keys pressed before that (as
+    // soon as the window is there) would otherwise still work.
+    ReadFunctionKeySwitch();
     // A first start (the setting's default) or a run that never reached its end leaves the state at
     // "POWER_ON" already: setting it then changes nothing, and the instance would stay "OFFLINE".
     const bool alreadyOn = GetParam("POWER_STATE", PARAM_CACHE | PARAM_MINE)->AsString() == "POWER_ON";

@@ -199,6 +199,10 @@ bool TRotavista::ChooseEdition()
 
 void TRotavista::Startup()
 {
+    // The key switch holds from the main loop's first pass: the power-up handler, which reads it
+    // again, runs only once the draw thread has shown the screen, and keys pressed before that (as
+    // soon as the window is there) would otherwise still work.
+    ReadFunctionKeySwitch();
     // A first start (the setting's default) or a run that never reached its end leaves the state at
     // "POWER_ON" already: setting it then changes nothing, and the instance would stay "OFFLINE".
     const bool alreadyOn = GetParam("POWER_STATE", PARAM_CACHE | PARAM_MINE)->AsString() == "POWER_ON";
@@ -220,8 +224,9 @@ int TRotavista::DrawOnce()
 
 std::string TRotavista::Version()
 {
-    // __DATE__ is "Mmm dd yyyy" (the day padded with a blank), __TIME__ "hh:mm:ss".
-    return std::string(VERSION) + "-" + REVISION + "(" + __DATE__ + " " + __TIME__ + ")";
+    // "Mmm dd yyyy hh:mm:ss" (the day padded with a blank), UTC: the time the build gives its sources
+    // (src/CMakeLists.txt), the same for every build of them.
+    return std::string(VERSION) + "-" + REVISION + "(" + KIVRA_BUILD_TIME + ")";
 }
 
 std::string TRotavista::Copyright()

@@ -105,9 +105,10 @@ protected:
     TGameDBSrv::Instance mRegisteredInstance;
     TDBLogBacklog mLogBacklog;
 
-private:
     // "DISABLE_FUNCTION_KEYS" other than 0: the keys F1 to F12 are ignored from now on.
     void ReadFunctionKeySwitch();
+
+private:
     bool DatabaseReady() const;
     void SubscribeToCommandEvents();
     void DeclarePowerState();

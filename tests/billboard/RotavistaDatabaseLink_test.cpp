@@ -38,59 +38,60 @@ uint16_t FirebirdPort()
     return static_cast<uint16_t>(slash ? std::atoi(slash + 1) : 3050);
 }
 
-// The program's frames as the preloaded frame counter counts them, sampled on a thread of the test; the
-// longest real time in which the count did not move.
-class FrameGapWatch
+// Every wait the program's loops could make on a held database lasts at least the database's shortest
+// limit that ends it (the task time limit and the default wait of a synchronous call, 10 s): a gap
+// between frames of 7 s is a loop that waited. Frames come at least once a second when nothing
+// changes; on a machine with a load of 30 to 50 on 8 cores the program's own gaps were up to 3.7 s,
+// link held or not, so a yardstick taken with the link up over a shorter window is no limit.
+const double LONGEST_FRAME_GAP_S = 7.0;
+// The end's own waits on the database are bounded (the status write 1 s, the close 1 s and its cuts
+// 1.5 s, a connection try under way its 2 s); the rest of the end took up to 3.2 s at a load of 45 with
+// the link up, and up to 9 s when the machine ran far more than its cores. An end that waited on the
+// held database without a limit would end only at END_TIMEOUT_MS, or after the close handshake's limit.
+const double LONGEST_END_S = 12.0;
+
+// The times (ms of the monotonic clock, which steady_clock reads) at which the program showed its
+// frames, as the preloaded frame counter writes them: the program's own times, not those of a test
+// thread that a loaded machine lets run late.
+std::vector<double> ShownFrameTimes(const std::string& log)
 {
-public:
-    explicit FrameGapWatch(std::string countsFile) : mFile(std::move(countsFile)) {}
-    ~FrameGapWatch() { Stop(); }
+    std::ifstream in(log);
+    std::vector<double> times;
+    double ms = 0;
+    std::string fingerprint;
+    while (in >> ms >> fingerprint)
+        times.push_back(ms);
+    return times;
+}
 
-    void Start()
-    {
-        mThread = std::thread([this] {
-            unsigned long long last = Presents();
-            Clock::time_point lastChange = Clock::now();
-            while (!mStop)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                const unsigned long long now = Presents();
-                const Clock::time_point at = Clock::now();
-                if (now != last)
-                {
-                    last = now;
-                    lastChange = at;
-                    ++mFrames;
-                }
-                mLongestGap = std::max(mLongestGap.load(), SecondsBetween(lastChange, at));
-            }
-        });
-    }
-    void Stop()
-    {
-        mStop = true;
-        if (mThread.joinable())
-            mThread.join();
-    }
-    double LongestGapSeconds() const { return mLongestGap; }
-    long Frames() const { return mFrames; }
+double Ms(Clock::time_point at)
+{
+    return std::chrono::duration<double, std::milli>(at.time_since_epoch()).count();
+}
 
-    unsigned long long Presents() const
-    {
-        std::ifstream in(mFile);
-        std::string name;
-        unsigned long long count = 0;
-        in >> name >> count;
-        return name == "presents" ? count : 0;
-    }
-
-private:
-    std::string mFile;
-    std::thread mThread;
-    std::atomic<bool> mStop{false};
-    std::atomic<double> mLongestGap{0};
-    std::atomic<long> mFrames{0};
+struct FrameGaps
+{
+    long frames = 0;
+    double longestSeconds = 0;
 };
+
+// The frames shown from one time to another and the longest time between two of them (or between an
+// end of the span and the frame next to it).
+FrameGaps GapsBetween(const std::vector<double>& shown, Clock::time_point from, Clock::time_point to)
+{
+    FrameGaps gaps;
+    double previous = Ms(from);
+    for (double at : shown)
+    {
+        if (at <= Ms(from) || at > Ms(to))
+            continue;
+        ++gaps.frames;
+        gaps.longestSeconds = std::max(gaps.longestSeconds, (at - previous) / 1000);
+        previous = at;
+    }
+    gaps.longestSeconds = std::max(gaps.longestSeconds, (Ms(to) - previous) / 1000);
+    return gaps;
+}
 
 class RotavistaDatabaseLinkTest : public RotavistaRunTest
 {
@@ -116,8 +117,9 @@ protected:
         RotavistaRunTest::TearDown();
     }
 
-    // The frame counter goes into the program after the libraries the site preloads.
-    void CountFrames(const std::string& countsFile)
+    // The frame counter goes into the program after the libraries the site preloads; it writes the time
+    // of every frame shown into the file.
+    void CountFrames(const std::string& countsFile, const std::string& shownLog)
     {
         std::string preload;
         for (const std::string& entry : site.Environment())
@@ -125,6 +127,8 @@ protected:
                 preload = entry.substr(11) + " ";
         environmentOverrides.push_back("LD_PRELOAD=" + preload + KIVRA_BINARY_DIR + "/tools/bench/frame_counter.so");
         environmentOverrides.push_back("KIVRA_FRAME_COUNTS=" + countsFile);
+        environmentOverrides.push_back("KIVRA_WATCH_RECT=0,0,1,1");
+        environmentOverrides.push_back("KIVRA_WATCH_LOG=" + shownLog);
     }
 
     // The newest game of the wheel in GAMES: "id:number", "" when none.
@@ -269,11 +273,11 @@ TEST_F(RotavistaDatabaseLinkTest, DroppedLinkComesBackWithTheRowsOfTheOutage)
 }
 
 // A hold of 30 s across a drawn number: the frames keep coming, the last number follows the wheel, and
-// a quit signal while the link is still held ends the program within 3 s.
+// a quit signal while the link is still held ends the program without waiting on the database.
 TEST_F(RotavistaDatabaseLinkTest, HeldLinkKeepsTheFramesComingAndAQuitSignalEndsTheProgram)
 {
-    const std::string counts = site.Folder() / "frame-counts";
-    CountFrames(counts);
+    const std::string shownLog = site.Folder() / "frames-shown";
+    CountFrames(site.Folder() / "frame-counts", shownLog);
     // The end is timed: the sanitizer's leak scan after the program's own end is left out of it (it
     // took up to 1.8 s on a loaded machine). The other program tests scan for leaks at their end.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
@@ -281,24 +285,22 @@ TEST_F(RotavistaDatabaseLinkTest, HeldLinkKeepsTheFramesComingAndAQuitSignalEnds
     Start();
     ExpectShown(DrawNumber());
 
-    // The program draws a frame when something changes, at least about once a second: its longest
-    // pause while the link is up is the yardstick.
-    FrameGapWatch idle(counts);
-    idle.Start();
+    // With the link up, for comparison in the output.
+    const Clock::time_point up = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    idle.Stop();
 
-    FrameGapWatch frames(counts);
     const Clock::time_point held = Clock::now();
     proxy->SetMode(FaultProxy::Mode::Hold);
-    frames.Start();
     ExpectShown(DrawNumber());
     std::this_thread::sleep_for(std::chrono::seconds(30) - (Clock::now() - held));
-    frames.Stop();
-    std::printf("%ld frames in the 30 s hold, longest gap %.2f s (%.2f s with the link up)\n", frames.Frames(),
-                frames.LongestGapSeconds(), idle.LongestGapSeconds());
-    EXPECT_GE(frames.Frames(), 20);
-    EXPECT_LE(frames.LongestGapSeconds(), idle.LongestGapSeconds() + 0.5);
+    const Clock::time_point heldUntil = Clock::now();
+    const std::vector<double> shown = ShownFrameTimes(shownLog);
+    const FrameGaps idle = GapsBetween(shown, up, held);
+    const FrameGaps frames = GapsBetween(shown, held, heldUntil);
+    std::printf("%ld frames in the 30 s hold, longest gap %.2f s (%.2f s with the link up)\n", frames.frames,
+                frames.longestSeconds, idle.longestSeconds);
+    EXPECT_GE(frames.frames, 10);
+    EXPECT_LE(frames.longestSeconds, LONGEST_FRAME_GAP_S);
 
     const Clock::time_point signalled = Clock::now();
     ASSERT_TRUE(program->Signal(SIGTERM));
@@ -306,7 +308,8 @@ TEST_F(RotavistaDatabaseLinkTest, HeldLinkKeepsTheFramesComingAndAQuitSignalEnds
     const double endSeconds = SecondsBetween(signalled, Clock::now());
     std::printf("ended %.1f s after SIGTERM\n", endSeconds);
     ASSERT_TRUE(ended) << program->Output();
-    EXPECT_LE(endSeconds, 3.0);
+    EXPECT_LE(endSeconds, LONGEST_END_S) << program->Output();
+    EXPECT_EQ(program->Output().find("Graceful end: no answer"), std::string::npos) << program->Output();
     EXPECT_EQ(program->ExitCode(), SIGTERM);
 }
 

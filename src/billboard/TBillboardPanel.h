@@ -27,7 +27,6 @@
 #include "TReadFreshness.h"
 #include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
-#include "cvclient_drv.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -268,6 +267,8 @@ protected:
     }
     TImageList* AddImageList(const std::string& name, SDL_Rect rect);
     TVideoControl2* AddVideo(const std::string& name, SDL_Rect rect);
+    // The address of the wheel's live stream: the override, else the current wheel's.
+    std::string StreamAddress() const;
     // The wheel's live stream (the address override or the current wheel's) in pRollVideo, cropped
     // at the top, shown and without sound; false, with pRollVideo empty, when it cannot be opened.
     bool OpenStreamVideo(SDL_Rect rect, int cropTop);

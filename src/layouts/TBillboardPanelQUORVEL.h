@@ -7,8 +7,8 @@
 // percentages on the right, and a full-screen jackpot-win clip and error screen over everything.
 //
 // Built by load and brought up to date every 20 ms by UpdateGraphics, both on the draw thread. The
-// update follows the current wheel's client; a new win number reloads the hot and cold numbers and
-// the percentages from the database and joins the history.
+// update follows the round's view (TBillboardPanel::TakeRound); a new win number reloads the hot
+// and cold numbers and the percentages from the database and joins the history.
 
 #include "TAlignment.h"
 #include "TBillboardPanel.h"

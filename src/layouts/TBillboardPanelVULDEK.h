@@ -12,7 +12,6 @@
 
 #include "TBillboardPanel.h"
 #include "TTimedTaskHandler.h"
-#include "cvclient_drv.h"
 
 #include <SDL.h>
 

@@ -101,6 +101,19 @@ protected:
     TVideoControl2* RollVideo() const;
     TVideoControl2* WinNumberVideo() const;
 
+    TImageList* pilLuckyNumber = nullptr;
+    Tlabel* plErrorMessage = nullptr;
+    Tlabel* plStatsLabel = nullptr;
+    Tlabel* plMinBet = nullptr;
+    // The gold pot.
+    TControlCyphers2* pControlCypher = nullptr;
+    // The clip of the win number, cropped like the stream.
+    TVideoControl2* pVideoWinNumber = nullptr;
+    int mVideoCropTop = 0;
+    int mVideoCropBottom = 0;
+    int mVideoCropLeft = 0;
+    int mVideoCropRight = 0;
+    int16_t mLuckyNumber = 0;
     TImageList* pilHistoryNumber[kHistoryPlaces] = {};
     TImageList* pilHotNumber[kHotColdPlaces] = {};
     TImageList* pilColdNumber[kHotColdPlaces] = {};

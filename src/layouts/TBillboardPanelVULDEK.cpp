@@ -47,7 +47,6 @@ TBillboardPanelVULDEK::TBillboardPanelVULDEK(SDL_Renderer* renderer, int x, int 
     : TBillboardPanel(renderer, x, y, w, h, ComponentName), mScreenW(w), mScreenH(h)
 {
     pRollVideo = nullptr;
-    pVideoWinNumber = nullptr;
     SetWinNumberGate(kWinNumberGate);
 }
 

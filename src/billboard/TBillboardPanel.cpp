@@ -1,7 +1,6 @@
 #include "TBillboardPanel.h"
 
 #include "TAppParam.h"
-#include "TControlCyphers2.h"
 #include "TApplication.h"
 #include "TImageList.h"
 #include "TLangMessages.h"
@@ -133,20 +132,14 @@ TBillboardPanel::~TBillboardPanel()
     }
 
     DropSlot(pilStatusMessage);
-    DropSlot(plErrorMessage);
-    DropSlot(pilLuckyNumber);
-    for (Tlabel** label : {&plStatsLabel, &plMinBetLabel, &plMaxBetLabel, &plMinBet, &plMaxBet, &plRedStatLabel,
-                           &plGreenStatLabel, &plBlackStatLabel, &plOddStatLabel, &plZeroStatLabel, &plEvenStatLabel,
-                           &plRedStat, &plGreenStat, &plBlackStat, &plOddStat, &plZeroStat, &plEvenStat})
+    for (Tlabel** label : {&plRedStatLabel, &plGreenStatLabel, &plBlackStatLabel, &plOddStatLabel, &plZeroStatLabel,
+                           &plEvenStatLabel, &plRedStat, &plGreenStat, &plBlackStat, &plOddStat, &plZeroStat,
+                           &plEvenStat})
         DropSlot(*label);
-    DropSlot(pControlCypher);
-    DropSlot(pControlCypherSilver);
-    DropSlot(pControlCypherBronze);
     DropSlot(plJackpotLabel);
     DropSlot(plJackpotValue);
     DropSlot(pJackpotVideo);
     DropSlot(pRollVideo);
-    DropSlot(pVideoWinNumber);
 }
 
 void TBillboardPanel::ReadSettings()

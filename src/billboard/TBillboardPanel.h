@@ -2,11 +2,13 @@
 // The common base of the billboard's screen layouts: a full-screen component that reads, once at
 // construction, the settings every layout shares (jackpot levels and their announcement while bets
 // are open, jackpot minimum bets, currency and denomination, table bet limits, video address
-// override), holds the slots of the components a layout creates, converts between credits and money,
-// keeps the jackpot announce flags and draws a background picture under its children.
+// override), converts between credits and money, keeps the jackpot announce flags and draws a
+// background picture under its children.
 //
-// The base creates no child: a layout's load fills the slots and adds the components as children;
-// the base destructor removes and deletes the filled slots. Construction, drawing and the layouts'
+// The base creates no child. Each layout holds the components it creates; the base holds only the
+// slots its shared helpers work on (the error picture, the percentage labels, the live stream, the
+// jackpot-win clip and captions), which a layout's load fills and adds as children; the base
+// destructor removes and deletes the filled ones. Construction, drawing and the layouts'
 // updates run on the draw thread; the slide (startMoving) runs its steps on the main thread.
 //
 // The helpers the layouts share (TBillboardPanelLayout.cpp): the current wheel, the colour and parity
@@ -27,7 +29,6 @@
 #include "TReadFreshness.h"
 #include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
-#include "cvclient_drv.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -272,6 +273,8 @@ protected:
     }
     TImageList* AddImageList(const std::string& name, SDL_Rect rect);
     TVideoControl2* AddVideo(const std::string& name, SDL_Rect rect);
+    // The address of the wheel's live stream: the override, else the current wheel's.
+    std::string StreamAddress() const;
     // The wheel's live stream (the address override or the current wheel's) in pRollVideo, cropped
     // at the top, shown and without sound; false, with pRollVideo empty, when it cannot be opened.
     bool OpenStreamVideo(SDL_Rect rect, int cropTop);
@@ -318,20 +321,13 @@ protected:
     TLangMessages* pLangMessages = nullptr;
     SDL_Texture* pBackgroundTexture = nullptr;
     TTF_Font* plFontStat = nullptr;
-    TImageList* pilLuckyNumber = nullptr;
     TImageList* pilStatusMessage = nullptr;
-    Tlabel* plErrorMessage = nullptr;
     Tlabel* plRedStat = nullptr;
     Tlabel* plGreenStat = nullptr;
     Tlabel* plBlackStat = nullptr;
     Tlabel* plOddStat = nullptr;
     Tlabel* plZeroStat = nullptr;
     Tlabel* plEvenStat = nullptr;
-    Tlabel* plStatsLabel = nullptr;
-    Tlabel* plMinBetLabel = nullptr;
-    Tlabel* plMaxBetLabel = nullptr;
-    Tlabel* plMinBet = nullptr;
-    Tlabel* plMaxBet = nullptr;
     Tlabel* plRedStatLabel = nullptr;
     Tlabel* plGreenStatLabel = nullptr;
     Tlabel* plBlackStatLabel = nullptr;
@@ -344,9 +340,7 @@ protected:
     double OddPercent = 0.0;
     double EvenPercent = 0.0;
     double ZeroPercent = 0.0;
-    int16_t mLastGamePhase = 0;
     int16_t mWinNum = kNoNumber;
-    int16_t mLuckyNumber = 0;
     int mIsDoubleZero = 0;
     int ShowCurrencySign = 0;
     std::string CurrencyString;
@@ -368,16 +362,8 @@ protected:
     bool AnnounceJackpotGoldGame = false;
     bool AnnounceJackpotSilverGame = false;
     bool AnnounceJackpotBronzeGame = false;
-    int mVideoCropTop = 0;
-    int mVideoCropBottom = 0;
-    int mVideoCropLeft = 0;
-    int mVideoCropRight = 0;
-    TControlCyphers2* pControlCypher = nullptr;
-    TControlCyphers2* pControlCypherSilver = nullptr;
-    TControlCyphers2* pControlCypherBronze = nullptr;
     TVideoControl2* pJackpotVideo = nullptr;
     TVideoControl2* pRollVideo = nullptr;
-    TVideoControl2* pVideoWinNumber = nullptr;
     Tlabel* plJackpotLabel = nullptr;
     Tlabel* plJackpotValue = nullptr;
     std::string mJackpotVideoPath;

@@ -26,6 +26,7 @@ TRoundView TBillboardPanel::ViewRound() const
     if (RNGData* current = TRNGManager::GetCurrent())
     {
         view.wheelId = current->Instance.ID;
+        view.videoURL = current->Instance.VideoURL;
         if (current->pRPC)
         {
             view.wheel = cvclientdrv::CopyGameStatus(current->pRPC, view.status);
@@ -56,6 +57,11 @@ const TRoundView& TBillboardPanel::Round() const
         mRoundTaken = true;
     }
     return mRound;
+}
+
+std::string TBillboardPanel::StreamAddress() const
+{
+    return !mVideoURLOverride.empty() ? mVideoURLOverride : Round().videoURL;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -187,10 +193,7 @@ bool TBillboardPanel::OpenStreamVideo(SDL_Rect rect, int cropTop)
 {
     TVideoControl2* stream = AddVideo("pStreamVideo", rect);
     pRollVideo = stream;
-    RNGData* current = TRNGManager::GetCurrent();
-    const std::string address =
-        !mVideoURLOverride.empty() ? mVideoURLOverride : (current ? current->Instance.VideoURL : std::string());
-    if (stream && stream->LoadVideo(address, true, 1, false) == 0)
+    if (stream && stream->LoadVideo(StreamAddress(), true, 1, false) == 0)
     {
         stream->CropVideo(cropTop, 0, 0, 0);
         stream->DisableAudio();

@@ -1,7 +1,8 @@
 #pragma once
 // The round as one update of a screen layout sees it, and what changed since the update before.
 //
-// A round view is taken once per update: the current wheel (its ID and whether there is one), a copy
+// A round view is taken once per update: the current wheel (its ID, its stream's address and whether
+// there is one), a copy
 // of its game state taken under one lock (so that every value of one update belongs to the same
 // reply of the controller), the state of the link to the controller and the database link's state.
 // The layouts read the round from the view only.
@@ -45,6 +46,8 @@ struct TRoundView
     // A current wheel with its client.
     bool wheel = false;
     std::string wheelId;
+    // The current wheel's live stream address ("" without a wheel).
+    std::string videoURL;
     // The controller's game state (the client's start values without a wheel).
     cvclientdrv::TGameStatus status;
     // The client's last exchange with the controller went through.

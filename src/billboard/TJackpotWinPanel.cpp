@@ -10,9 +10,7 @@
 #include "TGlyphLabel.h"
 #include "TLangMessages.h"
 #include "TParamMan.h"
-#include "TRNGManager.h"
 #include "TSpriteAnimation.h"
-#include "cvclient_drv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,14 +109,12 @@ int64_t TJackpotWinPanel::WonPot(const LevelStates& levels)
     return -1;
 }
 
-int64_t TJackpotWinPanel::WheelWonPot()
+int64_t TJackpotWinPanel::WheelWonPot(const TRoundView& view)
 {
-    RNGData* current = TRNGManager::GetCurrent();
-    cvclientdrv::ThInst client = current ? current->pRPC : nullptr;
     for (int level = 0; level < 2; ++level)
-        if (cvclientdrv::JackpotStatus(client, level) == "WIN")
+        if (view.JackpotWon(level))
         {
-            const int64_t pot = cvclientdrv::JackpotPotValueCents(client, level);
+            const int64_t pot = view.PotCents(level);
             return pot > 0 ? pot : -1;
         }
     return -1;
@@ -184,15 +180,14 @@ void TJackpotWinPanel::TakeAmount()
     if (mLevelRead.Take(levels))
     {
         const int64_t pot = WonPot(levels);
-        WriteAmount(pot >= 0 ? pot : WheelWonPot());
+        WriteAmount(pot >= 0 ? pot : mWheelWonPot);
         return;
     }
     // Without the database's answer, the wheel's pot; without that, no amount until the answer comes.
     if (!mLevelRead.Unanswered(kDatabaseAnswerMs))
         return;
-    const int64_t wheelPot = WheelWonPot();
-    if (wheelPot >= 0)
-        WriteAmount(wheelPot);
+    if (mWheelWonPot >= 0)
+        WriteAmount(mWheelWonPot);
 }
 
 void TJackpotWinPanel::WriteAmount(int64_t cents)

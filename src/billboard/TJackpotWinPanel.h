@@ -3,7 +3,8 @@
 // with the amount won written in large gold bitmap-font digits over it. Show starts the presentation
 // and asks the database for the amount without waiting for it; the amount is written when it has come
 // (TakeAmount, at every draw): the pot of the one level the database holds as won, else the wheel's
-// pot of the level it reports won, else no amount at all. When the database cannot answer (or not
+// pot of the level it reports won (as the layout's last round view gives it, FollowRound), else no
+// amount at all. When the database cannot answer (or not
 // within a second) the wheel's pot is written, or, without one, nothing until the database answers.
 // Hide fades the loop and the amount out, after which the
 // panel hides and rewinds itself.
@@ -11,6 +12,7 @@
 // The two animations and the amount label belong to the panel but are not its children: the panel
 // draws them itself. Everything runs on the draw thread.
 
+#include "TBillboardPanelRound.h"
 #include "TGuiComponent.h"
 #include "TScreenRead.h"
 
@@ -37,6 +39,8 @@ public:
     // Plays the presentation; a panel whose load failed draws nothing.
     void draw() override;
 
+    // The round as the layout's update sees it: the wheel's pot of the level it reports won.
+    void FollowRound(const TRoundView& view) { mWheelWonPot = WheelWonPot(view); }
     // Asks for the won amount, empties the amount label and makes the panel visible; always 0.
     virtual int Show();
     // Writes the amount once it is known (see above); the draw does it.
@@ -74,7 +78,7 @@ protected:
     // The pot of the one level the database holds as won; -1 when none or both are.
     static int64_t WonPot(const LevelStates& levels);
     // The wheel's pot of the level it reports won (gold first); -1 when it reports none.
-    static int64_t WheelWonPot();
+    static int64_t WheelWonPot(const TRoundView& view);
     void WriteAmount(int64_t cents);
     void AskAmount();
 
@@ -90,4 +94,5 @@ protected:
     std::string CurrencyString;
     TScreenRead<TGameDBSrv, LevelStates> mLevelRead;
     bool mAmountAwaited = false;
+    int64_t mWheelWonPot = -1;
 };

@@ -11,7 +11,6 @@
 #include "TImageList.h"
 #include "TLangMessages.h"
 #include "TParamMan.h"
-#include "TRNGManager.h"
 #include "TRouletteBaseDBSrv.h"
 #include "TSpriteAnimation.h"
 
@@ -378,10 +377,9 @@ std::vector<int> TRoundStatisticPanel::PillarLevels(const std::vector<int>& winN
 
 void TRoundStatisticPanel::UpdateData()
 {
-    RNGData* current = TRNGManager::GetCurrent();
-    if (!current || !pDBMngr)
+    if (mWheelId.empty() || !pDBMngr)
         return;
-    const std::string wheel = current->Instance.ID;
+    const std::string wheel = mWheelId;
     mFreshness.Asked();
     mRead.Ask(pDBMngr, [wheel](TRouletteBaseDBSrv* service, Statistics& read) {
         if (service->GetWinNumberStatistics(kRounds, read.red, read.black, read.green, read.odd, read.even,

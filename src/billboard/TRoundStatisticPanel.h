@@ -1,5 +1,6 @@
 #pragma once
-// The round statistics disc of the last 201 rounds of the current wheel: a ring of pillars, one per
+// The round statistics disc of the last 201 rounds of the current wheel (as the layout's round view
+// names it, FollowRound): a ring of pillars, one per
 // wheel number at its place in the wheel's order, whose heights show how often each number came
 // between the least and the most frequent; the pillars and an inner disc form one layer that turns
 // slowly without end. Over it a fixed outer ring with ten percentage labels (zero, red, black, even,
@@ -13,6 +14,7 @@
 // answer. The turning runs as a timed
 // task on the main thread.
 
+#include "TBillboardPanelRound.h"
 #include "TGuiComponent.h"
 #include "TReadFreshness.h"
 #include "TScreenRead.h"
@@ -46,7 +48,10 @@ public:
     // labels and the centre.
     void draw() override;
 
-    // Asks for the statistics of the current wheel.
+    // The round as the layout's update sees it: the current wheel, whose statistics a refresh asks for
+    // (the layout gives it before the load, whose refresh needs it).
+    void FollowRound(const TRoundView& view) { mWheelId = view.wheelId; }
+    // Asks for the statistics of the current wheel; nothing without one.
     void UpdateData();
     // Refreshes the labels and the pillars' levels from the statistics that came, if they did; true
     // then.
@@ -110,6 +115,7 @@ protected:
     TDBManager* pDBMngr = nullptr;
     TLangMessages* pLangMessages = nullptr;
     int mIsDoubleZero = 0;
+    std::string mWheelId;
     SDL_Texture* pOuterCircleTexture = nullptr;
     TImageList* pInnerCircle = nullptr;
     TImageList* pCenterNumber = nullptr;

@@ -101,6 +101,19 @@ protected:
     TImageList* LevelSelector(int level) const;
 
     TImageList* pilLogo = nullptr;
+    TImageList* pilLuckyNumber = nullptr;
+    Tlabel* plErrorMessage = nullptr;
+    Tlabel* plStatsLabel = nullptr;
+    Tlabel* plMinBetLabel = nullptr;
+    Tlabel* plMaxBetLabel = nullptr;
+    Tlabel* plMinBet = nullptr;
+    Tlabel* plMaxBet = nullptr;
+    // The pots of the levels, gold to bronze.
+    TControlCyphers2* pControlCypher = nullptr;
+    TControlCyphers2* pControlCypherSilver = nullptr;
+    TControlCyphers2* pControlCypherBronze = nullptr;
+    int16_t mLastGamePhase = 0;
+    int16_t mLuckyNumber = 0;
     TImageList* pilStatusImages = nullptr;
     TImageList* pilLastHistoryNumber = nullptr;
     TImageList* pilHistoryNumber[kHistoryPlaces] = {};

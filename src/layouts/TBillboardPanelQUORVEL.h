@@ -7,8 +7,8 @@
 // percentages on the right, and a full-screen jackpot-win clip and error screen over everything.
 //
 // Built by load and brought up to date every 20 ms by UpdateGraphics, both on the draw thread. The
-// update follows the current wheel's client; a new win number reloads the hot and cold numbers and
-// the percentages from the database and joins the history.
+// update follows the round's view (TBillboardPanel::TakeRound); a new win number reloads the hot
+// and cold numbers and the percentages from the database and joins the history.
 
 #include "TAlignment.h"
 #include "TBillboardPanel.h"
@@ -101,6 +101,19 @@ protected:
     TVideoControl2* RollVideo() const;
     TVideoControl2* WinNumberVideo() const;
 
+    TImageList* pilLuckyNumber = nullptr;
+    Tlabel* plErrorMessage = nullptr;
+    Tlabel* plStatsLabel = nullptr;
+    Tlabel* plMinBet = nullptr;
+    // The gold pot.
+    TControlCyphers2* pControlCypher = nullptr;
+    // The clip of the win number, cropped like the stream.
+    TVideoControl2* pVideoWinNumber = nullptr;
+    int mVideoCropTop = 0;
+    int mVideoCropBottom = 0;
+    int mVideoCropLeft = 0;
+    int mVideoCropRight = 0;
+    int16_t mLuckyNumber = 0;
     TImageList* pilHistoryNumber[kHistoryPlaces] = {};
     TImageList* pilHotNumber[kHotColdPlaces] = {};
     TImageList* pilColdNumber[kHotColdPlaces] = {};

@@ -13,7 +13,6 @@
 #include "TLangMessages.h"
 #include "TParamMan.h"
 #include "TNumberBar.h"
-#include "TRNGManager.h"
 #include "TRoundStatisticPanel.h"
 #include "TRouletteBaseDBSrv.h"
 #include "TSpriteAnimation.h"
@@ -48,7 +47,6 @@ TBillboardPanelVULDEK::TBillboardPanelVULDEK(SDL_Renderer* renderer, int x, int 
     : TBillboardPanel(renderer, x, y, w, h, ComponentName), mScreenW(w), mScreenH(h)
 {
     pRollVideo = nullptr;
-    pVideoWinNumber = nullptr;
     SetWinNumberGate(kWinNumberGate);
 }
 
@@ -186,8 +184,9 @@ void TBillboardPanelVULDEK::CreateLabelsAndDisc()
     if (pInfoLabel)
         pInfoLabel->SetAlignment(CENTER_CENTER);
 
-    pStatisticsPanel =
-        AdoptChild(new TRoundStatisticPanel(GetRenderer(), 33, 46, 931, 930, "pStatisticsPanel"));
+    auto* statistics = new TRoundStatisticPanel(GetRenderer(), 33, 46, 931, 930, "pStatisticsPanel");
+    statistics->FollowRound(Round());
+    pStatisticsPanel = AdoptChild(statistics);
     const SDL_Rect disc = RectOf(pStatisticsPanel);
     pProgressBar = AdoptChild(new TSpriteAnimation(GetRenderer(), disc.x, disc.y, disc.w, disc.h,
                                                     ArtPath("Statistics/Timer"), TSpriteAnimation::NONE,
@@ -220,10 +219,7 @@ void TBillboardPanelVULDEK::CreateVideo()
     pRollVideo = video;
     if (!video)
         return;
-    RNGData* current = TRNGManager::GetCurrent();
-    const std::string address =
-        !mVideoURLOverride.empty() ? mVideoURLOverride : (current ? current->Instance.VideoURL : std::string());
-    if (video->LoadVideo(address, true, 1, false) == 0)
+    if (video->LoadVideo(StreamAddress(), true, 1, false) == 0)
     {
         video->CropVideo(0, 0, 60, 60);
         video->DisableAudio();

@@ -12,7 +12,6 @@
 
 #include "TBillboardPanel.h"
 #include "TTimedTaskHandler.h"
-#include "cvclient_drv.h"
 
 #include <SDL.h>
 
@@ -127,7 +126,7 @@ protected:
     TImageList* pJackpotHint = nullptr;
     TSpriteAnimation* pJackpotGoldGame = nullptr;
     TSpriteAnimation* pJackpotSilverGame = nullptr;
-    // The layout's own pots; the base panel's counter slots stay null.
+    // The layout's own pots.
     TControlCyphers2* pControlCypherGold = nullptr;
     TControlCyphers2* pControlCypherSilver = nullptr;
     TGlyphLabel* pJackpotMinBet = nullptr;
@@ -138,7 +137,7 @@ protected:
     kivra_sdl2::TTimedTaskRef mUpdateTask;
     Uint32 mGamePhaseTimeShow = kNoTick;
     bool mStateFadeIn = false;
-    // The error text; the base panel's text-label slot of that name stays null.
+    // The error text.
     TGlyphLabel* plErrorMessage = nullptr;
     TImageList* pBetsState = nullptr;
     TJackpotWinPanel* pJackpotWinPanel = nullptr;

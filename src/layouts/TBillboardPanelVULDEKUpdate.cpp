@@ -28,6 +28,10 @@ int TBillboardPanelVULDEK::UpdateGraphics()
         TakeRound();
         if (HoldingForRestart())
             return 0;
+        if (pStatisticsPanel)
+            pStatisticsPanel->FollowRound(Round());
+        if (pJackpotWinPanel)
+            pJackpotWinPanel->FollowRound(Round());
         TakeDatabaseAnswers();
         TakeNewWinNumber();
         mWinNum = static_cast<int16_t>(Round().WinNumber());

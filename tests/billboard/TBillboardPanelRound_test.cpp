@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -32,7 +33,7 @@ struct Step
 
 struct Case
 {
-    const char* name;
+    std::string name;
     TWinNumberGate gate;
     std::vector<Step> steps;
 };
@@ -114,18 +115,6 @@ const std::vector<Case>& Cases()
         {"number after the quorvel gate", kQuorvel, {{41, 17, 1001, 0, ""}}},
         {"number in the vuldek gate's last phase", kVuldek, {{41, 17, 1001, 0, "win:17"}}},
         {"no gate takes a number in any phase", kEveryPhase, {{41, 17, 1001, 0, "win:17"}}},
-        // A controller that goes from 22 straight to 30 still opens and closes the bets once each.
-        {"skipped phases", kVuldek,
-         {{20, kNone, 1001, 0, ""},
-          {21, kNone, 1001, 10, "open"},
-          {22, kNone, 1001, 20, ""},
-          {30, kNone, 1001, 30, "closed"},
-          {31, 9, 1001, 40, "win:9"},
-          {20, kNone, 1002, 50, ""},
-          {22, kNone, 1002, 60, "open"},
-          {31, 5, 1002, 70, "win:5 closed"}}},
-        // A start in the result phase: the number is new to the screen; no bets were seen closing.
-        {"start in the result phase", kVuldek, {{35, 17, 1001, 0, "win:17"}, {40, 17, 1001, 10, ""}}},
         {"start with the bets closed", kVuldek, {{30, kNone, 1001, 0, "closed"}, {31, kNone, 1001, 10, ""}}},
         // The error screen forgets the number held: reported again for the same game it is not taken
         // again; for another game it is.
@@ -169,11 +158,68 @@ const std::vector<Case>& Cases()
     return cases;
 }
 
+// The cases every layout's gate goes through alike: each runs once per gate.
+std::vector<Case> CasesOfEveryGate()
+{
+    const std::pair<const char*, TWinNumberGate> gates[] = {
+        {"every phase", kEveryPhase}, {"quorvel gate", kQuorvel}, {"vuldek gate", kVuldek}};
+    const std::pair<const char*, std::vector<Step>> runs[] = {
+        // A controller that goes from 22 straight to 30 (or 31) still opens and closes the bets once
+        // each, and the number is taken once.
+        {"skipped phases",
+         {{20, kNone, 1001, 0, ""},
+          {21, kNone, 1001, 10, "open"},
+          {22, kNone, 1001, 20, ""},
+          {30, kNone, 1001, 30, "closed"},
+          {31, 9, 1001, 40, "win:9"},
+          {20, kNone, 1002, 50, ""},
+          {22, kNone, 1002, 60, "open"},
+          {31, 5, 1002, 70, "win:5 closed"},
+          {40, 5, 1002, 80, ""}}},
+        // A start in the result phase: the number is new to the screen; no bets were seen opening or
+        // closing; the next game runs as usual.
+        {"start in the result phase",
+         {{35, 17, 1001, 0, "win:17"},
+          {40, 17, 1001, 10, ""},
+          {20, kNone, 1002, 20, ""},
+          {21, kNone, 1002, 30, "open"},
+          {30, kNone, 1002, 40, "closed"},
+          {31, 4, 1002, 50, "win:4"}}},
+        // The controller lost in the result phase and back in the same game: its number is not taken
+        // again; the next game's is.
+        {"wheel lost and back in the result phase",
+         {{35, 17, 1001, 0, "win:17"},
+          {71, 17, 1001, 10, "lost"},
+          {35, 17, 1001, 20, "back"},
+          {20, kNone, 1002, 30, ""},
+          {21, kNone, 1002, 40, "open"},
+          {kNoWheel, kNone, 0, 50, "lost"},
+          {22, kNone, 1002, 60, "back"},
+          {30, kNone, 1002, 70, "closed"},
+          {35, 8, 1002, 80, "win:8"}}},
+        // The restart phase after a result: the number of the game is not taken again, and the hold
+        // runs to its deadline whatever the controller reports meanwhile.
+        {"restart phase after a result",
+         {{35, 17, 1001, 1000, "win:17"},
+          {100, 17, 1001, 2000, "hold@62000"},
+          {35, 17, 1001, 3000, "holding"},
+          {101, 17, 1001, 62000, "holding due"}}},
+    };
+    std::vector<Case> cases;
+    for (const auto& gate : gates)
+        for (const auto& run : runs)
+            cases.push_back({std::string(run.first) + ", " + gate.first, gate.second, run.second});
+    return cases;
+}
+
 } // namespace
 
 TEST(RoundTracker, ChangesFromViewToView)
 {
-    for (const Case& c : Cases())
+    std::vector<Case> cases = Cases();
+    const std::vector<Case> everyGate = CasesOfEveryGate();
+    cases.insert(cases.end(), everyGate.begin(), everyGate.end());
+    for (const Case& c : cases)
     {
         TRoundTracker tracker(c.gate, kHoldMs);
         int index = 0;

@@ -39,7 +39,6 @@ public:
     using TBillboardPanel::JDenomImenovalec;
     using TBillboardPanel::JDenomStevec;
     using TBillboardPanel::mIsDoubleZero;
-    using TBillboardPanel::mLuckyNumber;
     using TBillboardPanel::mWinNum;
     using TBillboardPanel::pLangMessages;
     using TBillboardPanel::ShowCurrencySign;
@@ -146,7 +145,6 @@ TEST_F(PanelSettingsTest, EmptyStorageGetsEverySharedSettingWithItsDefault)
     EXPECT_FALSE(panel->announceJackpotGame());
     // No win number yet; no language module without an application.
     EXPECT_EQ(-1, panel->mWinNum);
-    EXPECT_EQ(0, panel->mLuckyNumber);
     EXPECT_EQ(nullptr, panel->pLangMessages);
 }
 

@@ -57,20 +57,16 @@ public:
     int jackpotWinShows = 0;
 
     using TBillboardPanel::pBackgroundTexture;
-    using TBillboardPanel::pControlCypher;
-    using TBillboardPanel::pControlCypherBronze;
-    using TBillboardPanel::pilLuckyNumber;
     using TBillboardPanel::pilStatusMessage;
     using TBillboardPanel::pJackpotVideo;
     using TBillboardPanel::pLangMessages;
-    using TBillboardPanel::plErrorMessage;
     using TBillboardPanel::plEvenStat;
     using TBillboardPanel::plFontStat;
+    using TBillboardPanel::plJackpotLabel;
     using TBillboardPanel::plJackpotValue;
-    using TBillboardPanel::plMinBet;
-    using TBillboardPanel::plStatsLabel;
+    using TBillboardPanel::plRedStat;
+    using TBillboardPanel::plZeroStat;
     using TBillboardPanel::pRollVideo;
-    using TBillboardPanel::pVideoWinNumber;
 };
 
 // A component of a slot's kind that counts its deletion.
@@ -218,32 +214,24 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
     auto* panel = new TestLayout(0, 0, 1280, 720);
     panel->onLoad = [&](TestLayout& layout) {
         int labelNumber = 0;
-        for (Tlabel** slot : {&layout.plErrorMessage, &layout.plStatsLabel, &layout.plMinBet, &layout.plEvenStat,
+        for (Tlabel** slot : {&layout.plRedStat, &layout.plZeroStat, &layout.plEvenStat, &layout.plJackpotLabel,
                               &layout.plJackpotValue})
         {
             *slot = CountedLabel("label" + std::to_string(labelNumber++), &labelsDeleted);
             layout.AddComponent(*slot);
         }
-        for (TImageList** slot : {&layout.pilLuckyNumber, &layout.pilStatusMessage})
-        {
-            *slot = CountedImageList(slot == &layout.pilLuckyNumber ? "pilLuckyNumber" : "pilStatusMessage",
-                                         &imageListsDeleted);
-            layout.AddComponent(*slot);
-        }
-        for (TControlCyphers2** slot : {&layout.pControlCypher, &layout.pControlCypherBronze})
-        {
-            *slot = CountedCounter(slot == &layout.pControlCypher ? "pControlCypher Gold" : "pControlCypher Bronze",
-                                       &countersDeleted);
-            layout.AddComponent(*slot);
-        }
-        for (TVideoControl2** slot : {&layout.pJackpotVideo, &layout.pRollVideo})
-        {
-            *slot = CountedVideo(slot == &layout.pJackpotVideo ? "pJackpotVideo" : "pStreamVideo", &videosDeleted);
-            layout.AddComponent(*slot);
-        }
-        // A child in no slot, and a slot holding a component that is no child.
+        layout.pilStatusMessage = CountedImageList("pilStatusMessage", &imageListsDeleted);
+        layout.AddComponent(layout.pilStatusMessage);
+        layout.pJackpotVideo = CountedVideo("pJackpotVideo", &videosDeleted);
+        layout.AddComponent(layout.pJackpotVideo);
+        // The layout's own components, in no slot of the base.
+        layout.AddComponent(CountedImageList("pilLuckyNumber", &imageListsDeleted));
+        layout.AddComponent(CountedCounter("pControlCypher Gold", &countersDeleted));
+        layout.AddComponent(CountedCounter("pControlCypher Bronze", &countersDeleted));
+        layout.AddComponent(CountedVideo("pVideoWinNumber", &videosDeleted));
         layout.AddComponent(counted("plain child"));
-        layout.pVideoWinNumber = outsider.get();
+        // A slot holding a component that is no child.
+        layout.pRollVideo = outsider.get();
     };
     ASSERT_EQ(0, panel->load());
     EXPECT_NE(nullptr, panel->FindComponentByName("plain child"));

@@ -161,28 +161,52 @@ TEST_F(JackpotWinPanelTest, AnUnknownLevelCountsAsNotWon)
     EXPECT_EQ("55.00 $", panel.Text());
 }
 
-// The amount waits a second on the tick clock for a database that does not answer; then, with no
-// wheel reporting a won level, the presentation goes on without an amount until the database
-// answers.
+// The amount waits a second on the tick clock for a database that does not answer; then it is the
+// wheel's pot of the level the layout's last round view reports won (in whole credits), which the
+// database's later answer does not replace; with no wheel reporting a won level, the presentation
+// goes on without an amount until the database answers.
 TEST_F(JackpotWinPanelTest, WhileTheDatabaseIsHeldNoAmountIsMadeUp)
 {
+    struct HeldCase
+    {
+        const char* what;
+        int wheelWonLevel;  // -1: none
+        const char* afterTheSecond;
+        const char* afterTheAnswer;
+    };
+    const HeldCase cases[] = {
+        {"no level won on the wheel", -1, "", "55.00 $"},
+        {"the wheel's silver pot of 42.75", 1, "42.00 $", "42.00 $"},
+    };
     FakeClock clock{5000};
     Level("LEVEL1", "WIN", "55.00");
     Settings(1, 1, 1, "$");
-    TestPanel panel;
-    ASSERT_EQ(0, panel.load());
-    panel.ResetAnimations();
-    DatabaseHold hold(db.manager);
-    EXPECT_EQ(0, panel.Show());
-    EXPECT_TRUE(panel.isVisible());
-    panel.TakeAmount();
-    EXPECT_TRUE(panel.AwaitingAmount());
-    EXPECT_EQ("", panel.Shown());
-    clock.Advance(TJackpotWinPanel::kDatabaseAnswerMs + 1);
-    panel.TakeAmount();
-    EXPECT_EQ("", panel.Shown());
-    hold.Release();
-    EXPECT_EQ("55.00 $", panel.Text());
+    for (const HeldCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TestPanel panel;
+        ASSERT_EQ(0, panel.load());
+        panel.ResetAnimations();
+        TRoundView view;
+        view.wheel = true;
+        if (c.wheelWonLevel >= 0)
+        {
+            view.status.JackpotStatus[c.wheelWonLevel] = "WIN";
+            view.status.JackpotPotValue[c.wheelWonLevel] = 4275;
+        }
+        panel.FollowRound(view);
+        DatabaseHold hold(db.manager);
+        EXPECT_EQ(0, panel.Show());
+        EXPECT_TRUE(panel.isVisible());
+        panel.TakeAmount();
+        EXPECT_TRUE(panel.AwaitingAmount());
+        EXPECT_EQ("", panel.Shown());
+        clock.Advance(TJackpotWinPanel::kDatabaseAnswerMs + 1);
+        panel.TakeAmount();
+        EXPECT_EQ(c.afterTheSecond, panel.Shown());
+        hold.Release();
+        EXPECT_EQ(c.afterTheAnswer, panel.Text());
+    }
 }
 
 // The presentation in a window as large as the amount's place on the screen.

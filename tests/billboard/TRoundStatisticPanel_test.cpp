@@ -1,5 +1,5 @@
-// The round statistics disc against the test database (the rounds inserted by each test) and the
-// wheel manager on the simulator: the ten percentages and the pillar levels of the last 201 rounds of
+// The round statistics disc against the test database (the rounds inserted by each test), for the
+// wheel a round view names: the ten percentages and the pillar levels of the last 201 rounds of
 // the current wheel, the disc drawn in a real window, the turning on the task clock, the "PowerUP"
 // refresh, and what a destroyed panel leaves behind.
 
@@ -10,7 +10,6 @@
 #include "TAppGuiModule.h"
 #include "TFrameRecorder.h"
 #include "TGlyphLabel.h"
-#include "TRNGManager.h"
 #include "TRouletteBaseDBSrv.h"
 #include "TSpriteAnimation.h"
 
@@ -18,7 +17,6 @@
 #include "FakeClock.h"
 #include "GeneratedArtwork.h"
 #include "SdlTestWindow.h"
-#include "WheelSim.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +34,15 @@ namespace
 class TestPanel : public TRoundStatisticPanel
 {
 public:
-    TestPanel() : TRoundStatisticPanel(nullptr, 33, 46, 931, 930, "pStatisticsPanel") {}
+    // The panel follows a round of that wheel ("": without a current wheel).
+    explicit TestPanel(const std::string& wheel = "WHEEL_1")
+        : TRoundStatisticPanel(nullptr, 33, 46, 931, 930, "pStatisticsPanel")
+    {
+        TRoundView view;
+        view.wheel = !wheel.empty();
+        view.wheelId = wheel;
+        FollowRound(view);
+    }
 
     // Every label's text by its name.
     std::map<std::string, std::string> Texts() const
@@ -93,20 +99,6 @@ protected:
         kivra_sdl2::TAppGuiModule::SetRendererStatic(nullptr);
     }
 
-    // WHEEL_1 online on the simulator, and the wheel manager that makes it the current wheel.
-    void StartWheel()
-    {
-        probe.Execute("INSERT INTO INSTANCES (INSTANCE_ID, INSTANCE_TYPE, INSTANCE_TYPE_NUMBER, INSTANCE_STATUS, "
-                      "INSTANCE_MAC_ADDRESS, INSTANCE_PHYSICAL_IP, INSTANCE_LISTEN_PORT, INSTANCE_SUPPORTED_FEATURES) "
-                      "VALUES ('WHEEL_1', 'WHEEL', 1, 'ONLINE', '02:00:00:00:00:11', '127.0.0.1', " +
-                      std::to_string(sim.Port()) + ", 'RNG;')");
-        db.app->SetParam("RNG_SERVER", "WHEEL_1", PARAM_GLOBAL);
-        static int marker = 1;
-        ASSERT_EQ(0, (new TRNGManager())->Init(db.app.get(), "RNGManager1", &marker, -1));
-        ASSERT_NE(nullptr, TRNGManager::GetCurrent());
-        ASSERT_EQ("WHEEL_1", TRNGManager::GetCurrent()->Instance.ID);
-    }
-
     // Finished rounds of a wheel, in the order they were played.
     void Rounds(const std::vector<int>& numbers, const std::string& wheel = "WHEEL_1")
     {
@@ -118,10 +110,10 @@ protected:
         probe.Execute(block + "END");
     }
 
-    TestPanel& Load(bool doubleZero = false)
+    TestPanel& Load(bool doubleZero = false, const std::string& wheel = "WHEEL_1")
     {
         db.app->SetParam("IS_DOUBLE_ZERO", doubleZero ? "1" : "0", PARAM_CACHE);
-        panel = std::make_unique<TestPanel>();
+        panel = std::make_unique<TestPanel>(wheel);
         EXPECT_EQ(0, panel->load());
         TakeAnswer();
         return *panel;
@@ -170,7 +162,6 @@ protected:
     SdlTestSession mSession;
     std::unique_ptr<TestWindow> mWindow;
     FakeClock clock{5000};
-    TWheelSim sim;
     kivra_test::DatabaseApp db{[] { return new TRouletteBaseDBSrv(); }};
     kivra_test::DatabaseProbe probe{db.database};
     std::unique_ptr<TestPanel> panel;
@@ -192,7 +183,6 @@ std::vector<int> Repeat(int number, int times)
 
 TEST_F(StatisticPanelTest, LabelsShowTheSharesOfTheLast201RoundsEachGroupAddingUpToAWhole)
 {
-    StartWheel();
     const std::vector<ShareCase> cases = {
         {"0, 0, 5: zero is low, the second dozen carries the zero's share",
          {},
@@ -328,7 +318,6 @@ TEST(StatisticPanelWheel, OrderTablesAreInversesAndPillarsTurnToTheirPlaces)
 
 TEST_F(StatisticPanelTest, DrawsTheRingTheGrowingPillarsTheLabelsAndTheCentre)
 {
-    StartWheel();
     Rounds({17, 17, 17, 17, 5, 5, 0, 6, 6});
     TestPanel& loaded = Load();
     ASSERT_EQ(100, loaded.Level(17));
@@ -411,7 +400,6 @@ TEST(StatisticPanelTurn, DrawnTurnFollowsTheTurnInQuarterPixelsOfTheRim)
 
 TEST_F(StatisticPanelTest, PillarsStopAnimatingFiveSecondsAfterARefresh)
 {
-    StartWheel();
     Rounds({17, 17, 5});
     TestPanel& loaded = Load();
     DrawFor(1000);
@@ -441,7 +429,6 @@ TEST_F(StatisticPanelTest, PillarsStopAnimatingFiveSecondsAfterARefresh)
 // leaves it alone); a refresh that moves a pillar has it drawn again.
 TEST_F(StatisticPanelTest, TheLayerIsDrawnAgainOnlyWhileAPillarSteps)
 {
-    StartWheel();
     Rounds({17, 17, 5});
     TestPanel& loaded = Load();
     auto& recorder = kivra_sdl2::TFrameRecorder::Instance();
@@ -479,7 +466,6 @@ TEST_F(StatisticPanelTest, TheLayerIsDrawnAgainOnlyWhileAPillarSteps)
 
 TEST_F(StatisticPanelTest, DoubleZeroWheelHas38PillarsAndItsOwnArtwork)
 {
-    StartWheel();
     Rounds({37, 37, 1});
     TestPanel& loaded = Load(true);
     ASSERT_NE(nullptr, loaded.Pillar(37));
@@ -496,7 +482,6 @@ TEST_F(StatisticPanelTest, DoubleZeroWheelHas38PillarsAndItsOwnArtwork)
 
 TEST_F(StatisticPanelTest, TurnsOnTheTaskClockOnceInTwelveMinutesAndPowerUpRefreshes)
 {
-    StartWheel();
     Rounds({1});
     TestPanel& loaded = Load();
     EXPECT_EQ("100.00%", loaded.Texts()["pRedPercent"]);
@@ -556,7 +541,7 @@ TEST_F(StatisticPanelTest, TurnsOnTheTaskClockOnceInTwelveMinutesAndPowerUpRefre
 TEST_F(StatisticPanelTest, WithoutACurrentWheelTheLabelsKeepTheirTexts)
 {
     Rounds({1, 2, 3});
-    TestPanel& loaded = Load();
+    TestPanel& loaded = Load(false, "");
     EXPECT_EQ("Red %", loaded.Texts()["pRedPercent"]);
     EXPECT_EQ("3rd12 %", loaded.Texts()["p3rd12Percent"]);
     EXPECT_EQ(11u, loaded.Children());

@@ -166,9 +166,21 @@ void TSpriteAnimation::CutFrame(SDL_Surface* atlas, TSprite& sprite)
     }
     sprite.tiled = mTiled->Add(frame);
     SDL_FreeSurface(frame);
-    if (sprite.tiled < 0)
-        std::printf("TSpriteAnimation: frame %d of %s goes past the %zu bytes kept for large pictures: not used\n",
-                    sprite.id, mFileName.c_str(), kivra_sdl2::TTiledPictures::kBudgetBytes);
+    sprite.leftOut = sprite.tiled < 0;
+    if (sprite.leftOut)
+        std::printf("TSpriteAnimation: frame %d of %s goes past the %zu bytes kept for large pictures: not kept, "
+                    "the frame before it is shown in its place\n",
+                    sprite.id, mFileName.c_str(), kivra_sdl2::TTiledPictures::Budget());
+}
+
+TSprite* TSpriteAnimation::ShownFor(int frame) const
+{
+    if (frame < 0 || frame >= static_cast<int>(mSprites.size()))
+        return nullptr;
+    while (frame > 0 && mSprites[static_cast<size_t>(frame)] && mSprites[static_cast<size_t>(frame)]->leftOut)
+        --frame;
+    TSprite* sprite = mSprites[static_cast<size_t>(frame)].get();
+    return sprite && !sprite->leftOut ? sprite : nullptr;
 }
 
 void TSpriteAnimation::parsePNG(std::string spriteFilenamePNG)
@@ -245,12 +257,9 @@ void TSpriteAnimation::draw()
     }
 
     const int count = static_cast<int>(mSprites.size());
-    if (mCurrentFrame >= 0 && mCurrentFrame < count)
-    {
-        TSprite& sprite = *mSprites[static_cast<size_t>(mCurrentFrame)];
-        if (SDL_Texture* texture = TextureOf(sprite, mShownTiles))
-            DrawSprite(sprite, texture, rect);
-    }
+    if (TSprite* sprite = ShownFor(mCurrentFrame))
+        if (SDL_Texture* texture = TextureOf(*sprite, mShownTiles))
+            DrawSprite(*sprite, texture, rect);
     if (mAnimationMode == ONCE && mCurrentFrame >= count - 1)
         mPlayed = true;
     if (mHideAfterEnd && FinishPlaying())

@@ -10,8 +10,10 @@
 // Atlas frames are cut out of the atlas image on a loader thread of the animation's own. Large frames
 // (TTiledPictures::kTiledPixels and more) are kept on the processor as tiles, each distinct tile once,
 // and shown through one texture that changes only where the next frame differs; the texture goes when
-// the animation has finished, is hidden or has not been drawn for a while (kUnshownMs). Smaller
-// frames are kept as a texture each. draw never
+// the animation has finished, is hidden or has not been drawn for a while (kUnshownMs). A large frame
+// that would take the tiles of all animations past their budget is not kept: the last kept frame
+// before it holds its place on the screen (the animation plays on, with that one picture fewer, and
+// never shows a gap where the frame was). Smaller frames are kept as a texture each. draw never
 // waits for it (it draws nothing until the loader is done); every other operation that reads frames
 // waits for it first. Everything else runs on the draw thread.
 
@@ -38,6 +40,9 @@ struct TSprite : SpriteFrame
     SDL_Surface* surface = nullptr;
     // A large frame: its number among the animation's tiled pictures (then no texture nor surface).
     int tiled = -1;
+    // A large frame that would have taken the tiled pictures past their budget: not kept, the kept
+    // frame before it is shown in its place.
+    bool leftOut = false;
 };
 
 class TSpriteAnimation : public TGuiComponent
@@ -130,6 +135,9 @@ private:
     SDL_Texture* TextureOf(TSprite& sprite, kivra_sdl2::TTiledTexture& shown);
     // Draws the texture of the frame at the rectangle's position.
     void DrawSprite(const TSprite& sprite, SDL_Texture* texture, SDL_Rect rect);
+    // The frame shown for frame `frame`: itself, or the last kept frame before it when it was left
+    // out; null when there is none.
+    TSprite* ShownFor(int frame) const;
     void onHide() override;
 
     SDL_Rect mRect;

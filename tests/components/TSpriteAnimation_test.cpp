@@ -594,6 +594,66 @@ TEST_F(SpriteAnimationTest, OversizedSpritesAndOutsideImagesAreRefused)
     }
 }
 
+TEST_F(SpriteAnimationTest, ALargeFramePastTheTilesBudgetIsShownAsTheKeptFrameBeforeIt)
+{
+    TempDir dir;
+    // Four large frames of one colour each, one above the other: red, green, blue, red. Each takes one
+    // distinct tile (the last one none: the first's).
+    const int side = 256;
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, side, 4 * side, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(nullptr, sheet);
+    const SDL_Color colours[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}};
+    std::string sprites;
+    for (int i = 0; i < 4; ++i)
+    {
+        const SDL_Rect place{0, i * side, side, side};
+        SDL_FillRect(sheet, &place, SDL_MapRGBA(sheet->format, colours[i].r, colours[i].g, colours[i].b, 255));
+        sprites += "<sprite n=\"f" + std::to_string(i) + "\" x=\"0\" y=\"" + std::to_string(i * side) +
+                   "\" w=\"256\" h=\"256\"/>";
+    }
+    ASSERT_EQ(0, IMG_SavePNG(sheet, (dir / "large.png").c_str()));
+    SDL_FreeSurface(sheet);
+    WriteText(dir / "large.xml", "<TextureAtlas imagePath=\"large.png\">" + sprites + "</TextureAtlas>");
+    const size_t tileBytes = 64 * 64 * 4;
+
+    struct Case
+    {
+        const char* label;
+        size_t tilesLeft; // room in the budget, in tiles
+        std::vector<SDL_Color> drawn; // frame by frame
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"room for every frame", 3, {colours[0], colours[1], colours[2], colours[3]}, ""},
+        {"the blue frame left out: the green one before it holds its place", 2,
+         {colours[0], colours[1], colours[1], colours[3]}, "frame 2 of"},
+        {"no room at all: nothing to show", 0, {kBlack, kBlack, kBlack, kBlack}, "frame 0 of"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        kivra_sdl2::TTiledPictures::SetBudget(kivra_sdl2::TTiledPictures::AllBytes() + c.tilesLeft * tileBytes);
+        testing::internal::CaptureStdout();
+        auto animation = Make(dir / "large", TSpriteAnimation::NONE, SDL_Rect{0, 0, side, side});
+        animation->SetFrame(0, false);
+        std::fflush(stdout);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        kivra_sdl2::TTiledPictures::SetBudget(kivra_sdl2::TTiledPictures::kBudgetBytes);
+        ASSERT_EQ(4, animation->GetNumFrames());
+        for (int i = 0; i < 4; ++i)
+        {
+            animation->SetFrame(i, false);
+            DrawOnBlack(*animation);
+            EXPECT_EQ(c.drawn[static_cast<size_t>(i)], At(side / 2, side / 2)) << "frame " << i;
+        }
+        if (*c.printed)
+        {
+            EXPECT_NE(std::string::npos, printed.find(std::string(c.printed) + " ")) << printed;
+        }
+        EXPECT_EQ(*c.printed == 0, printed.find("shown in its place") == std::string::npos) << printed;
+    }
+}
+
 TEST_F(SpriteAnimationTest, LargeFramesAreKeptAsTilesAndShownThroughOneTexture)
 {
     TempDir dir;

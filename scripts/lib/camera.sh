@@ -5,6 +5,8 @@
 camera=""
 camera_port=""
 camera_pid=""
+# Its frames per second (fewer cost less where several cameras run at once).
+camera_rate=25
 
 # start_camera: the camera at `camera` (its URL), listening on `camera_port` before this returns;
 # its process id (the leader of its session) in `camera_pid`. One client at a time: the server
@@ -26,9 +28,9 @@ launch_camera() {
   camera_port=$(free_port)
   camera="http://127.0.0.1:$camera_port/wheel.ts"
   start_detached "$run/camera.pid" sh -c 'while :; do
-      ffmpeg -loglevel error -nostdin -re -f lavfi -i "testsrc2=size=1280x720:rate=25" -c:v libx264 \
+      ffmpeg -loglevel error -nostdin -re -f lavfi -i "testsrc2=size=1280x720:rate=$1" -c:v libx264 \
         -preset ultrafast -tune zerolatency -g 25 -pix_fmt yuv420p -f mpegts -listen 1 "$0" || sleep 0.2
-    done' "$camera" >>"$run/camera.log" 2>&1
+    done' "$camera" "$camera_rate" >>"$run/camera.log" 2>&1
   camera_pid=$started_pid
 }
 

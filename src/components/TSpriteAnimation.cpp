@@ -5,7 +5,6 @@
 #include "TRenderTargetGuard.h"
 #include "MyUtilsTime.h"
 #include "TAppGuiModule.h"
-#include "TApplication.h"
 #include "TDrawProfile.h"
 
 #include <algorithm>
@@ -173,9 +172,6 @@ void TSpriteAnimation::CutFrame(SDL_Surface* atlas, TSprite& sprite)
 
 void TSpriteAnimation::parsePNG(std::string spriteFilenamePNG)
 {
-    const bool lightEdition = kivra_sdl2::TerminalFlavour == kivra_sdl2::QUORVEL_FLAVOUR ||
-                              kivra_sdl2::TerminalFlavour == kivra_sdl2::DRENT2_FLAVOUR;
-    mBackgroundColor = lightEdition ? SDL_Color{255, 255, 255, 255} : SDL_Color{0, 0, 0, 255};
     SDL_Texture* strip = MyUtils::LoadTexture(GetRenderer(), spriteFilenamePNG);
     if (!strip)
         return;

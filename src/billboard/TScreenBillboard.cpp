@@ -25,17 +25,23 @@ const uint32_t kTransitionInterval = 60000;
 
 std::mutex gLayoutMutex;
 
-std::map<kivra_sdl2::TFlavour, TScreenBillboard::LayoutFactory>& LayoutFactories()
+struct RegisteredLayout
 {
-    static std::map<kivra_sdl2::TFlavour, TScreenBillboard::LayoutFactory> factories;
+    TScreenBillboard::LayoutFactory factory;
+    TScreenBillboard::LayoutDrawing drawing;
+};
+
+std::map<kivra_sdl2::TFlavour, RegisteredLayout>& LayoutFactories()
+{
+    static std::map<kivra_sdl2::TFlavour, RegisteredLayout> factories;
     return factories;
 }
 
-TScreenBillboard::LayoutFactory FindLayoutFactory(kivra_sdl2::TFlavour flavour)
+RegisteredLayout FindLayout(kivra_sdl2::TFlavour flavour)
 {
     std::lock_guard<std::mutex> lock(gLayoutMutex);
     const auto found = LayoutFactories().find(flavour);
-    return found == LayoutFactories().end() ? TScreenBillboard::LayoutFactory() : found->second;
+    return found == LayoutFactories().end() ? RegisteredLayout() : found->second;
 }
 
 kivra_sdl2::TApplication* AppOf(kivra_sdl2::TApplication* own)
@@ -60,18 +66,23 @@ TScreenBillboard::~TScreenBillboard()
         kivra_sdl2::pApp->UnregisterAllActionHandlersByRelatedObject(this, true);
 }
 
-void TScreenBillboard::SetLayoutFactory(kivra_sdl2::TFlavour flavour, LayoutFactory factory)
+void TScreenBillboard::SetLayoutFactory(kivra_sdl2::TFlavour flavour, LayoutFactory factory, LayoutDrawing drawing)
 {
     std::lock_guard<std::mutex> lock(gLayoutMutex);
     if (factory)
-        LayoutFactories()[flavour] = std::move(factory);
+        LayoutFactories()[flavour] = RegisteredLayout{std::move(factory), drawing};
     else
         LayoutFactories().erase(flavour);
 }
 
 bool TScreenBillboard::HasLayout(kivra_sdl2::TFlavour flavour)
 {
-    return static_cast<bool>(FindLayoutFactory(flavour));
+    return static_cast<bool>(FindLayout(flavour).factory);
+}
+
+TScreenBillboard::LayoutDrawing TScreenBillboard::DrawingOf(kivra_sdl2::TFlavour flavour)
+{
+    return FindLayout(flavour).drawing;
 }
 
 int TScreenBillboard::Load(void* pLoadData)
@@ -149,10 +160,11 @@ void TScreenBillboard::CreateLabels()
 
 void TScreenBillboard::CreateLayout(int width, int height)
 {
-    const LayoutFactory factory = FindLayoutFactory(kivra_sdl2::TerminalFlavour);
-    if (!factory)
+    const RegisteredLayout layout = FindLayout(kivra_sdl2::TerminalFlavour);
+    kivra_sdl2::TAppGuiModule::SetKeyedLayers(layout.drawing.keyedLayers);
+    if (!layout.factory)
         return;
-    TGuiComponent* panel = factory(GetRenderer(), 0, 0, width, height, "pBillboardPanel");
+    TGuiComponent* panel = layout.factory(GetRenderer(), 0, 0, width, height, "pBillboardPanel");
     if (!panel)
         return;
     if (!AddComponent(panel))

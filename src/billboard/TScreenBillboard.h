@@ -4,7 +4,8 @@
 // panel of the edition.
 //
 // Layout panels are made by factories registered per edition (SetLayoutFactory) before the draw
-// thread loads the module; an edition without a factory runs without a layout.
+// thread loads the module, each with how the edition's artwork is drawn; an edition without a factory
+// runs without a layout.
 
 #include "TAppGuiModule.h"
 #include "TApplication.h"
@@ -21,6 +22,13 @@ class TDBManager;
 class TGuiComponent;
 class Tlabel;
 
+// How an edition's artwork is drawn, applied before its layout is made.
+struct TLayoutDrawing
+{
+    // Layers are cleared to the colour asked for (TAppGuiModule::SetKeyedLayers).
+    bool keyedLayers = false;
+};
+
 class TScreenBillboard : public kivra_sdl2::TAppGuiModule
 {
 public:
@@ -33,9 +41,13 @@ public:
     // Drops every action handler of this module.
     ~TScreenBillboard() override;
 
+    using LayoutDrawing = TLayoutDrawing;
+
     // The factory of an edition's layout; an empty one removes it.
-    static void SetLayoutFactory(kivra_sdl2::TFlavour flavour, LayoutFactory factory);
+    static void SetLayoutFactory(kivra_sdl2::TFlavour flavour, LayoutFactory factory, LayoutDrawing drawing = {});
     static bool HasLayout(kivra_sdl2::TFlavour flavour);
+    // The drawing registered with the edition's layout; the default one without a layout.
+    static LayoutDrawing DrawingOf(kivra_sdl2::TFlavour flavour);
 
     // Window, frame-rate labels, layout and the frame-rate task; 0, or -1 without the database
     // manager or a window. Runs on the draw thread.

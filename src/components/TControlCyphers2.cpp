@@ -3,8 +3,8 @@
 #include "MyUtilsImages.h"
 #include "MyUtilsSystem.h"
 #include "TApplication.h"
+#include "TComponentRenderer.h"
 #include "TDrawProfile.h"
-#include "TFrameRecorder.h"
 #include "TGlyphLabel.h"
 #include "TParamMan.h"
 #include "TRenderTargetGuard.h"
@@ -386,8 +386,8 @@ void TControlCyphers2::PrepareTargetTexture()
     if (!TargetOfSize(renderer, mTargetTexture, W - left, H))
         return;
     SDL_Texture* target = mTargetTexture;
-    const Uint8 background = kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR ? 255 : 0;
-    kivra_sdl2::TFrameRecorder::Instance().DrawLater(renderer, target, [=, pictures = std::move(pictures)] {
+    const Uint8 background = mComposedOnWhite ? 255 : 0;
+    kivra_sdl2::TComponentRenderer::DrawLater(renderer, target, [=, pictures = std::move(pictures)] {
         kivra_sdl2::TProfiledStep step(renderer, "number composed into its picture");
         kivra_sdl2::TRenderTargetGuard onTarget(renderer, target);
         ClearTarget(renderer, background, background, background);
@@ -491,7 +491,7 @@ std::vector<int64_t> TControlCyphers2::CompositionOf(int length, std::initialize
     std::vector<int64_t> from{mDisplayedNumber,
                               mAffixChanges,
                               mTransparent ? 1 : 0,
-                              kivra_sdl2::TerminalFlavour == kivra_sdl2::VULDEK_FLAVOUR ? 1 : 0,
+                              mComposedOnWhite ? 1 : 0,
                               address(mpPrefix),
                               address(mpSuffix),
                               address(mDotTexture),

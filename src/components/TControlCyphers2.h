@@ -50,6 +50,9 @@ public:
     void SetAlignment(TAlignment align) { mAlign = align; }
     void SetGaps(int gap_hole_numbers, int gap_decimals);
     void SetResize(bool resize) { mResize = resize; }
+    // The composed number lies on transparent white instead of transparent black: artwork whose
+    // digits are keyed on white keeps white edges where the picture is scaled.
+    void ComposeOnWhite(bool white) { mComposedOnWhite = white; }
 
     // The text rendered with a bitmap font (name relative to the image folder; empty keeps the last
     // one); the counter owns the rendering. Setting a prefix removes the suffix and the other way
@@ -157,6 +160,7 @@ private:
     bool mTransparent = false;
     bool mResize = false;
     bool mShowLeadingZeros = false;
+    bool mComposedOnWhite = false;
     TAlignment mAlign = CENTER_CENTER;
     int mPrevX = INT_MIN;
     int mPrevY = INT_MIN;

@@ -5,7 +5,6 @@
 #include "TRenderTargetGuard.h"
 #include "MyUtilsTime.h"
 #include "TAppGuiModule.h"
-#include "TApplication.h"
 #include "TDrawProfile.h"
 
 #include <algorithm>
@@ -185,9 +184,6 @@ TSprite* TSpriteAnimation::ShownFor(int frame) const
 
 void TSpriteAnimation::parsePNG(std::string spriteFilenamePNG)
 {
-    const bool lightEdition = kivra_sdl2::TerminalFlavour == kivra_sdl2::QUORVEL_FLAVOUR ||
-                              kivra_sdl2::TerminalFlavour == kivra_sdl2::DRENT2_FLAVOUR;
-    mBackgroundColor = lightEdition ? SDL_Color{255, 255, 255, 255} : SDL_Color{0, 0, 0, 255};
     SDL_Texture* strip = MyUtils::LoadTexture(GetRenderer(), spriteFilenamePNG);
     if (!strip)
         return;

@@ -115,7 +115,10 @@ public:
     const std::string& BlendWord() const { return mBlendMode; }
     // A large frame's texture goes once the animation has not been drawn for this long.
     static constexpr Uint32 kUnshownMs = 2000;
+    // The colour GetFrame lays a frame on: an atlas's own when its description names one, else opaque
+    // black, until the owner sets another (a layout whose artwork is drawn for a light screen).
     SDL_Color BackgroundColor() const { return mBackgroundColor; }
+    void SetBackgroundColor(SDL_Color colour) { mBackgroundColor = colour; }
 
 private:
     void parseXML(std::string spriteFilenameXML);

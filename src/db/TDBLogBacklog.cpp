@@ -121,9 +121,3 @@ size_t TDBLogBacklog::Size() const
     std::lock_guard<std::mutex> lock(mMutex);
     return mRows.size();
 }
-
-bool TDBLogBacklog::WriteOut() const
-{
-    std::lock_guard<std::mutex> lock(mMutex);
-    return mWriteOut;
-}

@@ -58,7 +58,6 @@ public:
     std::vector<Row> Kept() const;
 
     size_t Size() const;
-    bool WriteOut() const;
 
 private:
     Row DroppedNote(std::time_t now) const;

@@ -144,12 +144,6 @@ int ParameterData::EndEdit()
     return flags;
 }
 
-bool ParameterData::IsInEdit() const
-{
-    std::lock_guard<std::mutex> lock(mFieldMutex);
-    return mEditDepth > 0;
-}
-
 int ParameterData::Compare(const ParameterData& other) const
 {
     if (this == &other)

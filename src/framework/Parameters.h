@@ -97,7 +97,6 @@ public:
     // then notify outside any lock.
     bool CloseBracket(int& flags);
     void NotifyListeners(int flags);
-    bool IsInEdit() const;
 
     // VALUE, CAPTION, DESCRIPTION and RESTRICTION for the fields that differ.
     int Compare(const ParameterData& other) const;

@@ -91,9 +91,14 @@ void TAppGuiModule::SetRendererStatic(SDL_Renderer* renderer)
 
 void TAppGuiModule::ConnectToolkit()
 {
-    TComponentRenderer::Connect(&ComponentRenderer, [](int width, int height, SDL_Color clear) {
-        return CreateLayer(nullptr, width, height, true, clear.r, clear.g, clear.b, 32);
-    });
+    TComponentRenderer::Connect(
+        &ComponentRenderer,
+        [](int width, int height, SDL_Color clear) {
+            return CreateLayer(nullptr, width, height, true, clear.r, clear.g, clear.b, 32);
+        },
+        [](SDL_Renderer* renderer, SDL_Texture* texture, std::function<void()> draw) {
+            TFrameRecorder::Instance().DrawLater(renderer, texture, std::move(draw));
+        });
 }
 
 TAppGuiModule::~TAppGuiModule()

@@ -73,11 +73,16 @@ public:
     static SDL_Renderer* ComponentRenderer();
 
     // --- Image helpers (draw thread; they use the renderer of the last CreateWindow) ---
-    // A transparent render-target layer of width x height, alpha blended. The editions that key
-    // their artwork clear it to the colour (tR, tG, tB) at alpha 0, the others to black at alpha 0.
+    // A transparent render-target layer of width x height, alpha blended: cleared to the colour
+    // (tR, tG, tB) at alpha 0 while layers are keyed (SetKeyedLayers), else to black at alpha 0.
     // The format reference, `transparent` and BitDepth are not read.
     static SDL_Texture* CreateLayer(SDL_Texture* formatReference, int width, int height, int transparent, int tR,
                                     int tG, int tB, int BitDepth);
+    // Layers take the colour they are asked for: the screen's artwork is keyed on a colour, and its
+    // transparent pixels keep that colour where a picture is scaled or blended. Off until set; the
+    // screen module sets it from its layout's drawing before the layout is made.
+    static void SetKeyedLayers(bool keyed);
+    static bool KeyedLayers();
     // A copy of the rectangle (x, y, w, h) of the texture, owned by the caller; null for null.
     static SDL_Texture* SubImage(SDL_Texture* source, int x, int y, int w, int h);
     // One frame of a strip of equal frames (horizontal when the slide is as high as the source,

@@ -2,21 +2,27 @@
 
 #include "TAppGuiModule.h"
 
-#include "TApplication.h"
 #include "TRenderTargetGuard.h"
+
+#include <atomic>
 
 namespace kivra_sdl2
 {
 
 namespace
 {
-// The editions whose artwork is keyed on a colour get layers cleared to that colour.
-bool LayersTakeTheKeyColour()
-{
-    return TerminalFlavour == VULDEK_FLAVOUR || TerminalFlavour == TAVRUNE_FLAVOUR ||
-           TerminalFlavour == MIRVANO_FLAVOUR;
-}
+std::atomic<bool> gKeyedLayers{false};
 } // namespace
+
+void TAppGuiModule::SetKeyedLayers(bool keyed)
+{
+    gKeyedLayers = keyed;
+}
+
+bool TAppGuiModule::KeyedLayers()
+{
+    return gKeyedLayers.load();
+}
 
 SDL_Texture* TAppGuiModule::CreateLayer(SDL_Texture*, int width, int height, int, int tR, int tG, int tB, int)
 {
@@ -31,7 +37,7 @@ SDL_Texture* TAppGuiModule::CreateLayer(SDL_Texture*, int width, int height, int
     SDL_GetRenderDrawColor(renderer, &r, &g, &b, &a);
     {
         TRenderTargetGuard onLayer(renderer, layer);
-        if (LayersTakeTheKeyColour())
+        if (KeyedLayers())
             SDL_SetRenderDrawColor(renderer, static_cast<Uint8>(tR), static_cast<Uint8>(tG), static_cast<Uint8>(tB),
                                    0);
         else

@@ -319,6 +319,8 @@ TControlCyphers2* TBillboardPanelVULDEK::CreateCounter(const std::string& name, 
     counter->SetAlignment(CENTER_CENTER);
     counter->SetGaps(-40, -40);
     counter->SetResize(true);
+    // This edition's digits are keyed on white.
+    counter->ComposeOnWhite(true);
     std::string currency = CurrencyString;
     MyUtils::trimString(currency);
     if (ShowCurrencySign == 0)

@@ -439,7 +439,10 @@ int TRNGManager::Poll()
 
     Lock lock(mSyncMutex);
     for (RNGData* record : mRPCClients)
+    {
         record->RNG_PercentDone = cvclientdrv::TimeLeftPercent(record->pRPC);
+        record->RNG_Phase = cvclientdrv::GamePhase(record->pRPC);
+    }
     return 0;
 }
 

@@ -42,6 +42,7 @@ struct RNGData
     TGameDBSrv::Instance Instance;
     cvclientdrv::ThInst pRPC = nullptr;
     int RNG_PercentDone = -1; // the client's time left in percent, copied by Poll
+    int RNG_Phase = -1;       // the client's game phase, copied by Poll
     std::vector<int> WinNumbers;
 };
 

@@ -227,6 +227,33 @@ TEST_F(ScreenBillboardTest, EditionWithoutLayoutGetsTheWindowAndHiddenLabelsOnly
     screen->Destroy();
 }
 
+// The layout's drawing is in force when its factory runs; an edition without a layout clears it.
+TEST_F(ScreenBillboardTest, TheLayoutsDrawingIsAppliedBeforeItIsMade)
+{
+    AddDatabaseManager();
+    bool keyedWhenMade = false;
+    TScreenBillboard::SetLayoutFactory(
+        kivra_sdl2::QUORVEL_FLAVOUR,
+        [&](SDL_Renderer*, int x, int y, int w, int h, const std::string& name) {
+            keyedWhenMade = kivra_sdl2::TAppGuiModule::KeyedLayers();
+            return new SolidPanel(x, y, w, h, name);
+        },
+        TScreenBillboard::LayoutDrawing{true});
+    mApp.SetTerminalFlavour("QUORVEL");
+    int result = -1;
+    TScreenBillboard* keyed = LoadHere(&result);
+    ASSERT_EQ(0, result);
+    EXPECT_NE(nullptr, keyed->BillboardPanel());
+    EXPECT_TRUE(keyedWhenMade);
+    keyed->Destroy();
+
+    mApp.SetTerminalFlavour("TALV");
+    TScreenBillboard* plain = LoadHere(&result);
+    ASSERT_EQ(0, result);
+    EXPECT_FALSE(kivra_sdl2::TAppGuiModule::KeyedLayers());
+    plain->Destroy();
+}
+
 TEST_F(ScreenBillboardTest, MissingLabelFontLeavesLabelsWithoutText)
 {
     AddDatabaseManager();

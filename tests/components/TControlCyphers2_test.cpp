@@ -613,18 +613,18 @@ TEST_F(CounterTest, FollowsItsParentWhenItMoves)
     EXPECT_TRUE(DrawAndRead(parent).AllBlack());
 }
 
-TEST_F(CounterTest, TheKeyedEditionComposesOnTransparentWhite)
+TEST_F(CounterTest, ACounterAskedForWhiteComposesOnTransparentWhite)
 {
     struct Case
     {
-        kivra_sdl2::TFlavour flavour;
+        bool onWhite;
         Uint8 background;
     };
-    for (const Case& c : {Case{kivra_sdl2::QUORVEL_FLAVOUR, 0}, Case{kivra_sdl2::VULDEK_FLAVOUR, 255}})
+    for (const Case& c : {Case{false, 0}, Case{true, 255}})
     {
-        SCOPED_TRACE(c.flavour);
-        kivra_sdl2::TerminalFlavour = c.flavour;
+        SCOPED_TRACE(c.onWhite);
         auto counter = MakeCounter(9);
+        counter->ComposeOnWhite(c.onWhite);
         counter->SetGaps(20, 0); // 10 pixels of background between the whole digits
         counter->SetValue(12345, true);
         counter->drawLogic();
@@ -635,7 +635,6 @@ TEST_F(CounterTest, TheKeyedEditionComposesOnTransparentWhite)
         EXPECT_EQ(c.background, gap.r);
         EXPECT_TRUE(IsDigit(TexturePixel(Renderer(), counter->ComposedTexture(), 5, 5)));
     }
-    kivra_sdl2::TerminalFlavour = kivra_sdl2::UNKNOWN_FLAVOUR;
 }
 
 TEST(CounterThreads, ComposingOffTheDrawThreadIsFatal)
@@ -741,7 +740,7 @@ bool WriteHalfClearStrip(const std::string& path)
 } // namespace
 
 // A rolling number is composed again at every step; each picture is the number's alone, whatever the
-// step before it left (a roll onto a number of more digits included), on either edition's background.
+// step before it left (a roll onto a number of more digits included), on either background.
 TEST_F(CounterTest, ARolledNumberIsComposedAsTheSameNumberSetAtOnce)
 {
     TempDir folder;
@@ -749,16 +748,17 @@ TEST_F(CounterTest, ARolledNumberIsComposedAsTheSameNumberSetAtOnce)
     ASSERT_TRUE(WriteHalfClearStrip(strip));
     struct Case
     {
-        kivra_sdl2::TFlavour flavour;
+        bool onWhite;
         int64_t from, to;
     };
-    for (const Case& c : {Case{kivra_sdl2::QUORVEL_FLAVOUR, 1234, 1299}, Case{kivra_sdl2::QUORVEL_FLAVOUR, 99950, 100003},
-                          Case{kivra_sdl2::VULDEK_FLAVOUR, 99950, 100003}, Case{kivra_sdl2::VULDEK_FLAVOUR, 1234, 1299}})
+    for (const Case& c : {Case{false, 1234, 1299}, Case{false, 99950, 100003}, Case{true, 99950, 100003},
+                          Case{true, 1234, 1299}})
     {
-        SCOPED_TRACE(std::to_string(c.flavour) + ": " + std::to_string(c.from) + " -> " + std::to_string(c.to));
-        kivra_sdl2::TerminalFlavour = c.flavour;
+        SCOPED_TRACE(std::string(c.onWhite ? "white" : "black") + ": " + std::to_string(c.from) + " -> " +
+                     std::to_string(c.to));
         auto composedAt = [&](int64_t value) {
             auto counter = MakeCounter(9, SDL_Rect{10, 10, 600, 100}, strip);
+            counter->ComposeOnWhite(c.onWhite);
             counter->SetDecimalPlaces(2);
             counter->SetValue(value, true);
             counter->drawLogic();
@@ -784,5 +784,4 @@ TEST_F(CounterTest, ARolledNumberIsComposedAsTheSameNumberSetAtOnce)
         ASSERT_FALSE(expected.pixels.empty());
         EXPECT_TRUE(PictureOf(Renderer(), rolled->ComposedTexture()) == expected);
     }
-    kivra_sdl2::TerminalFlavour = kivra_sdl2::UNKNOWN_FLAVOUR;
 }

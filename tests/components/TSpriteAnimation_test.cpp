@@ -119,26 +119,12 @@ TEST_F(SpriteAnimationTest, StripFramesStandInARowOrAColumnAndOnlyWholeFramesCou
     EXPECT_EQ(kBlack, DrawnColour(*missing));
 }
 
-TEST_F(SpriteAnimationTest, StripBackgroundFollowsTheEdition)
+TEST_F(SpriteAnimationTest, StripBackgroundIsBlackUntilItsOwnerSetsOne)
 {
-    struct Case
-    {
-        kivra_sdl2::TFlavour flavour;
-        SDL_Color background;
-    };
-    const Case cases[] = {
-        {kivra_sdl2::QUORVEL_FLAVOUR, {255, 255, 255, 255}},
-        {kivra_sdl2::DRENT2_FLAVOUR, {255, 255, 255, 255}},
-        {kivra_sdl2::VULDEK_FLAVOUR, {0, 0, 0, 255}},
-        {kivra_sdl2::UNKNOWN_FLAVOUR, {0, 0, 0, 255}},
-    };
-    for (const Case& c : cases)
-    {
-        kivra_sdl2::TerminalFlavour = c.flavour;
-        auto animation = Make(Sprites("Row7.png"), TSpriteAnimation::NONE);
-        EXPECT_EQ(c.background, animation->BackgroundColor()) << c.flavour;
-    }
-    kivra_sdl2::TerminalFlavour = kivra_sdl2::UNKNOWN_FLAVOUR;
+    auto animation = Make(Sprites("Row7.png"), TSpriteAnimation::NONE);
+    EXPECT_EQ((SDL_Color{0, 0, 0, 255}), animation->BackgroundColor());
+    animation->SetBackgroundColor(SDL_Color{255, 255, 255, 255});
+    EXPECT_EQ((SDL_Color{255, 255, 255, 255}), animation->BackgroundColor());
 }
 
 TEST_F(SpriteAnimationTest, AtlasGivesItsFramesSizesAndSettings)

@@ -26,7 +26,7 @@ protected:
     void TearDown() override
     {
         TAppGuiModule::SetRendererStatic(nullptr);
-        kivra_sdl2::TerminalFlavour = kivra_sdl2::UNKNOWN_FLAVOUR;
+        TAppGuiModule::SetKeyedLayers(false);
     }
 
     // A strip of five frames of `frame` x `frame` pixels, one colour each.
@@ -125,25 +125,21 @@ TEST_F(ImageHelpers, SlidesAreCutFromRealStrips)
     EXPECT_EQ(nullptr, TAppGuiModule::GetSlideFromImage(nullptr, 8, 8, 0));
 }
 
-TEST_F(ImageHelpers, LayersAreTransparentInTheEditionsColour)
+TEST_F(ImageHelpers, LayersAreTransparentInTheirColourWhileKeyed)
 {
     struct Case
     {
-        kivra_sdl2::TFlavour flavour;
+        bool keyed;
         SDL_Color pixel;
     };
-    const Case cases[] = {{kivra_sdl2::QUORVEL_FLAVOUR, {0, 0, 0, 0}},
-                          {kivra_sdl2::VULDEK_FLAVOUR, {255, 0, 0, 0}},
-                          {kivra_sdl2::TAVRUNE_FLAVOUR, {255, 0, 0, 0}},
-                          {kivra_sdl2::MIRVANO_FLAVOUR, {255, 0, 0, 0}},
-                          {kivra_sdl2::DRENT2_FLAVOUR, {0, 0, 0, 0}}};
+    const Case cases[] = {{false, {0, 0, 0, 0}}, {true, {255, 0, 0, 0}}, {false, {0, 0, 0, 0}}};
     SDL_SetRenderDrawColor(window.renderer(), 1, 2, 3, 4);
     for (const Case& c : cases)
     {
-        kivra_sdl2::TerminalFlavour = c.flavour;
+        TAppGuiModule::SetKeyedLayers(c.keyed);
         SDL_Texture* layer = TAppGuiModule::CreateLayer(nullptr, 6, 4, 1, 255, 0, 0, 32);
         ASSERT_NE(nullptr, layer);
-        EXPECT_EQ(c.pixel, PixelOf(layer, 3, 2)) << c.flavour << " " << ToString(PixelOf(layer, 3, 2));
+        EXPECT_EQ(c.pixel, PixelOf(layer, 3, 2)) << c.keyed << " " << ToString(PixelOf(layer, 3, 2));
         SDL_BlendMode mode;
         SDL_GetTextureBlendMode(layer, &mode);
         EXPECT_EQ(SDL_BLENDMODE_BLEND, mode);

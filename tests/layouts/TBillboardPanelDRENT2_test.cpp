@@ -81,6 +81,21 @@ TEST(Drent2Registration, TheThreeEditionsGetTheLayout)
     EXPECT_TRUE(TScreenBillboard::HasLayout(kivra_sdl2::VULDEK_FLAVOUR));
 }
 
+// The editions whose artwork is keyed on a colour have their layers cleared to it.
+TEST(Drent2Registration, KeyedArtworkGoesWithItsEdition)
+{
+    RegisterLayouts();
+    struct Case
+    {
+        kivra_sdl2::TFlavour flavour;
+        bool keyed;
+    };
+    for (const Case& c : {Case{kivra_sdl2::DRENT2_FLAVOUR, false}, Case{kivra_sdl2::TAVRUNE_FLAVOUR, true},
+                          Case{kivra_sdl2::MIRVANO_FLAVOUR, true}, Case{kivra_sdl2::QUORVEL_FLAVOUR, false},
+                          Case{kivra_sdl2::VULDEK_FLAVOUR, true}, Case{kivra_sdl2::TALV_FLAVOUR, false}})
+        EXPECT_EQ(c.keyed, TScreenBillboard::DrawingOf(c.flavour).keyedLayers) << c.flavour;
+}
+
 // ---- load ----
 
 TEST_F(Drent2LayoutTest, WithoutTheDatabaseManagerNothingIsBuilt)

@@ -357,17 +357,18 @@ TEST_F(WheelManagerTest, RowsThatArriveAfterUnloadAreIgnored)
     EXPECT_EQ(TRNGManager::GetCurrent(), nullptr);
 }
 
-TEST_F(WheelManagerTest, PollCopiesTimeLeftOfEachWheel)
+TEST_F(WheelManagerTest, PollCopiesPhaseAndTimeLeftOfEachWheel)
 {
     Add({"WHEEL_1", 1, "ONLINE", "02:00:00:00:00:11"});
     Add({"WHEEL_5", 5, "ONLINE", "02:00:00:00:00:15", "RNG;", 1023});
     Load();
     sim.SetPhase(21);
     RNGData* wheel = Wheel("WHEEL_1");
-    // The client has taken a reply of the wheel.
     ASSERT_TRUE(TicksUntil([&] { return cvclientdrv::GamePhase(wheel->pRPC) == 21; }));
     manager->Poll();
+    EXPECT_EQ(wheel->RNG_Phase, 21);
     EXPECT_EQ(wheel->RNG_PercentDone, cvclientdrv::TimeLeftPercent(wheel->pRPC));
+    EXPECT_EQ(Wheel("WHEEL_5")->RNG_Phase, -1);
     EXPECT_EQ(Wheel("WHEEL_5")->RNG_PercentDone, -1);
 }
 

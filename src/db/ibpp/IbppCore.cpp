@@ -156,13 +156,6 @@ void ThrowLogic(const char* context, const std::string& message)
     throw LogicException(context, message);
 }
 
-void ParamBlock::Byte(uint8_t tag, uint8_t value)
-{
-    mBytes.push_back(tag);
-    mBytes.push_back(1);
-    mBytes.push_back(value);
-}
-
 void ParamBlock::Text(uint8_t tag, const std::string& value)
 {
     if (value.size() > 255)

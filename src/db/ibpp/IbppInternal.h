@@ -35,7 +35,6 @@ class ParamBlock {
 public:
     explicit ParamBlock(uint8_t version) { mBytes.push_back(version); }
     void Tag(uint8_t tag) { mBytes.push_back(tag); }
-    void Byte(uint8_t tag, uint8_t value);
     void Text(uint8_t tag, const std::string& value);        // one length byte
     void LongText(uint8_t tag, const std::string& value);    // two length bytes (service request)
     void Int(uint8_t tag, uint32_t value);                   // length byte 4 + little-endian

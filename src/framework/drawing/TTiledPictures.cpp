@@ -31,11 +31,6 @@ size_t TTiledPictures::AllBytes()
     return sAllBytes.load();
 }
 
-size_t TTiledPictures::Budget()
-{
-    return sBudget.load();
-}
-
 void TTiledPictures::SetBudget(size_t bytes)
 {
     sBudget = bytes;

@@ -31,6 +31,11 @@ size_t TTiledPictures::AllBytes()
     return sAllBytes.load();
 }
 
+size_t TTiledPictures::Budget()
+{
+    return sBudget.load();
+}
+
 void TTiledPictures::SetBudget(size_t bytes)
 {
     sBudget = bytes;

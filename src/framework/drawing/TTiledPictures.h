@@ -58,7 +58,8 @@ public:
     // The bytes of tiles this pool holds; of all pools together.
     size_t Bytes() const { return mBytes; }
     static size_t AllBytes();
-    // The budget in force is kBudgetBytes, unless a test sets another.
+    // The budget in force: kBudgetBytes, unless a test set another (SetBudget).
+    static size_t Budget();
     static void SetBudget(size_t bytes);
 
 private:

@@ -313,7 +313,9 @@ TEST_F(ScreenBillboardTest, RunningScreenShowsTheLabelsOverTheLayoutOnShowFPS)
     int seen[3] = {-1, -1, -1};
     int phase = 0;
     int mark = 0;
-    const Uint32 deadline = SDL_GetTicks() + 20000;
+    // Only a guard against a run that hangs: a sanitized build on a loaded machine can take many seconds
+    // for the load and the few frames each step waits for.
+    const Uint32 deadline = SDL_GetTicks() + 90000;
     auto screen = [&] { return static_cast<TScreenBillboard*>(mApp.GUI()); };
     mApp.onRunOnce = [&] {
         if (SDL_GetTicks() > deadline)

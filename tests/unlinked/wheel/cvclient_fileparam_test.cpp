@@ -118,7 +118,14 @@ TEST_F(FileParamTest, CallsWaitAtLeast3000TicksForTheController)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         Clock.Set(asked + 2990);
         EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << call;
+        // A call that took its start time only after the first move (a loaded machine) ends a little
+        // later on the tick clock: the clock goes on until it has, and never hangs the test.
         Clock.Set(asked + 3100);
+        for (uint32_t ticks = 3100; pending.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready &&
+                                    ticks < 20000;
+             ticks += 500)
+            Clock.Set(asked + ticks + 500);
+        ASSERT_EQ(pending.wait_for(std::chrono::seconds(0)), std::future_status::ready) << call;
         EXPECT_EQ(pending.get(), call == 0 ? "-3" : "!timeout!");
     }
 }

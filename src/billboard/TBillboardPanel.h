@@ -201,8 +201,10 @@ protected:
     bool RoundDataOnItsWay();
     // The last ask ended without an answer.
     bool RoundDataFailed();
-    // True once each time the database link has been established again since the last call.
-    bool DatabaseLinkCameBack();
+    // True once each time the round's reads are to be asked again since the last call: the database link
+    // was established again, or another wheel became the current one (a wheel that comes online after a
+    // start without one, or back after it was gone).
+    bool RoundReadsDueAgain();
     // Asks again for the amount of a jackpot win on show that has none yet (the link came back).
     void AskAgainWhatIsMissing();
     // The history held already shows the number of this game (it was read with the history).
@@ -396,6 +398,7 @@ private:
     int mHistoryGamesAsked = 0;
     uint64_t mLinkEpochSeen = 0;
     bool mLinkWatched = false;
+    std::string mWheelSeen;
     TScreenRead<TGameDBSrv, int64_t> mWonPotRead;
     int64_t mWonPot = -1;
     // The won level on show (0 none) and whether its amount is shown.

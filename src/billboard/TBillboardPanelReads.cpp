@@ -130,15 +130,18 @@ bool TBillboardPanel::RoundDataFailed()
     return mRoundRead.Failed();
 }
 
-bool TBillboardPanel::DatabaseLinkCameBack()
+bool TBillboardPanel::RoundReadsDueAgain()
 {
     if (!pDBMngr)
         return false;
     const uint64_t epoch = pDBMngr->LinkEpoch();
+    const std::string& wheel = Round().wheelId;
     const bool cameBack = mLinkWatched && epoch != mLinkEpochSeen;
+    const bool otherWheel = mLinkWatched && !wheel.empty() && wheel != mWheelSeen;
     mLinkEpochSeen = epoch;
+    mWheelSeen = wheel;
     mLinkWatched = true;
-    return cameBack;
+    return cameBack || otherWheel;
 }
 
 bool TBillboardPanel::HistoryHoldsGame(uint64_t game) const

@@ -167,7 +167,7 @@ int TBillboardPanelDRENT2::load()
         pilLogo->LoadImage(ArtPath("logo.png"));
         pilLogo->DisplayImage(0, 0);
     }
-    DatabaseLinkCameBack();
+    RoundReadsDueAgain();
     AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryGames);
     CreateStatisticLabels();
     CreateBetLimits();

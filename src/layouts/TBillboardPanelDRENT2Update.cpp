@@ -69,7 +69,7 @@ void TBillboardPanelDRENT2::TakeNewWinNumber()
 
 void TBillboardPanelDRENT2::TakeDatabaseAnswers()
 {
-    if (DatabaseLinkCameBack())
+    if (RoundReadsDueAgain())
     {
         AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryGames);
         AskAgainWhatIsMissing();

@@ -201,7 +201,7 @@ int TBillboardPanelQUORVEL::load()
     }
     pBackgroundTexture = MyUtils::LoadTexture(GetRenderer(), ArtPath("Billboard.jpg"));
 
-    DatabaseLinkCameBack();
+    RoundReadsDueAgain();
     AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryPlaces);
     mHistoryAwaited = true;
     CreateStatisticLabels();

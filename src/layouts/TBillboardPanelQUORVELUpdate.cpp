@@ -67,7 +67,7 @@ void TBillboardPanelQUORVEL::AddToHistory()
 
 void TBillboardPanelQUORVEL::TakeDatabaseAnswers()
 {
-    if (DatabaseLinkCameBack())
+    if (RoundReadsDueAgain())
     {
         AskRoundData(ROUND_HOT_COLD | ROUND_HISTORY | ROUND_PERCENTAGES, kHistoryPlaces);
         mHistoryAwaited = true;

@@ -287,7 +287,7 @@ void TBillboardPanelVULDEK::CreateHistory()
 
 void TBillboardPanelVULDEK::LoadHistory()
 {
-    DatabaseLinkCameBack();
+    RoundReadsDueAgain();
     mWinHistory.clear();
     mIDHistory.clear();
     if (Round().wheelId.empty())

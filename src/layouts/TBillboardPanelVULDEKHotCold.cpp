@@ -26,7 +26,7 @@ void TBillboardPanelVULDEK::LoadHotCold()
 
 void TBillboardPanelVULDEK::TakeDatabaseAnswers()
 {
-    if (DatabaseLinkCameBack())
+    if (RoundReadsDueAgain())
     {
         LoadHotCold();
         if (!Round().wheelId.empty())

@@ -186,6 +186,7 @@ protected:
                       "', '02:00:00:00:00:11', '127.0.0.1', " + std::to_string(sim.Port()) + ", 'RNG;', '" + videoUrl + "')");
         app->SetParam("RNG_SERVER", "WHEEL_1", PARAM_GLOBAL);
         auto* wheels = new TRNGManager();
+        wheelManager = wheels;
         ASSERT_EQ(0, wheels->Init(app.get(), "RNGManager1", &loadMarker, -1));
         if (wheelStatus != "ONLINE")
         {
@@ -286,6 +287,26 @@ protected:
         Report(waiting);
         settleAtLoad = false;
         return std::make_unique<DatabaseHold>(Manager());
+    }
+
+    // The wheel, started with another status, is marked online and the wheel manager takes it as the
+    // current one (its retry pass on the tick clock); false when it did not within 10 s.
+    bool BringTheWheelOnline()
+    {
+        probe.Execute("UPDATE INSTANCES SET INSTANCE_STATUS = 'ONLINE' WHERE INSTANCE_ID = 'WHEEL_1'");
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto online = [] {
+            const RNGData* current = TRNGManager::GetCurrent();
+            return current && current->Instance.ID == "WHEEL_1";
+        };
+        while (!online() && std::chrono::steady_clock::now() < deadline)
+        {
+            clock.Advance(3001);
+            wheelManager->Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            app->ExecuteDeferredMethods();
+        }
+        return online();
     }
 
     // The simulator answers every poll with the state from now on; returns once the client has it.
@@ -527,6 +548,8 @@ protected:
     SdlTestSession session;
     std::unique_ptr<TestWindow> window;
     std::unique_ptr<LayoutApp> app;
+    // The wheel manager StartApplication made (the application owns it).
+    TRNGManager* wheelManager = nullptr;
     std::unique_ptr<TestLayout> layout;
 
 private:

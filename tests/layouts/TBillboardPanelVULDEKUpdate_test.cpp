@@ -636,6 +636,27 @@ TEST_F(VuldekLayoutTest, WithoutACurrentWheelTheScreenShowsNoGameAndNoError)
     EXPECT_EQ(9, layout->Find<TSpriteAnimation>("pProgressBar")->GetCurrentFrame()) << "the ring's last frame";
 }
 
+// A wheel that comes online after the start: its history and its hot and cold numbers are read then,
+// not only at its next number.
+TEST_F(VuldekLayoutTest, AWheelThatComesOnlineAfterTheStartHasItsRoundsReadAtOnce)
+{
+    StartApplication("", EVERYTHING, "OFFLINE");
+    AddGames({4, 9, 21, 21});
+    LoadLayout();
+    auto* history = layout->Find<TNumberBar>("pHistoryNumbers");
+    auto* hot = layout->Find<TNumberBar>("pHotNumbers");
+    EXPECT_EQ("", Cells(history)[0]);
+    ASSERT_TRUE(BringTheWheelOnline());
+    WheelState waiting;
+    waiting.phase = 22;
+    waiting.history = {};
+    Run(waiting);
+    const std::vector<std::string> cells = Cells(history);
+    EXPECT_EQ((std::vector<std::string>{"21", "21", "9", "4"}), std::vector<std::string>(cells.begin(), cells.begin() + 4));
+    const std::vector<std::string> hotCells = Cells(hot);
+    EXPECT_NE(hotCells.end(), std::find(hotCells.begin(), hotCells.end(), "21")) << "the hot column is read";
+}
+
 TEST_F(VuldekLayoutTest, JackpotWinOfGoldOrSilverShowsThePresentationOverEverythingUntilTheStatusChanges)
 {
     struct Case

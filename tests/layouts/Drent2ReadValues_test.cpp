@@ -163,22 +163,14 @@ TEST_F(Drent2ReadValuesTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBac
         const uint64_t epoch = Manager()->LinkEpoch();
         WheelState drawn = InPhase(35, 17);
         drawn.history = {17, 6, 6, 5, 4, 3, 2, 1};
-        Report(drawn);
-        EXPECT_EQ(0, layout->UpdateGraphics());
-        for (const layouttest::AwayStep& step : layouttest::DatabaseAwaySteps())
-        {
-            SCOPED_TRACE(step.when);
-            clock.Advance(step.after);
-            // The wheel answers on (its client saw the clock jump too).
-            Report(drawn);
-            EXPECT_EQ(0, layout->UpdateGraphics());
+        WalkDatabaseAwaySteps(drawn, layouttest::DatabaseAwaySteps(), [&](const layouttest::AwayStep& step) {
             EXPECT_EQ(step.shown ? red : "", layout->Label("plRedStat")->GetText());
             EXPECT_EQ(step.shown ? 6 : kShowsBackground, PlaceShowsAfterDraw("pilHotNumber_0"));
             EXPECT_EQ(step.shown, PlaceShows("pilColdNumber_0") != kShowsBackground);
             EXPECT_EQ(17, PlaceShows("pilLastHistoryNumber")) << "the history follows the wheel";
             layouttest::KeepShot(window->renderer(),
                                  std::string("drent2-database-away-") + (step.shown ? "shown" : "hidden"));
-        }
+        });
 
         AddGames({17});
         hold.reset();

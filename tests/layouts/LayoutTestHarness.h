@@ -309,6 +309,23 @@ protected:
         return online();
     }
 
+    // The wheel reports `drawn` while the database is held; the tick clock then walks the away steps
+    // (DatabaseAwaySteps; the wheel answering on at each), and `check` looks at the screen after each
+    // step's update.
+    template <typename Steps, typename Check> void WalkDatabaseAwaySteps(const WheelState& drawn, const Steps& steps, Check check)
+    {
+        Report(drawn);
+        EXPECT_EQ(0, layout->UpdateGraphics());
+        for (const auto& step : steps)
+        {
+            SCOPED_TRACE(step.when);
+            clock.Advance(step.after);
+            Report(drawn);
+            EXPECT_EQ(0, layout->UpdateGraphics());
+            check(step);
+        }
+    }
+
     // The simulator answers every poll with the state from now on; returns once the client has it.
     void Report(const WheelState& state)
     {

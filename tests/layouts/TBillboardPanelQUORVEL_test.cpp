@@ -1013,18 +1013,11 @@ TEST_F(QuorvelLayoutTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBack)
     WheelState drawn;
     drawn.phase = 35;
     drawn.win = 17;
-    Report(drawn);
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    for (const layouttest::AwayStep& step : layouttest::DatabaseAwaySteps())
-    {
-        SCOPED_TRACE(step.when);
-        clock.Advance(step.after);
-        Report(drawn);
-        EXPECT_EQ(0, layout->UpdateGraphics());
+    WalkDatabaseAwaySteps(drawn, layouttest::DatabaseAwaySteps(), [&](const layouttest::AwayStep& step) {
         EXPECT_EQ(step.shown ? red : "", layout->Label("plRedStat")->GetText());
         EXPECT_EQ(step.shown ? 10 : kShowsBackground, PlaceShowsAfterDraw("pilHotNumber_0"));
         EXPECT_EQ(step.shown ? coldest : kShowsBackground, PlaceShows("pilColdNumber_0"));
-    }
+    });
 
     // The worker's watchdog cut the held link; the read is answered as soon as the link is back,
     // before the next round.

@@ -134,14 +134,7 @@ TEST_F(VuldekReadValuesTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBac
     WheelState drawn;
     drawn.phase = 32;
     drawn.win = 14;
-    Report(drawn);
-    EXPECT_EQ(0, layout->UpdateGraphics());
-    for (const layouttest::AwayStep& step : layouttest::DatabaseAwaySteps())
-    {
-        SCOPED_TRACE(step.when);
-        clock.Advance(step.after);
-        Report(drawn);
-        EXPECT_EQ(0, layout->UpdateGraphics());
+    WalkDatabaseAwaySteps(drawn, layouttest::DatabaseAwaySteps(), [&](const layouttest::AwayStep& step) {
         app->ProcessTasks(kivra_sdl2::TASK_DRAW);
         EXPECT_EQ(step.shown ? hotCells : empty, Cells(hot));
         EXPECT_EQ(step.shown ? coldCells : empty, Cells(cold));
@@ -151,7 +144,7 @@ TEST_F(VuldekReadValuesTest, DatabaseValuesLeaveTheScreenWhenOutOfDateAndComeBac
         EXPECT_EQ(!step.shown, DrawsNothing(cold)) << "on the screen too";
         Draw();
         layouttest::KeepShot(window->renderer(), std::string("vuldek-database-away-") + (step.shown ? "shown" : "hidden"));
-    }
+    });
 
     // The worker's watchdog cut the held link; the reads are answered as soon as the link is back,
     // before the next round.

@@ -15,11 +15,12 @@ hall_sql_text() { printf "'%s'" "${1//\'/\'\'}"; }
 # hall_set_params NAME VALUE...: sets the hall's global settings.
 hall_set_params() { hall_params_sql "$@" | hall_sql; }
 
-# hall_params_sql NAME VALUE...: the statements of hall_set_params.
+# hall_params_sql NAME VALUE...: the statements of hall_set_params. (The quoting of hall_sql_text,
+# written out: a process for each of the demo's 46 texts took seconds on a busy machine.)
 hall_params_sql() {
-  local sql=""
+  local sql="" q="'"
   while [ $# -ge 2 ]; do
-    sql+="SELECT RESULT FROM SET_PARAM('GLOBAL', 'NOCHANGELOG', $(hall_sql_text "$1"), NULL, NULL, 11, NULL, $(hall_sql_text "$2"));"$'\n'
+    sql+="SELECT RESULT FROM SET_PARAM('GLOBAL', 'NOCHANGELOG', '${1//$q/$q$q}', NULL, NULL, 11, NULL, '${2//$q/$q$q}');"$'\n'
     shift 2
   done
   printf '%sCOMMIT;\n' "$sql"

@@ -16,6 +16,13 @@ kept_secret() {
   cat "$file"
 }
 
+# pause SECONDS: waits that long without a process of its own (as sleep is): the scripts wait in
+# short steps while other programs start, and on a busy machine every process they make costs.
+pause() {
+  [ -n "${pause_fd:-}" ] || exec {pause_fd}<> <(:)
+  read -r -t "$1" -u "$pause_fd" _ || true
+}
+
 # --- Processes of our own ---------------------------------------------------------------------
 # Each runs in a session of its own, so that a Ctrl-C reaches only the script, and the process and
 # its children end together. `started` lists them in the order they were started.
@@ -30,9 +37,10 @@ start_detached() {
   rm -f "$pidfile"
   setsid sh -c 'echo $$ > "$0"; exec "$@"' "$pidfile" "$@" &
   started_pid=""
-  for _ in $(seq 1 100); do
-    if [ -s "$pidfile" ]; then started_pid=$(cat "$pidfile"); break; fi
-    sleep 0.05
+  local i
+  for ((i = 0; i < 100; i++)); do
+    if [ -s "$pidfile" ]; then read -r started_pid <"$pidfile"; break; fi
+    pause 0.05
   done
   [ -n "$started_pid" ] || { say "could not start $*"; exit 1; }
   started+=("$started_pid")

@@ -82,7 +82,11 @@ int TRotavista::Init()
     }
     PrintLine("Environment variables read");
 
-    if (!StartLogAndSDL() || !ConnectAndRegister() || !ChooseEdition())
+    if (!StartLogAndSDL() || !ConnectAndRegister())
+        return -1;
+    if (StartCutShort())
+        return 0;
+    if (!ChooseEdition())
         return -1;
 
     LoadDBConfiguration();
@@ -90,9 +94,13 @@ int TRotavista::Init()
 
     WriteLog(LOG_INFO, 0, "*** %s POWER_ON V%s***", ClientID().c_str(), VERSION);
     TLogManager::Poll();
+    if (StartCutShort())
+        return 0;
 
     if (AddLoadedModule<TRNGManager>("RNGManager1") != 0 || AddLoadedModule<TLangMessages>("LangMessages1") != 0)
         return -1;
+    if (StartCutShort())
+        return 0;
 
     StartBillboardSH();
 
@@ -101,8 +109,13 @@ int TRotavista::Init()
     TLogManager::Poll();
     pScreenBillboard = static_cast<TScreenBillboard*>(GUI());
     pScreenBillboard->RotateScreen(ScreenRotate);
-    // The window may fail to open: the program runs on and ends at its first frame.
+    // The window may fail to open: the program runs on and ends at its first frame. A quit signal
+    // while the screen loads ends the wait for it at once (and the loading of its pictures).
+    WriteLog(LOG_INFO, 0, "%s", "Loading the screen");
+    TLogManager::Poll();
     LoadGUI(nullptr);
+    if (StartCutShort())
+        return 0;
 
     if (AddLoadedModule<TFileCmdSrv>("FileCommandService1") != 0)
         return -1;
@@ -113,6 +126,15 @@ int TRotavista::Init()
     WriteLog(LOG_PLAIN, 0, "SDL_VERSION: %u.%u.%u", linked.major, linked.minor, linked.patch);
     TLogManager::Poll();
     return 0;
+}
+
+bool TRotavista::StartCutShort()
+{
+    if (!QuitRequested())
+        return false;
+    WriteLog(LOG_INFO, 0, "%s", "The start is cut short by a quit signal");
+    TLogManager::Poll();
+    return true;
 }
 
 bool TRotavista::StartLogAndSDL()

@@ -23,7 +23,10 @@ public:
     TRotavista();
     ~TRotavista() override;
 
-    // The start-up sequence; 0, or -1 when a step failed (what failed is printed or logged).
+    // The start-up sequence; 0, or -1 when a step failed (what failed is printed or logged). A quit
+    // signal ends it at the next step: before the database has answered with -1; after that with 0,
+    // the rest of the start left out, and Run ends the program as after any quit signal (the
+    // instance marked OFFLINE, the modules closed, the signal's number as the exit status).
     int Init() override;
     // Marks the instance as powered on.
     void Startup() override;
@@ -73,6 +76,8 @@ private:
     bool ShowWaitingScreenUntilTheDatabaseAnswers();
     // Acts on the quit signals that came; true when the program is to end.
     bool QuitRequested();
+    // QuitRequested, said in the log when true: the start goes no further.
+    bool StartCutShort();
     bool ChooseEdition();
     // Ctrl+F10: the instance registered again under its own number, then the end in a second.
     void RenewRegistrationAndQuit();

@@ -102,6 +102,8 @@ TApplication::TApplication()
     mDisableFunctionKeys = false;
     pApp = this;
     SetParamManager(this);
+    // An earlier application of this process may have ended during its start.
+    MyUtils::ResumeLoadingPictures();
 
     // Quit signals end the program through the main loop: SDL must not turn them into a window close.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -209,6 +211,10 @@ bool TApplication::shuttingDown() const
 
 void TApplication::terminate(ETerminateType type, bool bGracefully)
 {
+    // An end that comes during the start cuts the loading of the screen short: nothing of it is
+    // shown any more.
+    if (status() < APP_RUNNING)
+        MyUtils::StopLoadingPictures();
     TerminationType = type;
     setStatus(bGracefully ? APP_SHUTTING_DOWN : APP_TERMINATE);
 }

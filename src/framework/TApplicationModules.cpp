@@ -5,7 +5,9 @@
 
 #include <chrono>
 
+#include "MyUtilsImages.h"
 #include "TAppGuiModule.h"
+#include "TLoopBeats.h"
 
 namespace kivra_sdl2
 {
@@ -113,17 +115,24 @@ int TApplication::LoadGUI(void* data)
     KeepWindowSizeEventsOffTheRenderer(true);
     GUI_LoadData = data;
     GUI_LoadResult = -1;
+    // While the draw thread loads the screen it shows no frame: the pictures it loads and this wait's
+    // passes are the loops' signs of life meanwhile (see TLoopBeats).
+    TLoopBeats& beats = TLoopBeats::Instance();
+    beats.ScreenLoading.store(true, std::memory_order_release);
     advanceStartupStatus();
     while (status() <= APP_LOADING_GRAPHICS)
     {
         ProcessPendingSignals();
         TParamMan::Poll();
         TLogManager::Poll();
+        beats.PicturesLoaded.store(MyUtils::PicturesLoaded(), std::memory_order_release);
+        beats.MainLoopPasses.fetch_add(1, std::memory_order_release);
         // Wakes at once when the draw thread moves the state on.
         std::unique_lock<std::mutex> lock(mStatusWaitMutex);
         mStatusWaiter.wait_for(lock, std::chrono::milliseconds(1),
                                [this] { return mStatusSeen.load() > APP_LOADING_GRAPHICS; });
     }
+    beats.ScreenLoading.store(false, std::memory_order_release);
     GUI_LoadData = nullptr;
     return GUI_LoadResult;
 }

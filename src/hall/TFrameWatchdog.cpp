@@ -38,7 +38,9 @@ std::vector<std::string> TFrameWatchdog::Step(const TBeatsSnapshot& beats, uint3
 
 bool TFrameWatchdog::BothLoopsMoved(const TBeatsSnapshot& beats) const
 {
-    return beats.FramesShown > mAtLastPing.FramesShown && beats.MainLoopPasses > mAtLastPing.MainLoopPasses;
+    const bool drawing = beats.FramesShown > mAtLastPing.FramesShown ||
+                         (beats.ScreenLoading && beats.PicturesLoaded > mAtLastPing.PicturesLoaded);
+    return drawing && beats.MainLoopPasses > mAtLastPing.MainLoopPasses;
 }
 
 } // namespace hall

@@ -3,7 +3,9 @@
 // frame has been shown, "WATCHDOG=1" whenever the draw thread has shown a frame (a new one, or the
 // unchanged picture shown again) and the main loop has made a pass since the last ping, at most once
 // per ping interval (a twentieth of the manager's watchdog time), and "STOPPING=1" once the main loop
-// has begun the program's end (nothing after that). A draw thread or main loop that is stuck, or a
+// has begun the program's end (nothing after that). While the start loads the screen after its
+// waiting screen, a picture loaded counts as the draw thread's frame (a load that stops loading
+// pictures stops the pings as a stuck draw thread does). A draw thread or main loop that is stuck, or a
 // draw lock that somebody holds, stops the pings, and the manager restarts the program when its
 // watchdog time runs out.
 //
@@ -24,6 +26,9 @@ struct TBeatsSnapshot
 {
     uint64_t FramesShown = 0;
     uint64_t MainLoopPasses = 0;
+    // While the start loads the screen (after its waiting screen), the pictures it has loaded.
+    uint64_t PicturesLoaded = 0;
+    bool ScreenLoading = false;
     bool RunningFrameShown = false;
     bool Ending = false;
 };

@@ -22,6 +22,8 @@ TBeatsSnapshot TakeBeats()
     snapshot.RunningFrameShown = beats.RunningFrameShown.load(std::memory_order_acquire);
     snapshot.FramesShown = beats.FramesShown.load(std::memory_order_acquire);
     snapshot.MainLoopPasses = beats.MainLoopPasses.load(std::memory_order_acquire);
+    snapshot.PicturesLoaded = beats.PicturesLoaded.load(std::memory_order_acquire);
+    snapshot.ScreenLoading = beats.ScreenLoading.load(std::memory_order_acquire);
     snapshot.Ending = beats.Ending.load();
     return snapshot;
 }

@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,18 +16,32 @@ std::string mImageDir;
 
 const char* const kFallbackExtensions[] = {".png", ".jpg", ".jpeg", ".webp", ".tiff", ".gif", ".exif", ".bmp"};
 
+std::atomic<bool> gLoadingStopped{false};
+std::atomic<uint64_t> gPicturesLoaded{0};
+
+template <typename T> T* Counted(T* loaded)
+{
+    if (loaded)
+        gPicturesLoaded.fetch_add(1, std::memory_order_relaxed);
+    return loaded;
+}
+
 // Loads path, falling back over the other extensions; Load is the loader of one exact name.
 template <typename T, typename Load>
 T* LoadWithFallback(const std::string& path, Load load)
 {
-    if (T* loaded = load(path))
+    if (LoadingPicturesStopped())
+        return nullptr;
+    if (T* loaded = Counted(load(path)))
         return loaded;
     std::string filename, extension;
     SplitImagePath(path, filename, extension);
     for (const char* fallback : kFallbackExtensions)
     {
+        if (LoadingPicturesStopped())
+            return nullptr;
         const std::string candidate = filename + fallback;
-        if (T* loaded = load(candidate))
+        if (T* loaded = Counted(load(candidate)))
         {
             std::printf("\n******************* Tried to load image file %s, but loaded %s!!!\n\n", path.c_str(),
                         candidate.c_str());
@@ -81,6 +96,26 @@ SDL_Texture* LoadTexture(SDL_Renderer* renderer, const std::string& path)
 SDL_Surface* LoadSurface(const std::string& path)
 {
     return LoadWithFallback<SDL_Surface>(path, [](const std::string& name) { return IMG_Load(name.c_str()); });
+}
+
+void StopLoadingPictures()
+{
+    gLoadingStopped.store(true, std::memory_order_relaxed);
+}
+
+void ResumeLoadingPictures()
+{
+    gLoadingStopped.store(false, std::memory_order_relaxed);
+}
+
+bool LoadingPicturesStopped()
+{
+    return gLoadingStopped.load(std::memory_order_relaxed);
+}
+
+uint64_t PicturesLoaded()
+{
+    return gPicturesLoaded.load(std::memory_order_relaxed);
 }
 
 SDL_Texture* SDLTextures::Get(SDL_Renderer* renderer, const std::string& Name)

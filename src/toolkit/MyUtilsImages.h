@@ -30,6 +30,14 @@ void SplitImagePath(const std::string& path, std::string& filename, std::string&
 SDL_Texture* LoadTexture(SDL_Renderer* renderer, const std::string& path);
 SDL_Surface* LoadSurface(const std::string& path);
 
+// A program whose start is cut short loads no more pictures it would never show: once stopped,
+// every load above returns null at once, without a report, until loading is resumed. Any thread.
+void StopLoadingPictures();
+void ResumeLoadingPictures();
+bool LoadingPicturesStopped();
+// How many pictures the loads above have made in this process (any thread).
+uint64_t PicturesLoaded();
+
 // Texture cache: relative name → texture made on the renderer of the first request.
 class SDLTextures : public TMappedData<SDL_Texture*>
 {

@@ -124,6 +124,40 @@ TEST_F(FrameWatchdogTest, PingsOnlyWhileTheDrawThreadShowsFramesAndTheMainLoopRu
     }
 }
 
+// After the waiting screen (READY sent) the start loads the hall's screen without showing a frame: the
+// pictures it loads stand for the frames while it does, and only then.
+TEST_F(FrameWatchdogTest, WhileTheScreenLoadsThePicturesLoadedStandForTheFrames)
+{
+    WatchdogRun run;
+    run.mBeats.RunningFrameShown = true;
+    run.Look();
+    EXPECT_EQ(Received(), Lines{"READY=1"});
+
+    struct Case
+    {
+        const char* what;
+        bool screenLoading;
+        int picturesLoaded;
+        bool mainLoop;
+        bool ping;
+    };
+    const Case cases[] = {
+        {"pictures loaded while the main thread waits for them", true, 4, true, true},
+        {"and again", true, 1, true, true},
+        {"the load stuck on one picture", true, 0, true, false},
+        {"the load goes on", true, 2, true, true},
+        {"pictures loaded, the main thread stuck", true, 3, false, false},
+        {"pictures loaded outside the screen's load", false, 5, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        run.mBeats.ScreenLoading = c.screenLoading;
+        run.mBeats.PicturesLoaded += static_cast<uint64_t>(c.picturesLoaded);
+        run.Period(false, c.mainLoop);
+        EXPECT_EQ(Received(), c.ping ? Lines{"WATCHDOG=1"} : Lines{}) << c.what;
+    }
+}
+
 TEST_F(FrameWatchdogTest, PingsAtMostOncePerPingInterval)
 {
     WatchdogRun run;

@@ -91,6 +91,28 @@ TEST(ImageLoading, TheExactPathLoadsWithoutAMessage)
     SDL_FreeSurface(surface);
 }
 
+// A start cut short loads nothing more, silently (a missing file is not reported either); the pictures
+// made are counted, those refused are not.
+TEST(ImageLoading, StoppedLoadingGivesNothingSilentlyUntilResumed)
+{
+    TempDir dir;
+    ASSERT_TRUE(WriteSolidPng(dir / "b.png", 4, 3, kRed));
+    SDL_Surface* surface = nullptr;
+    const uint64_t before = MyUtils::PicturesLoaded();
+    MyUtils::StopLoadingPictures();
+    for (const char* name : {"b.png", "b", "missing.png"})
+    {
+        EXPECT_EQ("", LoadSurfaceOutput(dir / name, &surface)) << name;
+        EXPECT_EQ(nullptr, surface) << name;
+    }
+    EXPECT_EQ(before, MyUtils::PicturesLoaded());
+    MyUtils::ResumeLoadingPictures();
+    EXPECT_EQ("", LoadSurfaceOutput(dir / "b.png", &surface));
+    ASSERT_NE(nullptr, surface);
+    SDL_FreeSurface(surface);
+    EXPECT_EQ(before + 1, MyUtils::PicturesLoaded());
+}
+
 TEST(ImageLoading, AnotherExtensionIsTriedInOrderAndReported)
 {
     TempDir dir;

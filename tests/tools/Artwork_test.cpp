@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -517,6 +518,33 @@ TEST_F(HallArtwork, QuorvelsBackgroundHidesNothing)
     const SDL_Color ground{16, 24, 48, 255};
     EXPECT_GT(OtherThan(background.get(), SDL_Rect{340, 20, 600, 130}, SDL_Color{10, 14, 32, 255}), 2000);
     EXPECT_EQ(0, OtherThan(background.get(), SDL_Rect{0, 184, 1280, 536}, ground));
+}
+
+// The bitmap fonts made from TrueType faces: a label is measured by its glyphs' advances and its last
+// glyph's width, so a glyph whose picture starts right of the pen would be cut off when it ends a
+// text ("Please call support!" lost most of its '!'). Each glyph's blank lead is in its picture.
+TEST_F(HallArtwork, NoGlyphOfAFontStartsRightOfThePen)
+{
+    const fs::path fonts = GeneratedArtwork("BILLBOARD/Fonts");
+    const std::regex glyph("<char id=\"([0-9]+)\" [^>]*width=\"([0-9]+)\"[^>]* xoffset=\"(-?[0-9]+)\"");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(fonts))
+    {
+        if (entry.path().extension() != ".fnt")
+            continue;
+        ++files;
+        std::ifstream in(entry.path());
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), glyph); it != std::sregex_iterator(); ++it)
+        {
+            EXPECT_LE(std::stoi((*it)[3]), 0) << entry.path().filename() << " glyph " << (*it)[1];
+            if (entry.path().filename() == "HelveticaBoldCN140px_ErrorBig.fnt" && (*it)[1] == "33")
+            {
+                EXPECT_GE(std::stoi((*it)[2]), 30) << "the '!' with its lead";
+            }
+        }
+    }
+    EXPECT_GT(files, 5);
 }
 
 // DRENT2 and TAVRUNE share the layout, not the look.

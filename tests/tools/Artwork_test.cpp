@@ -338,12 +338,16 @@ TEST_F(HallArtwork, TheCountdownIsARingThatEmpties)
 }
 
 // DRENT2's statistics and bet limits are written in black (and dark red and green): the ground
-// under them is light in every edition of the layout.
+// under them is light in every folder of the layout shown at one screen size.
 TEST_F(HallArtwork, Drent2sBlackCaptionsStandOnALightGround)
 {
     ASSERT_TRUE(sEuro);
+    int checked = 0;
     for (const std::string& folder : artwork::LayoutFolders("DRENT2"))
     {
+        if (artwork::FolderServesTwoScreenSizes("DRENT2", folder))
+            continue;
+        ++checked;
         Surface background = Load(Euro(folder + "BILLBOARD/billboard_background.jpg"));
         ASSERT_NE(nullptr, background) << folder;
         for (const artwork::Area& area : {artwork::kDrent2StatisticsCaptions, artwork::kDrent2BetLimitCaptions})
@@ -358,6 +362,21 @@ TEST_F(HallArtwork, Drent2sBlackCaptionsStandOnALightGround)
             EXPECT_EQ(0, dark) << folder << " at " << area.x << "," << area.y;
         }
     }
+    EXPECT_GT(checked, 0);
+}
+
+// TAVRUNE's artwork is also MIRVANO's, whose full-HD screen stretches the background while the layout
+// keeps its places: a plate drawn under a place on one screen would stand beside it, framing nothing,
+// on the other. The background of such a folder is its plain ground.
+TEST_F(HallArtwork, ABackgroundShownAtTwoScreenSizesMarksNoPlaces)
+{
+    ASSERT_TRUE(sEuro);
+    EXPECT_TRUE(artwork::FolderServesTwoScreenSizes("DRENT2", "TAVRUNE/OEM_SKIN1/"));
+    EXPECT_FALSE(artwork::FolderServesTwoScreenSizes("DRENT2", "DRENT2/OEM_SKIN2/"));
+    Surface background = Load(Euro("TAVRUNE/OEM_SKIN1/BILLBOARD/billboard_background.jpg"));
+    ASSERT_NE(nullptr, background);
+    const SDL_Color ground = At(background.get(), 5, 5);
+    EXPECT_EQ(0, OtherThan(background.get(), SDL_Rect{0, 0, background->w, background->h}, ground));
 }
 
 // The banners say what they announce on a band across the disc; above and below it the disc shows.

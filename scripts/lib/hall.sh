@@ -26,22 +26,27 @@ hall_params_sql() {
   printf '%sCOMMIT;\n' "$sql"
 }
 
-# hall_add_history: a history of 200 finished games on the wheel WHEEL_1 unless it has games, so the
-# screens have numbers and statistics to show from the start.
-hall_add_history() { hall_history_sql | hall_sql; }
+# hall_add_history [SEED]: a history of 200 finished games on the wheel WHEEL_1 unless it has games,
+# so the screens have numbers and statistics to show from the start. With SEED (1 to 2147483647) the
+# numbers are the same in every run with that seed; without it they are new each time.
+hall_add_history() { hall_history_sql "$@" | hall_sql; }
 
-# hall_history_sql: the statements of hall_add_history.
+# hall_history_sql [SEED]: the statements of hall_add_history.
 hall_history_sql() {
-  cat <<'SQL'
+  local seed=${1:-$((RANDOM * 32768 + RANDOM + 1))}
+  [[ $seed =~ ^[1-9][0-9]{0,9}$ ]] && [ "$seed" -le 2147483647 ] || { echo "hall: history seed \"$seed\" is not 1 to 2147483647" >&2; return 2; }
+  cat <<SQL
 SET TERM ^ ;
 EXECUTE BLOCK AS
   DECLARE i INTEGER = 0;
+  DECLARE x BIGINT = $seed;
 BEGIN
   IF (NOT EXISTS (SELECT 1 FROM GAMES WHERE RNG_ID = 'WHEEL_1')) THEN
     WHILE (i < 200) DO
     BEGIN
+      x = MOD(x * 1103515245 + 12345, 2147483648);
       INSERT INTO GAMES (GAME_ID, RNG_ID, GAME_STEP, WIN_NUMBER, OPENED, CLOSED)
-        VALUES (NEXT VALUE FOR GEN_GAME_ID, 'WHEEL_1', 0, CAST(FLOOR(RAND() * 37) AS SMALLINT),
+        VALUES (NEXT VALUE FOR GEN_GAME_ID, 'WHEEL_1', 0, MOD(:x / 65536, 37),
                 DATEADD(-200 + :i MINUTE TO CURRENT_TIMESTAMP), DATEADD(-199 + :i MINUTE TO CURRENT_TIMESTAMP));
       i = i + 1;
     END

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -337,12 +338,16 @@ TEST_F(HallArtwork, TheCountdownIsARingThatEmpties)
 }
 
 // DRENT2's statistics and bet limits are written in black (and dark red and green): the ground
-// under them is light in every edition of the layout.
+// under them is light in every folder of the layout shown at one screen size.
 TEST_F(HallArtwork, Drent2sBlackCaptionsStandOnALightGround)
 {
     ASSERT_TRUE(sEuro);
+    int checked = 0;
     for (const std::string& folder : artwork::LayoutFolders("DRENT2"))
     {
+        if (artwork::FolderServesTwoScreenSizes("DRENT2", folder))
+            continue;
+        ++checked;
         Surface background = Load(Euro(folder + "BILLBOARD/billboard_background.jpg"));
         ASSERT_NE(nullptr, background) << folder;
         for (const artwork::Area& area : {artwork::kDrent2StatisticsCaptions, artwork::kDrent2BetLimitCaptions})
@@ -357,6 +362,21 @@ TEST_F(HallArtwork, Drent2sBlackCaptionsStandOnALightGround)
             EXPECT_EQ(0, dark) << folder << " at " << area.x << "," << area.y;
         }
     }
+    EXPECT_GT(checked, 0);
+}
+
+// TAVRUNE's artwork is also MIRVANO's, whose full-HD screen stretches the background while the layout
+// keeps its places: a plate drawn under a place on one screen would stand beside it, framing nothing,
+// on the other. The background of such a folder is its plain ground.
+TEST_F(HallArtwork, ABackgroundShownAtTwoScreenSizesMarksNoPlaces)
+{
+    ASSERT_TRUE(sEuro);
+    EXPECT_TRUE(artwork::FolderServesTwoScreenSizes("DRENT2", "TAVRUNE/OEM_SKIN1/"));
+    EXPECT_FALSE(artwork::FolderServesTwoScreenSizes("DRENT2", "DRENT2/OEM_SKIN2/"));
+    Surface background = Load(Euro("TAVRUNE/OEM_SKIN1/BILLBOARD/billboard_background.jpg"));
+    ASSERT_NE(nullptr, background);
+    const SDL_Color ground = At(background.get(), 5, 5);
+    EXPECT_EQ(0, OtherThan(background.get(), SDL_Rect{0, 0, background->w, background->h}, ground));
 }
 
 // The banners say what they announce on a band across the disc; above and below it the disc shows.
@@ -517,6 +537,33 @@ TEST_F(HallArtwork, QuorvelsBackgroundHidesNothing)
     const SDL_Color ground{16, 24, 48, 255};
     EXPECT_GT(OtherThan(background.get(), SDL_Rect{340, 20, 600, 130}, SDL_Color{10, 14, 32, 255}), 2000);
     EXPECT_EQ(0, OtherThan(background.get(), SDL_Rect{0, 184, 1280, 536}, ground));
+}
+
+// The bitmap fonts made from TrueType faces: a label is measured by its glyphs' advances and its last
+// glyph's width, so a glyph whose picture starts right of the pen would be cut off when it ends a
+// text ("Please call support!" lost most of its '!'). Each glyph's blank lead is in its picture.
+TEST_F(HallArtwork, NoGlyphOfAFontStartsRightOfThePen)
+{
+    const fs::path fonts = GeneratedArtwork("BILLBOARD/Fonts");
+    const std::regex glyph("<char id=\"([0-9]+)\" [^>]*width=\"([0-9]+)\"[^>]* xoffset=\"(-?[0-9]+)\"");
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(fonts))
+    {
+        if (entry.path().extension() != ".fnt")
+            continue;
+        ++files;
+        std::ifstream in(entry.path());
+        const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (auto it = std::sregex_iterator(xml.begin(), xml.end(), glyph); it != std::sregex_iterator(); ++it)
+        {
+            EXPECT_LE(std::stoi((*it)[3]), 0) << entry.path().filename() << " glyph " << (*it)[1];
+            if (entry.path().filename() == "HelveticaBoldCN140px_ErrorBig.fnt" && (*it)[1] == "33")
+            {
+                EXPECT_GE(std::stoi((*it)[2]), 30) << "the '!' with its lead";
+            }
+        }
+    }
+    EXPECT_GT(files, 5);
 }
 
 // DRENT2 and TAVRUNE share the layout, not the look.

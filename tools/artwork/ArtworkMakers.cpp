@@ -535,17 +535,23 @@ Maker BitmapFontFromTrueType(const std::string& ttf, int pixelSize, const std::v
             {
                 // The rendered glyph's top is the line's top; the pen stands at -minx when the glyph
                 // reaches left of it.
+                // A glyph whose ink starts right of the pen keeps that blank in its picture (offset 0),
+                // as font tools write them: a text is measured by its glyphs' advances and the last
+                // glyph's width, so a large offset on the last glyph would cut it off.
                 const SDL_Rect bounds = InkBounds(rendered.get());
                 if (bounds.w > 0)
                 {
-                    g.width = bounds.w;
+                    const int offset = bounds.x - std::max(0, -minx);
+                    const int blank = std::max(0, offset);
+                    g.width = bounds.w + blank;
                     g.height = bounds.h;
-                    g.xoffset = bounds.x - std::max(0, -minx);
+                    g.xoffset = offset - blank;
                     g.yoffset = bounds.y;
-                    ink = NewSurface(bounds.w, bounds.h);
+                    ink = NewSurface(g.width, bounds.h);
                     SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_NONE);
                     SDL_Rect from = bounds;
-                    SDL_BlitSurface(rendered.get(), &from, ink.get(), nullptr);
+                    SDL_Rect to{blank, 0, bounds.w, bounds.h};
+                    SDL_BlitSurface(rendered.get(), &from, ink.get(), &to);
                 }
             }
             d.glyphs.push_back(g);

@@ -31,6 +31,10 @@ struct EditionLook
     std::string name;
     SDL_Color ground;  // the screen's ground
     SDL_Color accent;  // the logo's plate, the frames' lines
+    // The folder serves screens of two sizes (TAVRUNE's artwork is MIRVANO's at full HD): the
+    // layout keeps its places while the background is stretched to the screen, so nothing drawn for
+    // a place of the layout would stand under that place on both.
+    bool twoScreenSizes = false;
 };
 
 EditionLook LookOf(const std::string& folder)
@@ -275,11 +279,13 @@ Maker Background(const Place& place, const EditionLook& look)
         // A darker band under the history bar; the disc, fields and frame bring their own.
         return Composed(place.w, place.h, ground,
                         {Fill({0, place.h - 90, place.w, 90}, band), Fill({0, place.h - 92, place.w, 2}, kGold)});
-    // DRENT2: light plates under the black captions of the bet limits and the statistics.
+    // DRENT2: light plates under the black captions of the bet limits and the statistics; plain
+    // where the picture serves two screen sizes (the plates would stand beside the captions on one).
     std::vector<Layer> layers;
     const SDL_Color plate{236, 234, 222, 255};
-    for (const Area& area : {kDrent2BetLimitCaptions, kDrent2StatisticsCaptions})
-        AddPlate(layers, {area.x - 8, area.y - 6, area.w + 16, area.h + 12}, look.accent, plate, 2);
+    if (!look.twoScreenSizes)
+        for (const Area& area : {kDrent2BetLimitCaptions, kDrent2StatisticsCaptions})
+            AddPlate(layers, {area.x - 8, area.y - 6, area.w + 16, area.h + 12}, look.accent, plate, 2);
     return Composed(place.w, place.h, ground, layers);
 }
 
@@ -658,7 +664,8 @@ Maker RollClip(const Place& place)
 
 Maker HallMaker(const Place& place, const std::string& folder)
 {
-    const EditionLook look = LookOf(folder);
+    EditionLook look = LookOf(folder);
+    look.twoScreenSizes = FolderServesTwoScreenSizes(place.layout, folder);
     const std::string file = place.path.substr(place.path.rfind('/') + 1);
     const std::string image = file.substr(0, file.rfind('.')) + ".png";
     switch (place.shows)

@@ -200,7 +200,11 @@ std::vector<std::string> Layouts()
     return {"QUORVEL", "VULDEK", "DRENT2"};
 }
 
-std::vector<std::string> LayoutFolders(const std::string& layout)
+namespace
+{
+
+// The settings of every edition that shows the layout.
+std::vector<TFlavourSettings> EditionsOf(const std::string& layout)
 {
     using kivra_sdl2::TFlavour;
     std::vector<TFlavour> editions;
@@ -210,17 +214,46 @@ std::vector<std::string> LayoutFolders(const std::string& layout)
         editions = {kivra_sdl2::VULDEK_FLAVOUR};
     else if (layout == "DRENT2")
         editions = {kivra_sdl2::DRENT2_FLAVOUR, kivra_sdl2::TAVRUNE_FLAVOUR, kivra_sdl2::MIRVANO_FLAVOUR};
-    std::vector<std::string> folders;
+    std::vector<TFlavourSettings> found;
     for (TFlavour edition : editions)
     {
         TFlavourSettings settings;
-        if (!FlavourSettingsFor(edition, "", settings))
-            continue;
-        const std::string folder = (settings.Folder + settings.SkinSuffix).substr(1);
+        if (FlavourSettingsFor(edition, "", settings))
+            found.push_back(settings);
+    }
+    return found;
+}
+
+std::string FolderOf(const TFlavourSettings& settings)
+{
+    return (settings.Folder + settings.SkinSuffix).substr(1);
+}
+
+} // namespace
+
+std::vector<std::string> LayoutFolders(const std::string& layout)
+{
+    std::vector<std::string> folders;
+    for (const TFlavourSettings& settings : EditionsOf(layout))
+    {
+        const std::string folder = FolderOf(settings);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
     return folders;
+}
+
+bool FolderServesTwoScreenSizes(const std::string& layout, const std::string& folder)
+{
+    int width = 0;
+    for (const TFlavourSettings& settings : EditionsOf(layout))
+        if (FolderOf(settings) == folder)
+        {
+            if (width != 0 && width != settings.ScreenW)
+                return true;
+            width = settings.ScreenW;
+        }
+    return false;
 }
 
 } // namespace artwork

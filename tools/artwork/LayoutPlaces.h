@@ -70,6 +70,11 @@ std::vector<Place> PlacesOf(const std::string& layout);
 // The image folders (relative to the working folder) of the editions that show the layout.
 std::vector<std::string> LayoutFolders(const std::string& layout);
 
+// Whether the folder's pictures are shown on screens of two sizes (editions of one layout sharing
+// their artwork at different screen sizes): the layout keeps its places on both, while a background
+// is stretched to the screen.
+bool FolderServesTwoScreenSizes(const std::string& layout, const std::string& folder);
+
 // The layouts, in the order of the table.
 std::vector<std::string> Layouts();
 

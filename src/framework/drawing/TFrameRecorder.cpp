@@ -56,19 +56,44 @@ const size_t kMinUnderlayCalls = 2;
 // More separate areas than this are drawn as the one area around them all.
 const size_t kMaxAreas = 8;
 
+// Whether every pixel of `box` lies within the circle.
+bool InsideCircle(const SDL_Rect& box, const TReachCircle& circle)
+{
+    if (circle.radius <= 0.0)
+        return false;
+    const double dx = std::max(std::abs(box.x - circle.middle.x), std::abs(box.x + box.w - circle.middle.x));
+    const double dy = std::max(std::abs(box.y - circle.middle.y), std::abs(box.y + box.h - circle.middle.y));
+    return std::hypot(dx, dy) <= circle.radius;
+}
+
+// The circle of two areas joined: kept when both have it, or when one lies within the other's.
+TReachCircle JointCircle(const TFrameRecorder::Area& a, const TFrameRecorder::Area& b)
+{
+    const TReachCircle& c = a.circle;
+    const TReachCircle& d = b.circle;
+    if (c.radius > 0.0 && c.radius == d.radius && c.middle.x == d.middle.x && c.middle.y == d.middle.y)
+        return c;
+    if (InsideCircle(b.box, c))
+        return c;
+    if (InsideCircle(a.box, d))
+        return d;
+    return TReachCircle{};
+}
+
 // Adds an area to the changed ones. Areas that overlap, or whose joint rectangle is hardly larger
 // than the two together, are joined: each area costs one more run of the frame's calls.
-void AddArea(std::vector<SDL_Rect>* areas, SDL_Rect more, const SDL_Rect& within)
+void AddArea(std::vector<TFrameRecorder::Area>* areas, TFrameRecorder::Area more, const SDL_Rect& within)
 {
-    if (!SDL_IntersectRect(&more, &within, &more))
+    if (!SDL_IntersectRect(&more.box, &within, &more.box))
         return;
     for (size_t i = 0; i < areas->size();)
     {
+        const TFrameRecorder::Area& area = (*areas)[i];
         SDL_Rect joint;
-        SDL_UnionRect(&(*areas)[i], &more, &joint);
-        if (AreaOf(joint) * 4 <= (AreaOf((*areas)[i]) + AreaOf(more)) * 5)
+        SDL_UnionRect(&area.box, &more.box, &joint);
+        if (AreaOf(joint) * 4 <= (AreaOf(area.box) + AreaOf(more.box)) * 5)
         {
-            more = joint;
+            more = TFrameRecorder::Area{joint, JointCircle(area, more)};
             areas->erase(areas->begin() + static_cast<std::ptrdiff_t>(i));
             i = 0;
             continue;
@@ -78,10 +103,10 @@ void AddArea(std::vector<SDL_Rect>* areas, SDL_Rect more, const SDL_Rect& within
     areas->push_back(more);
     if (areas->size() > kMaxAreas)
     {
-        SDL_Rect all = areas->front();
-        for (const SDL_Rect& area : *areas)
-            SDL_UnionRect(&all, &area, &all);
-        areas->assign(1, all);
+        SDL_Rect all = areas->front().box;
+        for (const TFrameRecorder::Area& area : *areas)
+            SDL_UnionRect(&all, &area.box, &all);
+        areas->assign(1, TFrameRecorder::Area{all, TReachCircle{}});
     }
 }
 
@@ -231,7 +256,7 @@ bool TFrameRecorder::Finish()
     mRecording = false;
     bool changed = true;
     mUnderlaid = 0;
-    std::vector<SDL_Rect> areas;
+    std::vector<Area> areas;
     if (mDrawn || mRedrawNext || !Damage(&areas) || (!areas.empty() && mRun > 0))
     {
         // (Calls that ran early, for a read, ran everywhere: the rest must too.)
@@ -241,7 +266,9 @@ bool TFrameRecorder::Finish()
     else if (!areas.empty())
     {
         RunKeptIn(areas);
-        mChangedAreas.swap(areas);
+        mChangedAreas.clear();
+        for (const Area& area : areas)
+            mChangedAreas.push_back(area.box);
     }
     else
     {
@@ -343,7 +370,7 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
         Bump(target);
 }
 
-bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
+bool TFrameRecorder::Damage(std::vector<Area>* areas) const
 {
     if (mCalls.size() != mPrevious.size())
         return false;
@@ -351,9 +378,9 @@ bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
     // What a later call covers now shows the same as before wherever that call is the same, and
     // where it is not, that call's own places count.
     const std::vector<IndexedCover> covers = CoversOf(mCalls, 0, mCalls.size());
-    auto add = [&](const SDL_Rect& part, size_t index) {
+    auto add = [&](const SDL_Rect& part, size_t index, const TReachCircle& circle) {
         for (const SDL_Rect& piece : Uncovered(part, index, covers))
-            AddArea(areas, piece, whole);
+            AddArea(areas, Area{piece, circle}, whole);
     };
     for (size_t i = 0; i < mCalls.size(); ++i)
     {
@@ -374,12 +401,12 @@ bool TFrameRecorder::Damage(std::vector<SDL_Rect>* areas) const
             if (call->reachesNothing)
                 continue;
             if (!inPlaces)
-                add(call->reach, i);
+                add(call->reach, i, call->reachCircle);
             for (const SDL_Rect& place : places)
             {
                 SDL_Rect part;
                 if (SDL_IntersectRect(&place, &call->reach, &part))
-                    add(part, i);
+                    add(part, i, call->reachCircle);
             }
         }
     }
@@ -484,7 +511,7 @@ void TFrameRecorder::RunKept()
     mRun = mCalls.size();
 }
 
-void TFrameRecorder::RunKeptIn(const std::vector<SDL_Rect>& areas)
+void TFrameRecorder::RunKeptIn(const std::vector<Area>& areas)
 {
     if (mRun >= mCalls.size())
         return;
@@ -493,8 +520,10 @@ void TFrameRecorder::RunKeptIn(const std::vector<SDL_Rect>& areas)
     const size_t start = fromUnderlay ? mUnderlayCalls.size() : mRun;
     mUnderlaid = fromUnderlay ? start : 0;
     Batches().Submit(mRenderer);
-    for (const SDL_Rect& area : areas)
-        RunCalls(start, mCalls.size(), &area, mTarget, fromUnderlay);
+    // (An area within a turned disc's circle runs in bands: its corners around the circle stay.)
+    for (const Area& area : areas)
+        for (const SDL_Rect& band : WithinCircle(area.box, area.circle))
+            RunCalls(start, mCalls.size(), &band, mTarget, fromUnderlay);
     mRun = mCalls.size();
     // A new underlay when it no longer fits; a longer one when the frames have kept more of their first
     // calls than it holds for a while. Not at once: a picture that changes every few frames (a slow

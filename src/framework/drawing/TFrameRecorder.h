@@ -19,7 +19,9 @@
 // pixels differ (TTilePrint).
 //
 // A copy that blends or adds changes the target only near its texture's visible pixels (see
-// TTextureExtent): that is where it counts as changed, and where it runs. The recorder follows what
+// TTextureExtent): that is where it counts as changed, and where it runs. A turned one of a disc or a
+// ring changes nothing outside its circle: an area whose changes all lie in such a circle is drawn
+// again in bands of rows holding the circle, and the corners of the square around it stay. The recorder follows what
 // the program's textures hold: pixels uploaded, pictures made from surfaces, and the copies, clears
 // and other drawing into them.
 //
@@ -69,6 +71,13 @@ public:
     bool Finish();
     // Where the last frame Finish drew changed the target: empty when it was drawn whole.
     const std::vector<SDL_Rect>& ChangedAreas() const { return mChangedAreas; }
+    // A changed area: a rectangle, and when every change in it lies within a circle (a turned disc), that
+    // circle: the area is drawn again only in bands holding the circle (see WithinCircle).
+    struct Area
+    {
+        SDL_Rect box{0, 0, 0, 0};
+        TReachCircle circle;
+    };
     // How many of its first calls the last frame Finish drew took from the underlay (below).
     size_t UnderlaidCalls() const { return mUnderlaid; }
     // The underlay grows to more of the first calls once this many frames in a row kept them the same.
@@ -124,8 +133,10 @@ public:
         // Kept copies: the pixels of the target the copy can change (none: it changes nothing).
         SDL_Rect reach{0, 0, 0, 0};
         bool reachesNothing = false;
-        // ... except inside this rectangle (the window of an upright frame).
+        // ... except inside this rectangle (the window of an upright frame) and outside this circle
+        // (a turned disc or ring).
         SDL_Rect reachHole{0, 0, 0, 0};
+        TReachCircle reachCircle;
         // Pixels of the target the copy sets whatever lies beneath them (see CoverOf).
         SDL_Rect covers[TTextureExtent::kMostSolids]{};
         int coverCount = 0;
@@ -192,7 +203,7 @@ private:
     void RunKept();
     // Runs them once inside each of the areas, each starting from the underlay when it holds the
     // frame's first calls.
-    void RunKeptIn(const std::vector<SDL_Rect>& areas);
+    void RunKeptIn(const std::vector<Area>& areas);
     // Runs the kept calls [first, end) into `into`, inside `area` when given (after a copy of the
     // underlay there, when `fromUnderlay`).
     void RunCalls(size_t first, size_t end, const SDL_Rect* area, SDL_Texture* into, bool fromUnderlay);
@@ -219,7 +230,7 @@ private:
     // (of a picture replaced at the same place by one of the same size, copied one to one, only where
     // their tiles differ), within the target, overlapping or near ones joined (none: nothing visible
     // changed). False when the whole frame must be drawn.
-    bool Damage(std::vector<SDL_Rect>* areas) const;
+    bool Damage(std::vector<Area>* areas) const;
     void Bump(SDL_Texture* texture);
     void BeforePixelsChange(SDL_Texture* texture);
     // Fills in where a kept copy can change a target of that size.

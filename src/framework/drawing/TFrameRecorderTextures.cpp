@@ -300,6 +300,7 @@ void TFrameRecorder::Reach(DrawCall* call, int targetW, int targetH) const
     call->reachesNothing = reach.nothing;
     call->reach = reach.box;
     call->reachHole = reach.hole;
+    call->reachCircle = reach.circle;
     call->coverCount = 0;
     if (reach.nothing)
         return;

@@ -257,11 +257,15 @@ TCopyReach ReachOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_FP
         box.bottom = std::max(box.bottom, corner.y);
         farthest = std::max(farthest, std::hypot(corner.x - from.x, corner.y - from.y));
     }
+    const bool upright = std::fmod(shape.angle, 360.0) == 0.0;
+    const int margin = upright ? 0 : kTurnMargin;
     if (shape.blends && extent.radius < HalfDiagonal(extent.w, extent.h))
     {
         // The circle holding the visible texels, turned with the copy.
         const Point middle = place(extent.w / 2.0, extent.h / 2.0);
         const double r = (extent.radius + kFilterReach * M_SQRT2) * std::max(sx, sy);
+        if (!upright)
+            reach.circle = TReachCircle{SDL_FPoint{float(middle.x), float(middle.y)}, r + margin + 1.0};
         box.left = std::max(box.left, middle.x - r);
         box.top = std::max(box.top, middle.y - r);
         box.right = std::min(box.right, middle.x + r);
@@ -274,8 +278,6 @@ TCopyReach ReachOf(const TCopyShape& shape, const TTextureExtent& extent, SDL_FP
         }
     }
     // A pixel is drawn when its centre lies inside: an upright copy touches no pixel outside.
-    const bool upright = std::fmod(shape.angle, 360.0) == 0.0;
-    const int margin = upright ? 0 : kTurnMargin;
     if (shape.blends && upright && extent.hole.w > 2 * kFilterReach && extent.hole.h > 2 * kFilterReach)
     {
         // Pixels whose every filter tap lies in the hole: the pixel wholly inside the hole's place,
@@ -348,6 +350,36 @@ std::vector<SDL_Rect> AroundHole(const SDL_Rect& area, const SDL_Rect& hole)
     add(area.x, inner.y, inner.x - area.x, inner.h);                                       // left
     add(inner.x + inner.w, inner.y, area.x + area.w - inner.x - inner.w, inner.h);         // right
     return parts;
+}
+
+std::vector<SDL_Rect> WithinCircle(const SDL_Rect& area, const TReachCircle& circle)
+{
+    if (circle.radius <= 0.0)
+        return {area};
+    std::vector<SDL_Rect> bands;
+    const int bottom = area.y + area.h;
+    const int right = area.x + area.w;
+    const double r = circle.radius;
+    // The rows from the band's first to the row after its last, measured at the pixels' edges: a
+    // pixel is left out only when all of it lies outside the circle.
+    int top = area.y;
+    while (top < bottom)
+    {
+        const int band = top >= 0 ? top / kCircleBandRows : -((kCircleBandRows - 1 - top) / kCircleBandRows);
+        const int firstOfNext = std::min(bottom, (band + 1) * kCircleBandRows);
+        const double above = circle.middle.y - firstOfNext, below = top - circle.middle.y;
+        const double nearest = std::max({above, below, 0.0});
+        if (nearest < r)
+        {
+            const double halfChord = std::sqrt(r * r - nearest * nearest);
+            const int left = std::max(area.x, int(std::floor(circle.middle.x - halfChord)));
+            const int end = std::min(right, int(std::ceil(circle.middle.x + halfChord)));
+            if (left < end)
+                bands.push_back(SDL_Rect{left, top, end - left, firstOfNext - top});
+        }
+        top = firstOfNext;
+    }
+    return bands;
 }
 
 } // namespace kivra_sdl2

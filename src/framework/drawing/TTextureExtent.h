@@ -45,6 +45,13 @@ struct TTextureExtent
     void Add(const SDL_Rect& box);
 };
 
+// A circle on the target, in pixels.
+struct TReachCircle
+{
+    SDL_FPoint middle{0.0f, 0.0f};
+    double radius = 0.0;
+};
+
 // A copy as the renderer draws it.
 struct TCopyShape
 {
@@ -64,10 +71,18 @@ struct TCopyReach
     double farthest = 0.0; // no changed pixel lies farther than this from the point asked about
     // No pixel inside this rectangle changes (an upright frame's window; empty: none).
     SDL_Rect hole{0, 0, 0, 0};
+    // Nor any pixel wholly outside this circle (a turned copy of a disc or a ring; radius 0: none known).
+    TReachCircle circle;
 };
 
 // `area` without `hole`: at most four rectangles.
 std::vector<SDL_Rect> AroundHole(const SDL_Rect& area, const SDL_Rect& hole);
+
+// The pixels of `area` that reach into `circle`, as bands of kCircleBandRows rows (counted from the
+// target's top), each as wide as the circle's widest chord across it; the whole area for a circle of
+// radius 0. A turned picture is costly to draw a pixel at a time: its transparent corners are left out.
+constexpr int kCircleBandRows = 32;
+std::vector<SDL_Rect> WithinCircle(const SDL_Rect& area, const TReachCircle& circle);
 
 // The pixels of a target an upright copy sets whatever lay beneath them, into `covers` (room for
 // kMostSolids rectangles); how many (none when it sets none for sure): its whole place when it

@@ -761,6 +761,79 @@ TEST_F(FrameRecorder, ATurningLayerIsDrawnAgainOnlyAroundItsVisiblePixels)
     SDL_DestroyTexture(background);
 }
 
+// A large turning disc of many colours is drawn again only in bands around its circle: a mark in a
+// corner of the square around it stays, and every other pixel is the one drawing the frame whole gives.
+TEST_F(FrameRecorder, ALargeTurningDiscIsDrawnAgainOnlyInBandsAroundItsCircle)
+{
+    const int side = 200;
+    SDL_Texture* big = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, side, side);
+    SDL_Texture* background = MakePatternTexture();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 160, 160, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < 160; ++y)
+        for (int x = 0; x < 160; ++x)
+        {
+            const bool inside = std::hypot(x + 0.5 - 80.0, y + 0.5 - 80.0) <= 70.0;
+            static_cast<Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] = SDL_MapRGBA(
+                surface->format, Uint8(x * 7), Uint8(y * 5), Uint8((x ^ y) * 3), inside ? 255 : 0);
+        }
+    SDL_Texture* disc = SDL_CreateTextureFromSurface(renderer, surface);
+    SDL_FreeSurface(surface);
+    SDL_SetTextureBlendMode(disc, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(disc, SDL_ScaleModeLinear);
+    // (Upright, the disc is a picture like any other: its reach is the square.)
+    double turn = 1.0;
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        const SDL_Rect discAt{20, 20, 160, 160};
+        SDL_RenderCopyEx(renderer, disc, nullptr, &discAt, turn, nullptr, SDL_FLIP_NONE);
+    };
+    auto pixels = [&] {
+        std::vector<Uint32> all(side * side);
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, all.data(), side * 4);
+        return all;
+    };
+    auto frame = [&] {
+        SDL_SetRenderTarget(renderer, big);
+        TFrameRecorder::Instance().Begin(renderer, big);
+        scene();
+        return TFrameRecorder::Instance().Finish();
+    };
+    TFrameRecorder& recorder = TFrameRecorder::Instance();
+    recorder.RedrawNext();
+    EXPECT_TRUE(frame());
+
+    // In the square around the circle, a corner pixel none of the disc's pixels can reach.
+    const SDL_Point marker{27, 27};
+    const size_t markerAt = static_cast<size_t>(marker.y * side + marker.x);
+    for (double step : {0.05, 0.3, 7.0, 45.0})
+    {
+        SDL_SetRenderTarget(renderer, big);
+        SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
+        const SDL_Rect dot{marker.x, marker.y, 1, 1};
+        __real_SDL_RenderFillRect(renderer, &dot);
+        turn += step;
+        SDL_Texture* straight =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, side, side);
+        SDL_SetRenderTarget(renderer, straight);
+        scene();
+        const std::vector<Uint32> expected = pixels();
+        SDL_DestroyTexture(straight);
+
+        EXPECT_TRUE(frame()) << step;
+        ASSERT_EQ(1u, recorder.ChangedAreas().size()) << step;
+        const SDL_Rect changed = recorder.ChangedAreas()[0];
+        EXPECT_TRUE(SDL_PointInRect(&marker, &changed)) << step << ": the corner lies in the changed square";
+        std::vector<Uint32> seen = pixels();
+        EXPECT_EQ(0xFF00FF00u, seen[markerAt]) << step << ": and is not drawn again";
+        seen[markerAt] = expected[markerAt];
+        EXPECT_EQ(expected, seen) << step << ": everywhere else the frame's own picture";
+    }
+    SDL_SetRenderTarget(renderer, target);
+    SDL_DestroyTexture(disc);
+    SDL_DestroyTexture(background);
+    SDL_DestroyTexture(big);
+}
+
 TEST_F(FrameRecorder, AFrameOverAChangingPictureLeavesItsWindowAlone)
 {
     // A video picture under a frame whose window shows it, as the camera's picture sits in its panel:

@@ -229,6 +229,74 @@ TEST(TextureExtent, AFramesWindowIsLeftOutOfWhatAnUprightCopyChanges)
         }
 }
 
+// A turned disc changes nothing outside its circle: it is drawn in bands that hold every pixel the
+// circle touches, once, and leave out the corners of the square around it.
+TEST(TextureExtent, ATurnedDiscIsDrawnInBandsHoldingItsCircle)
+{
+    // 400 x 400 texture whose visible texels lie within 150 of its middle.
+    TTextureExtent disc = TTextureExtent::None(400, 400);
+    disc.visible = SDL_Rect{50, 50, 300, 300};
+    disc.radius = 150.0;
+    TCopyShape shape;
+    shape.source = SDL_Rect{0, 0, 400, 400};
+    shape.destination = SDL_Rect{-37, 61, 400, 400};
+    shape.center = SDL_FPoint{163, 261};
+    shape.blends = true;
+    EXPECT_EQ(0.0, ReachOf(shape, disc, SDL_FPoint{0, 0}).circle.radius) << "upright: no circle";
+    shape.angle = 0.3;
+    const TCopyReach reach = ReachOf(shape, disc, SDL_FPoint{0, 0});
+    ASSERT_GT(reach.circle.radius, 150.0);
+    EXPECT_LT(reach.circle.radius, 156.0);
+    EXPECT_NEAR(163.0, reach.circle.middle.x, 0.01);
+    EXPECT_NEAR(261.0, reach.circle.middle.y, 0.01);
+
+    struct Case
+    {
+        const char* what;
+        SDL_Rect area;
+        double mostDrawn; // share of the area's pixels
+    };
+    const Case cases[] = {
+        {"the whole reach: a circle's square less its corners", reach.box, 0.88},
+        {"a part of it, across the middle", {100, 200, 190, 77}, 1.0},
+        {"a part from above the target's top", {20, -20, 200, 300}, 0.8},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<SDL_Rect> bands = kivra_sdl2::WithinCircle(c.area, reach.circle);
+        long long drawn = 0, touched = 0;
+        for (int y = c.area.y; y < c.area.y + c.area.h; ++y)
+            for (int x = c.area.x; x < c.area.x + c.area.w; ++x)
+            {
+                const SDL_Point p{x, y};
+                int in = 0;
+                for (const SDL_Rect& band : bands)
+                    in += SDL_PointInRect(&p, &band) ? 1 : 0;
+                ASSERT_LE(in, 1) << c.what << ": " << x << "," << y << " drawn twice";
+                // The pixel's point nearest to the middle.
+                const double nx = std::clamp<double>(reach.circle.middle.x, x, x + 1);
+                const double ny = std::clamp<double>(reach.circle.middle.y, y, y + 1);
+                const bool touches = std::hypot(nx - reach.circle.middle.x, ny - reach.circle.middle.y) <
+                                     reach.circle.radius;
+                if (touches)
+                    ASSERT_EQ(1, in) << c.what << ": " << x << "," << y << " touches the circle";
+                drawn += in;
+                touched += touches;
+            }
+        for (const SDL_Rect& band : bands)
+        {
+            SDL_Rect inside;
+            EXPECT_TRUE(SDL_IntersectRect(&band, &c.area, &inside) && SDL_RectEquals(&inside, &band)) << c.what;
+        }
+        EXPECT_GT(touched, 0) << c.what;
+        EXPECT_LE(drawn, c.mostDrawn * c.area.w * c.area.h) << c.what << ": bands hug the circle";
+    }
+    const SDL_Rect reachBox = reach.box;
+    const std::vector<SDL_Rect> whole = kivra_sdl2::WithinCircle(reachBox, kivra_sdl2::TReachCircle{});
+    ASSERT_EQ(1u, whole.size());
+    EXPECT_TRUE(SDL_RectEquals(&reachBox, &whole[0])) << "no circle: the area as it is";
+}
+
 namespace
 {
 

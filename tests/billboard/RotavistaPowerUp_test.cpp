@@ -29,6 +29,10 @@ using Clock = std::chrono::steady_clock;
 
 const int EXIT_TIMEOUT_MS = 30000;
 const int READY_TIMEOUT_MS = 60000;
+// The watchdog time the test's service manager asks for. The program pings up to twenty times in it;
+// the test wants a ping at least every half of it, the margin a service keeps for its manager, which
+// leaves room for a frame drawn in software under the sanitizers on a loaded machine.
+const int WATCHDOG_MS = 10000;
 
 // ":N" where no X server listens.
 std::string DisplayWithoutServer()
@@ -146,7 +150,8 @@ protected:
         program = std::make_unique<ChildProcess>(
             BillboardSite::Program(), std::vector<std::string>{},
             WithEntries(site.Environment(), {"DISPLAY=" + display.Name(), "DB_SRV=" + proxy->FirebirdAddress(),
-                                      "DB_NAME=" + database->Path(), "WATCHDOG_USEC=2000000", "METRICS_PORT=0"}));
+                                      "DB_NAME=" + database->Path(),
+                                      "WATCHDOG_USEC=" + std::to_string(WATCHDOG_MS * 1000), "METRICS_PORT=0"}));
     }
 
     int CountInWindow(int x, int y, int w, int h, bool (*wanted)(int, int, int))
@@ -188,17 +193,20 @@ TEST_F(RotavistaPowerUpTest, BeforeItsDatabaseItWaitsOnAnHonestScreenAndStartsWh
 
     // 40 s after its start (and for 15 s at least) it still runs, still tries and feeds the watchdog.
     const size_t before = socket.Messages().size();
+    const Clock::time_point watched = Clock::now();
     socket.ReceiveFor(static_cast<int>(std::max<long>(
-        15000, 40000 - std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count())));
+        15000, 40000 - std::chrono::duration_cast<std::chrono::milliseconds>(watched - started).count())));
     ASSERT_TRUE(program->Running()) << program->Output();
-    // (The first message may have waited in the socket while the pixels were read.)
-    std::vector<Clock::time_point> pings;
-    for (size_t i = before + 1; i < socket.Messages().size(); ++i)
+    // (Messages that waited in the socket while the pixels were read carry the time the watch began.)
+    std::vector<Clock::time_point> fed{watched};
+    for (size_t i = before; i < socket.Messages().size(); ++i)
         if (socket.Messages()[i].Text.find("WATCHDOG=1") != std::string::npos)
-            pings.push_back(socket.Messages()[i].At);
-    EXPECT_GE(pings.size(), 10u);
-    for (size_t i = 1; i < pings.size(); ++i)
-        EXPECT_LT(pings[i] - pings[i - 1], std::chrono::seconds(2)) << "a gap the watchdog time (2 s) would end";
+            fed.push_back(socket.Messages()[i].At);
+    fed.push_back(Clock::now());
+    EXPECT_GT(fed.size(), 2u) << "no ping while it waited";
+    for (size_t i = 1; i < fed.size(); ++i)
+        EXPECT_LT(fed[i] - fed[i - 1], std::chrono::milliseconds(WATCHDOG_MS / 2))
+            << "no ping for half the watchdog time, after " << (i == 1 ? "the watch began" : "a ping");
     const std::vector<int> attempts = AttemptsOf(socket.Lines("STATUS="), proxy->FirebirdAddress());
     ASSERT_FALSE(attempts.empty());
     for (size_t i = 0; i < attempts.size(); ++i)

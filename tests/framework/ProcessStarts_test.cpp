@@ -25,6 +25,19 @@ const std::regex& ProcessStart()
     return pattern;
 }
 
+// The words one of which a line must hold to be matched at all: the patterns are slow (a sanitized
+// build takes half a minute for the whole tree), a plain search is not.
+const std::vector<std::string> PROCESS_START_WORDS = {"fork", "clone", "exec", "spawn", "popen", "system", "wordexp"};
+const std::vector<std::string> LAUNCHER_INCLUDE_WORDS = {"TProcessLauncher"};
+
+bool HoldsAny(const std::string& line, const std::vector<std::string>& words)
+{
+    for (const std::string& word : words)
+        if (line.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
 std::string WithoutLineComment(const std::string& line)
 {
     const size_t comment = line.find("//");
@@ -38,7 +51,8 @@ const std::regex& LauncherInclude()
 }
 
 // "file:line: text" of every line of the file that matches.
-std::vector<std::string> LinesMatching(const fs::path& file, const std::string& shownName, const std::regex& pattern)
+std::vector<std::string> LinesMatching(const fs::path& file, const std::string& shownName, const std::regex& pattern,
+                                       const std::vector<std::string>& words)
 {
     std::vector<std::string> found;
     std::ifstream in(file);
@@ -46,7 +60,7 @@ std::vector<std::string> LinesMatching(const fs::path& file, const std::string& 
     for (std::string line; std::getline(in, line);)
     {
         ++number;
-        if (std::regex_search(WithoutLineComment(line), pattern))
+        if (HoldsAny(line, words) && std::regex_search(WithoutLineComment(line), pattern))
             found.push_back(shownName + ":" + std::to_string(number) + ": " + line);
     }
     return found;
@@ -79,14 +93,14 @@ TEST(ProcessStarts, OnlyTheLauncherStartsProcesses)
         if (!entry.is_regular_file() || !IsSource(entry.path()))
             continue;
         const std::string name = fs::relative(entry.path(), root).string();
-        std::vector<std::string> starts = LinesMatching(entry.path(), name, ProcessStart());
+        std::vector<std::string> starts = LinesMatching(entry.path(), name, ProcessStart(), PROCESS_START_WORDS);
         if (name == LAUNCHER)
             launcherStarts = starts.size();
         else
             outside.insert(outside.end(), starts.begin(), starts.end());
         if (name != LAUNCHER && name != MACHINE_COMMANDS)
         {
-            std::vector<std::string> users = LinesMatching(entry.path(), name, LauncherInclude());
+            std::vector<std::string> users = LinesMatching(entry.path(), name, LauncherInclude(), LAUNCHER_INCLUDE_WORDS);
             launcherUsers.insert(launcherUsers.end(), users.begin(), users.end());
         }
     }

@@ -1,46 +1,33 @@
 #include "ChildProcess.h"
 
+#include "HelperSpawn.h"
 #include "RunProgram.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::string>& environment, const std::vector<std::string>& unset)
+                           const std::vector<std::string>& environment, const std::vector<std::string>& unset,
+                           int endSignal)
 {
     std::vector<std::string> env = kivra_test::ChildEnvironment(environment, unset);
-    std::vector<std::string> argStrings = {program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> envp = kivra_test::PointerList(env);
-    std::vector<char*> argv = kivra_test::PointerList(argStrings);
-
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (devNull >= 0)
-        posix_spawn_file_actions_adddup2(&actions, devNull, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    int rc = posix_spawnp(&mPid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (devNull >= 0)
-        close(devNull);
-    close(out[1]);
-    if (rc != 0)
+    try
+    {
+        mPid = kivra_test::SpawnHelper(program, args, env, {devNull, out[1], out[1]}, endSignal);
+    }
+    catch (const std::runtime_error&)
     {
         close(out[0]);
-        mPid = -1;
-        throw std::runtime_error("Cannot start " + program + ": " + std::strerror(rc));
+        throw;
     }
     mReader = std::thread(&ChildProcess::ReadOutput, this, out[0]);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // A program started in the background for one test, with extra environment variables; what it
 // writes on standard output and standard error is collected while it runs. The test can wait for a
-// text, send signals and wait for the end. A process still running at destruction is killed.
+// text, send signals and wait for the end. A process still running at destruction is killed, and
+// the process gets endSignal when the test program ends before it (see HelperSpawn.h).
 
 #include <condition_variable>
+#include <csignal>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
@@ -16,7 +18,8 @@ public:
     // environment entries are "NAME=value" and replace variables of the same name; unset lists
     // names to remove. Throws std::runtime_error when the program cannot be started.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& environment, const std::vector<std::string>& unset = {});
+                 const std::vector<std::string>& environment, const std::vector<std::string>& unset = {},
+                 int endSignal = SIGKILL);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

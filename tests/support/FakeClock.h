@@ -5,29 +5,47 @@
 #include "MyUtilsTime.h"
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <memory>
+#include <thread>
 
-// The tick counter (milliseconds) behind MyUtils::GetTicks().
+// The tick counter (milliseconds) behind MyUtils::GetTicks(). It can count the reads of one thread, so
+// that a test moves it in step with that thread (see WatchReadsOf).
 class FakeClock
 {
 public:
-    explicit FakeClock(Uint32 start = 1000) : mTicks(std::make_shared<std::atomic<Uint32>>(start))
+    explicit FakeClock(Uint32 start = 1000) : mState(std::make_shared<State>())
     {
-        auto ticks = mTicks;
-        MyUtils::SetTickSource([ticks] { return ticks->load(); });
+        mState->Ticks = start;
+        auto state = mState;
+        MyUtils::SetTickSource([state] {
+            if (state->Watched.load() == std::this_thread::get_id())
+                state->WatchedReads.fetch_add(1);
+            return state->Ticks.load();
+        });
     }
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
     ~FakeClock() { MyUtils::SetTickSource(nullptr); }
 
-    void Set(Uint32 ticks) { mTicks->store(ticks); }
+    void Set(Uint32 ticks) { mState->Ticks.store(ticks); }
     // Wraps around like the real 32-bit counter.
-    void Advance(Uint32 ms) { mTicks->fetch_add(ms); }
-    Uint32 Now() const { return mTicks->load(); }
+    void Advance(Uint32 ms) { mState->Ticks.fetch_add(ms); }
+    Uint32 Now() const { return mState->Ticks.load(); }
+
+    // From now on WatchedReads counts the times that thread reads the clock (one thread at a time).
+    void WatchReadsOf(std::thread::id thread) { mState->Watched.store(thread); }
+    uint64_t WatchedReads() const { return mState->WatchedReads.load(); }
 
 private:
-    std::shared_ptr<std::atomic<Uint32>> mTicks;
+    struct State
+    {
+        std::atomic<Uint32> Ticks{0};
+        std::atomic<std::thread::id> Watched{};
+        std::atomic<uint64_t> WatchedReads{0};
+    };
+    std::shared_ptr<State> mState;
 };
 
 // The local date and time behind MyUtils::GetCalendarTime() (log lines, daily log files, clock texts).

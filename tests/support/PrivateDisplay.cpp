@@ -32,9 +32,10 @@ PrivateDisplay::PrivateDisplay(int width, int height)
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     try
     {
+        // Ended by SIGTERM also when the test program dies first, so that it removes its lock and socket.
         mServer = std::make_unique<ChildProcess>(
             "Xvfb", std::vector<std::string>{"-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-            std::vector<std::string>{});
+            std::vector<std::string>{}, std::vector<std::string>{}, SIGTERM);
     }
     catch (const std::runtime_error&)
     {

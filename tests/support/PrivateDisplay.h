@@ -19,6 +19,7 @@ public:
 
     // ":N", empty when the server could not be started.
     const std::string& Name() const { return mName; }
+    pid_t ServerPid() const { return mServer ? mServer->Pid() : -1; }
 
 private:
     std::unique_ptr<ChildProcess> mServer;

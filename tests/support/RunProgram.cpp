@@ -1,9 +1,9 @@
 #include "RunProgram.h"
 
+#include "HelperSpawn.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,12 +53,6 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
                          const std::vector<std::string>& environment, const std::string& input,
                          const std::vector<std::string>& unset)
 {
-    std::vector<std::string> env = ChildEnvironment(environment, unset);
-    std::vector<std::string> argStrings = {program};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> envp = PointerList(env);
-    std::vector<char*> argv = PointerList(argStrings);
-
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
@@ -67,20 +61,13 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
         close(in[1]);
         throw std::runtime_error("pipe failed");
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (rc != 0) {
+    pid_t pid = -1;
+    try {
+        pid = SpawnHelper(program, args, ChildEnvironment(environment, unset), {in[0], out[1], out[1]});
+    } catch (const std::runtime_error&) {
         close(in[1]);
         close(out[0]);
-        throw std::runtime_error("Cannot start " + program + ": " + std::strerror(rc));
+        throw;
     }
     // The programs run here read all of their (small) input before they write much.
     size_t written = 0;

@@ -1,5 +1,7 @@
 #include "WheelSim.h"
 
+#include "HelperSpawn.h"
+#include "RunProgram.h"
 #include "wheel/TSerialConnectClient.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +9,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +19,6 @@
 #include <thread>
 
 using XmlRpc::XmlRpcValue;
-
-extern char** environ;
 
 namespace
 {
@@ -62,47 +62,32 @@ XmlRpcValue IntArray(const std::vector<int>& values)
 TWheelSim::TWheelSim(const std::vector<std::string>& extraArgs)
 {
     int out[2];
-    if (pipe(out) != 0)
+    if (pipe2(out, O_CLOEXEC) != 0)
     {
         ADD_FAILURE() << "wheelsim: no pipe";
         return;
     }
     // Seed 1 unless the test gives another: a test plays the same rounds in every run.
-    std::vector<std::string> args = {SimulatorPath(), "--address", "127.0.0.1", "--port", "0", "--control-port", "0",
-                                     "--seed", "1"};
+    std::vector<std::string> args = {"--address", "127.0.0.1", "--port", "0", "--control-port", "0", "--seed", "1"};
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(&a[0]);
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, out[1]);
     // The test's database login, for a simulator that records its games.
-    std::vector<std::string> environment;
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "ISC_USER=", 9) != 0 && std::strncmp(*e, "ISC_PASSWORD=", 13) != 0)
-            environment.push_back(*e);
+    std::vector<std::string> login;
     if (const char* user = std::getenv("KIVRA_TEST_FB_USER"))
-        environment.push_back(std::string("ISC_USER=") + user);
+        login.push_back(std::string("ISC_USER=") + user);
     if (const char* password = std::getenv("KIVRA_TEST_FB_PASSWORD"))
-        environment.push_back(std::string("ISC_PASSWORD=") + password);
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(&e[0]);
-    envp.push_back(nullptr);
+        login.push_back(std::string("ISC_PASSWORD=") + password);
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (rc != 0)
+    try
+    {
+        // Its standard output tells the ports; its messages go where the test's go.
+        pid = kivra_test::SpawnHelper(SimulatorPath(), args, kivra_test::ChildEnvironment(login, {"ISC_USER", "ISC_PASSWORD"}),
+                                      {-1, out[1], -1});
+    }
+    catch (const std::runtime_error& error)
     {
         close(out[0]);
-        ADD_FAILURE() << "wheelsim: cannot start " << argv[0];
+        ADD_FAILURE() << "wheelsim: " << error.what();
         return;
     }
     mPid = pid;

@@ -1,7 +1,8 @@
 #pragma once
-// Starts the wheel-controller simulator (tools/wheelsim) on free loopback ports for one test and
-// scripts it over its control port: fixed replies, faults, delays, silence, refused connections,
-// and the calls it received with the XML types of their parameters.
+// Starts the wheel-controller simulator (tools/wheelsim) on free loopback ports for one test (it ends
+// with the test program, see HelperSpawn.h) and scripts it over its control port: fixed replies,
+// faults, delays, silence, refused connections, and the calls it received with the XML types of their
+// parameters.
 
 #include <XmlRpc.h>
 
@@ -29,6 +30,7 @@ public:
     TWheelSim& operator=(const TWheelSim&) = delete;
 
     bool Running() const { return mPid > 0 && mPort > 0; }
+    pid_t Pid() const { return mPid; }
     const char* Address() const { return "127.0.0.1"; }
     int Port() const { return mPort; }
     int Seed() const { return mSeed; }

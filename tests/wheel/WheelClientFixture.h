@@ -97,18 +97,50 @@ protected:
     auto Pumping(F call, uint32_t step = 10) -> decltype(call())
     {
         auto result = std::async(std::launch::async, call);
+        PumpUntilReady(result, step, [] { return true; });
+        return result.get();
+    }
+
+    // The same, moving the clock a step only after the call's thread has looked at it since the last
+    // step: the call takes its start time before the first step and sees every step, however late the
+    // machine runs it.
+    template <typename F>
+    auto PumpingInStep(F call, uint32_t step = 10) -> decltype(call())
+    {
+        uint64_t seen = Clock.WatchedReads();
+        auto result = std::async(std::launch::async, [&] {
+            Clock.WatchReadsOf(std::this_thread::get_id());
+            return call();
+        });
+        PumpUntilReady(result, step, [&] {
+            const uint64_t reads = Clock.WatchedReads();
+            const bool looked = reads != seen;
+            seen = reads;
+            return looked;
+        });
+        return result.get();
+    }
+
+    // Steps the clock while the call runs and mayStep agrees; gives up (a test failure) after 30 s.
+    template <typename R>
+    void PumpUntilReady(std::future<R>& result, uint32_t step, const std::function<bool()>& mayStep)
+    {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
         {
             if (std::chrono::steady_clock::now() > deadline)
             {
                 ADD_FAILURE() << "the call did not return";
-                break;
+                return;
+            }
+            if (!mayStep())
+            {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
             }
             Clock.Advance(step);
             Settle();
         }
-        return result.get();
     }
 
     FakeClock Clock{1000};

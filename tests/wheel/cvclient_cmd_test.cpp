@@ -383,7 +383,7 @@ TEST_F(WheelCommandTest, WaitingCallerGivesUpAfter3000TicksAndTheWorkerSendsTheC
     Start();
     ASSERT_TRUE(AdvanceUntil([&] { return GamePhase(H) == 71; }, 6000, 20));
     const uint32_t asked = Clock.Now();
-    EXPECT_EQ(Pumping([&] { return ContinueGame(H, 4); }), -6);
+    EXPECT_EQ(PumpingInStep([&] { return ContinueGame(H, 4); }), -6);
     EXPECT_GT(Clock.Now() - asked, 3000u);
     EXPECT_LE(Clock.Now() - asked, 3000u + 300);
 

@@ -6,7 +6,6 @@
 #include "TLangMessages.h"
 #include "TParamMan.h"
 #include "TVideoControl2.h"
-#include "Tlabel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,9 +117,6 @@ TBillboardPanel::~TBillboardPanel()
     if (pBackgroundTexture)
         SDL_DestroyTexture(pBackgroundTexture);
     pBackgroundTexture = nullptr;
-    if (plFontStat)
-        TTF_CloseFont(plFontStat);
-    plFontStat = nullptr;
 
     // The slide and every task or action handler a layout registered on this panel would otherwise
     // call into a destroyed object.
@@ -132,13 +128,6 @@ TBillboardPanel::~TBillboardPanel()
     }
 
     DropSlot(pilStatusMessage);
-    for (Tlabel** label : {&plRedStatLabel, &plGreenStatLabel, &plBlackStatLabel, &plOddStatLabel, &plZeroStatLabel,
-                           &plEvenStatLabel, &plRedStat, &plGreenStat, &plBlackStat, &plOddStat, &plZeroStat,
-                           &plEvenStat})
-        DropSlot(*label);
-    DropSlot(plJackpotLabel);
-    DropSlot(plJackpotValue);
-    DropSlot(pJackpotVideo);
     DropSlot(pRollVideo);
 }
 

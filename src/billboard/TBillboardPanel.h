@@ -6,9 +6,10 @@
 // background picture under its children.
 //
 // The base creates no child. Each layout holds the components it creates; the base holds only the
-// slots its shared helpers work on (the error picture, the percentage labels, the live stream, the
-// jackpot-win clip and captions), which a layout's load fills and adds as children; the base
-// destructor removes and deletes the filled ones. Construction, drawing and the layouts'
+// slots every layout fills (the error picture and the live stream), which a layout's load fills and
+// adds as children; the base destructor removes and deletes the filled ones. The groups some layouts
+// show (the percentage rows, TPercentageLabels; the jackpot-win clip and captions, TJackpotWinClip)
+// are the layout's own, handed to the helpers that fill them. Construction, drawing and the layouts'
 // updates run on the draw thread; the slide (startMoving) runs its steps on the main thread.
 //
 // The helpers the layouts share (TBillboardPanelLayout.cpp): the current wheel, the colour and parity
@@ -26,14 +27,13 @@
 
 #include "TBillboardPanelRound.h"
 #include "TGuiComponent.h"
+#include "TPercentageLabels.h"
 #include "TReadFreshness.h"
 #include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
 
 #include <SDL.h>
-#include <SDL_ttf.h>
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,8 +41,8 @@
 class TControlCyphers2;
 class TDBManager;
 class TImageList;
+struct TJackpotWinClip;
 class TLangMessages;
-class Tlabel;
 class TRouletteBaseDBSrv;
 class TVideoControl2;
 
@@ -76,20 +76,15 @@ public:
     static constexpr int kStatisticsGames = 201;
     static constexpr int kHotColdGames = 200;
 
+    using Percentages = TPercentageLabels::Percentages;
     // The percentages in hundredths of a percent: each rounded, then red and odd absorb what keeps
     // the colours and the parities from adding up to exactly 10000.
-    struct Percentages
-    {
-        double red = 0, black = 0, green = 0, odd = 0, even = 0, zero = 0;
-    };
     static Percentages Normalised(Percentages percent);
-    // "48.64%" for 4864 (in the program's number format).
-    static std::string PercentText(double hundredths);
 
     // Reads the shared settings (through the process's parameter manager) and finds the language module.
     TBillboardPanel(SDL_Renderer* pRenderer, int x, int y, int w, int h, const std::string& ComponentName);
-    // Destroys the background, closes the label font, stops a slide, then removes and deletes the
-    // filled component slots; the base then deletes the remaining children.
+    // Destroys the background, stops a slide, then removes and deletes the filled component slots;
+    // the base then deletes the remaining children.
     ~TBillboardPanel() override;
 
     // Nothing here; the layouts build their components.
@@ -220,24 +215,10 @@ protected:
     // has none.
     std::vector<int> WheelReportedHistory(size_t games);
 
-    // The six percentages in percent, rounded to hundredths and normalised into the fields.
-    void TakePercentages(const Percentages& percent);
-    // The percentage rows in screen order (red, green, black, odd, zero, even): the caption and the
-    // value label's slot and component name, the caption's message and fallback, the percentage.
-    struct StatisticRow
-    {
-        Tlabel** caption;
-        const char* captionName;
-        int messageId;
-        const char* fallback;
-        Tlabel** value;
-        const char* valueName;
-        double percent;
-    };
-    static constexpr int kStatisticRows = 6;
-    std::array<StatisticRow, kStatisticRows> StatisticRows();
-    // The six percentages in the value labels there are.
-    void ShowPercentages();
+    // The layout's percentage rows, whose values the round's reads fill (percentages read, rounded
+    // to hundredths and normalised) and empty (none read, or out of date). Without them the reads
+    // show no percentage.
+    void ShowPercentagesIn(TPercentageLabels* rows) { mPercentageRows = rows; }
     // A pot in cents rounded down to whole credits and back to cents.
     int64_t WholeCreditCents(int64_t potCents) const;
     // The counter's value for a pot in cents: whole credits, in cents, times the display fraction.
@@ -280,23 +261,16 @@ protected:
     // The wheel's live stream (the address override or the current wheel's) in pRollVideo, cropped
     // at the top, shown and without sound; false, with pRollVideo empty, when it cannot be opened.
     bool OpenStreamVideo(SDL_Rect rect, int cropTop);
-    // The full-screen jackpot-win clip in pJackpotVideo, looping, hidden and silent, in front.
-    void CreateJackpotClip(const std::string& path);
-    // The clip hidden and loaded afresh for the next win.
-    void RewindJackpotClip();
-    // Whether a jackpot win on show may end now that it is no longer reported: once its clip plays,
-    // or at once when the clip is missing or cannot play (else the captions would stay for good).
-    bool JackpotWinMayEnd() const;
-    // The captions emptied and hidden, the clip rewound.
-    void EndJackpotWin();
-    // The jackpot-win presentation of the won level (1 to 4; 0 when none is won): the clip shows from
-    // the first update of the win; the caption and the amount come once the pot is known (or cannot
-    // be), in front of everything; after the win everything goes once JackpotWinMayEnd.
+    // The full-screen jackpot-win clip of the layout's group (its video, "pJackpotVideo"), looping,
+    // hidden and silent, in front; the group is the one FollowJackpotWin presents from now on.
+    void CreateJackpotClip(TJackpotWinClip& clip, const std::string& path);
+    // The jackpot-win presentation of the won level (1 to 4; 0 when none is won) in the group given
+    // to CreateJackpotClip: the clip shows from the first update of the win; the caption and the
+    // amount come once the pot is known (or cannot be), in front of everything; after the win
+    // everything goes once the group may end it (TJackpotWinClip::MayEnd).
     void FollowJackpotWin(int level);
     // The amount text of a won pot in cents; "" here.
     virtual std::string JackpotWinText(int64_t potCents) const;
-    // The jackpot-win caption and amount there are: hidden, with a 5-pixel shadow in the colour.
-    void HideJackpotCaptions(SDL_Color shadow);
     // The full-screen error picture in pilStatusMessage, showing nothing until it is needed.
     void CreateErrorPicture(const std::string& path);
 
@@ -322,26 +296,7 @@ protected:
     TDBManager* pDBMngr = nullptr;
     TLangMessages* pLangMessages = nullptr;
     SDL_Texture* pBackgroundTexture = nullptr;
-    TTF_Font* plFontStat = nullptr;
     TImageList* pilStatusMessage = nullptr;
-    Tlabel* plRedStat = nullptr;
-    Tlabel* plGreenStat = nullptr;
-    Tlabel* plBlackStat = nullptr;
-    Tlabel* plOddStat = nullptr;
-    Tlabel* plZeroStat = nullptr;
-    Tlabel* plEvenStat = nullptr;
-    Tlabel* plRedStatLabel = nullptr;
-    Tlabel* plGreenStatLabel = nullptr;
-    Tlabel* plBlackStatLabel = nullptr;
-    Tlabel* plOddStatLabel = nullptr;
-    Tlabel* plZeroStatLabel = nullptr;
-    Tlabel* plEvenStatLabel = nullptr;
-    double RedPercent = 0.0;
-    double BlackPercent = 0.0;
-    double GreenPercent = 0.0;
-    double OddPercent = 0.0;
-    double EvenPercent = 0.0;
-    double ZeroPercent = 0.0;
     int16_t mWinNum = kNoNumber;
     int mIsDoubleZero = 0;
     int ShowCurrencySign = 0;
@@ -364,11 +319,7 @@ protected:
     bool AnnounceJackpotGoldGame = false;
     bool AnnounceJackpotSilverGame = false;
     bool AnnounceJackpotBronzeGame = false;
-    TVideoControl2* pJackpotVideo = nullptr;
     TVideoControl2* pRollVideo = nullptr;
-    Tlabel* plJackpotLabel = nullptr;
-    Tlabel* plJackpotValue = nullptr;
-    std::string mJackpotVideoPath;
     std::string mVideoURLOverride;
     std::vector<int> mWinHistory;
     std::vector<int> mIDHistory;
@@ -401,6 +352,9 @@ private:
     std::string mWheelSeen;
     TScreenRead<TGameDBSrv, int64_t> mWonPotRead;
     int64_t mWonPot = -1;
+    // The layout's groups the helpers fill (not owned).
+    TPercentageLabels* mPercentageRows = nullptr;
+    TJackpotWinClip* mWinClip = nullptr;
     // The won level on show (0 none) and whether its amount is shown.
     int mWinLevelShown = 0;
     bool mWinAmountShown = false;

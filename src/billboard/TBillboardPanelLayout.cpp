@@ -1,13 +1,13 @@
 // The helpers the screen layouts share; see TBillboardPanel.h.
 #include "TBillboardPanel.h"
 
-#include "MyUtilsText.h"
 #include "MyUtilsTime.h"
 #include "TApplication.h"
 #include "TControlCyphers2.h"
 #include "TDBManager.h"
 #include "TGameDBSrv.h"
 #include "TImageList.h"
+#include "TJackpotWinClip.h"
 #include "TRNGManager.h"
 #include "TRouletteBaseDBSrv.h"
 #include "TVideoControl2.h"
@@ -74,41 +74,6 @@ TBillboardPanel::Percentages TBillboardPanel::Normalised(Percentages p)
     p.red += 10000.0 - (p.red + p.black + p.green);
     p.odd += 10000.0 - (p.odd + p.even + p.zero);
     return p;
-}
-
-std::string TBillboardPanel::PercentText(double hundredths)
-{
-    return MyUtils::currency2string(hundredths / 100.0) + "%";
-}
-
-void TBillboardPanel::TakePercentages(const Percentages& percent)
-{
-    const Percentages p = Normalised(percent);
-    RedPercent = p.red;
-    BlackPercent = p.black;
-    GreenPercent = p.green;
-    OddPercent = p.odd;
-    EvenPercent = p.even;
-    ZeroPercent = p.zero;
-}
-
-std::array<TBillboardPanel::StatisticRow, TBillboardPanel::kStatisticRows> TBillboardPanel::StatisticRows()
-{
-    return {{
-        {&plRedStatLabel, "plRedStatLabel", 1550, "Red", &plRedStat, "plRedStat", RedPercent},
-        {&plGreenStatLabel, "plGreenStatLabel", 1551, "Green", &plGreenStat, "plGreenStat", GreenPercent},
-        {&plBlackStatLabel, "plBlackStatLabel", 1552, "Black", &plBlackStat, "plBlackStat", BlackPercent},
-        {&plOddStatLabel, "plOddStatLabel", 1553, "Odd", &plOddStat, "plOddStat", OddPercent},
-        {&plZeroStatLabel, "plZeroStatLabel", 1554, "Zero", &plZeroStat, "plZeroStat", ZeroPercent},
-        {&plEvenStatLabel, "plEvenStatLabel", 1555, "Even", &plEvenStat, "plEventStat", EvenPercent},
-    }};
-}
-
-void TBillboardPanel::ShowPercentages()
-{
-    for (const StatisticRow& row : StatisticRows())
-        if (*row.value)
-            (*row.value)->SetText(PercentText(row.percent));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -204,58 +169,27 @@ bool TBillboardPanel::OpenStreamVideo(SDL_Rect rect, int cropTop)
     return false;
 }
 
-void TBillboardPanel::CreateJackpotClip(const std::string& path)
+void TBillboardPanel::CreateJackpotClip(TJackpotWinClip& clip, const std::string& path)
 {
-    mJackpotVideoPath = path;
-    pJackpotVideo = AddVideo("pJackpotVideo", SDL_Rect{0, 0, 1280, 720});
-    if (!pJackpotVideo)
+    mWinClip = &clip;
+    clip.path = path;
+    clip.video = AddVideo("pJackpotVideo", SDL_Rect{0, 0, 1280, 720});
+    if (!clip.video)
         return;
-    pJackpotVideo->DisableAudio();
-    pJackpotVideo->Hide();
-    pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
-    pJackpotVideo->LoopVideo();
-    BringComponentToFront(pJackpotVideo);
-}
-
-void TBillboardPanel::RewindJackpotClip()
-{
-    if (!pJackpotVideo)
-        return;
-    pJackpotVideo->Hide();
-    pJackpotVideo->FreeVideo(true);
-    pJackpotVideo->LoadVideo(mJackpotVideoPath, true, 30, false);
-    pJackpotVideo->LoopVideo();
-}
-
-bool TBillboardPanel::JackpotWinMayEnd() const
-{
-    if (!pJackpotVideo || pJackpotVideo->IsPlaying())
-        return true;
-    const bool presented =
-        (plJackpotLabel && plJackpotLabel->isVisible()) || (plJackpotValue && plJackpotValue->isVisible());
-    return presented && (!pJackpotVideo->IsLoaded() || pJackpotVideo->CannotPlay());
-}
-
-void TBillboardPanel::EndJackpotWin()
-{
-    if (plJackpotValue)
-    {
-        plJackpotValue->SetText("");
-        plJackpotValue->updateCachedTextures();
-        plJackpotValue->Hide();
-    }
-    if (plJackpotLabel)
-        plJackpotLabel->Hide();
-    RewindJackpotClip();
+    clip.video->DisableAudio();
+    clip.video->Hide();
+    clip.video->LoadVideo(clip.path, true, 30, false);
+    clip.video->LoopVideo();
+    BringComponentToFront(clip.video);
 }
 
 void TBillboardPanel::FollowJackpotWin(int level)
 {
-    if (!pJackpotVideo)
+    if (!mWinClip || !mWinClip->video)
         return;
     if (level > 0)
     {
-        pJackpotVideo->Show();
+        mWinClip->video->Show();
         if (level != mWinLevelShown)
         {
             mWinLevelShown = level;
@@ -266,9 +200,9 @@ void TBillboardPanel::FollowJackpotWin(int level)
             PresentJackpotWin(level);
         return;
     }
-    if (JackpotWinMayEnd())
+    if (mWinClip->MayEnd())
     {
-        EndJackpotWin();
+        mWinClip->End();
         mWinLevelShown = 0;
         mWinAmountShown = false;
     }
@@ -282,31 +216,23 @@ void TBillboardPanel::PresentJackpotWin(int level)
     // win is shown without an amount.
     if (!mWinAmountShown && !WonPotUnanswered())
         return;
-    if (plJackpotLabel)
-        plJackpotLabel->Show();
-    if (plJackpotValue)
+    Tlabel* caption = mWinClip ? mWinClip->caption : nullptr;
+    Tlabel* amount = mWinClip ? mWinClip->amount : nullptr;
+    if (caption)
+        caption->Show();
+    if (amount)
     {
-        plJackpotValue->SetText(mWinAmountShown ? JackpotWinText(pot) : std::string());
-        plJackpotValue->Show();
-        BringComponentToFront(plJackpotValue);
+        amount->SetText(mWinAmountShown ? JackpotWinText(pot) : std::string());
+        amount->Show();
+        BringComponentToFront(amount);
     }
-    if (plJackpotLabel)
-        BringComponentToFront(plJackpotLabel);
+    if (caption)
+        BringComponentToFront(caption);
 }
 
 std::string TBillboardPanel::JackpotWinText(int64_t) const
 {
     return "";
-}
-
-void TBillboardPanel::HideJackpotCaptions(SDL_Color shadow)
-{
-    for (Tlabel* label : {plJackpotLabel, plJackpotValue})
-        if (label)
-        {
-            label->SetShadow(true, 5, shadow);
-            label->Hide();
-        }
 }
 
 void TBillboardPanel::CreateErrorPicture(const std::string& path)

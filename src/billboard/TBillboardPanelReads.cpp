@@ -4,7 +4,6 @@
 #include "TDBManager.h"
 #include "TGameDBSrv.h"
 #include "TRouletteBaseDBSrv.h"
-#include "Tlabel.h"
 
 #include <algorithm>
 #include <limits>
@@ -91,8 +90,8 @@ int TBillboardPanel::TakeRoundAnswer()
     // Without a game there is no percentage: the places stay empty, as before a read.
     if ((data.parts & ROUND_PERCENTAGES) && data.percentFound)
     {
-        TakePercentages(data.percent);
-        ShowPercentages();
+        if (mPercentageRows)
+            mPercentageRows->Show(Normalised(data.percent));
     }
     else if (data.parts & ROUND_PERCENTAGES)
         HidePercentages();
@@ -101,9 +100,8 @@ int TBillboardPanel::TakeRoundAnswer()
 
 void TBillboardPanel::HidePercentages()
 {
-    for (const StatisticRow& row : StatisticRows())
-        if (*row.value)
-            (*row.value)->SetText("");
+    if (mPercentageRows)
+        mPercentageRows->Hide();
 }
 
 bool TBillboardPanel::WheelAnswered() const

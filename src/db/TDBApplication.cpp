@@ -158,13 +158,14 @@ int TDBApplication::RegisterWithDB(const std::string& ClientType, const std::vec
 
     TGameDBSrv::Instance registered;
     std::string description;
-    int result = pDBMngr->ExecuteSync<int>(
+    const TGameDBSrv::Registration registration = pDBMngr->ExecuteSync<TGameDBSrv::Registration>(
         [&](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
             return db->RegisterInstance(ClientType, mac, ip, port, sshPort, "", "", "", featureText, forcedIndex,
                                         registered, description);
         },
-        -1, 0, TTaskOptions::OwnTransaction());
-    if (result < 0)
+        TGameDBSrv::Registration::NoAnswer, 0, TTaskOptions::OwnTransaction());
+    const int result = static_cast<int>(registration);
+    if (!TGameDBSrv::Registered(registration))
     {
         logman::WriteLog(5, 0, "Instance registration of type '%s' failed (%d): %s", ClientType.c_str(), result,
                          description.empty() ? "the game database gave no answer (see the database lines before)"

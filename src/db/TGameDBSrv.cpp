@@ -58,7 +58,7 @@ int TGameDBSrv::Load(const std::string& DBAddress, const std::string& Username, 
         mDBSrvIp = DBAddress;
         mDBUserName = Username;
         mDBPassword = Password;
-        return DBConnect("", "", "", "") == 0 ? 0 : -1;
+        return DBConnect("", "", "", "") == Connection::Connected ? 0 : -1;
     }
     catch (const IBPP::Exception& e)
     {
@@ -72,8 +72,8 @@ int TGameDBSrv::Load(const std::string& DBAddress, const std::string& Username, 
     return -1;
 }
 
-int TGameDBSrv::DBConnect(const std::string& ServerIP, const std::string& ServerDBName, const std::string& DBUName,
-                          const std::string& ServerDBUPassword)
+TGameDBSrv::Connection TGameDBSrv::DBConnect(const std::string& ServerIP, const std::string& ServerDBName,
+                                             const std::string& DBUName, const std::string& ServerDBUPassword)
 {
     try
     {
@@ -88,24 +88,24 @@ int TGameDBSrv::DBConnect(const std::string& ServerIP, const std::string& Server
         if (!ServerDBUPassword.empty())
             mDBPassword = ServerDBUPassword;
         Attach();
-        return 0;
+        return Connection::Connected;
     }
     catch (const IBPP::SQLException& e)
     {
         printf("IBPP:SQLEXCEPTION %s\n", e.what());
-        return -2;
+        return Connection::EngineError;
     }
     catch (const IBPP::Exception& e)
     {
         printf("%s\n", e.what());
         printf("Not an engine error\n");
-        return -3;
+        return Connection::LayerError;
     }
     catch (...)
     {
         MyUtils::ReportCaught("Connecting to the database");
         printf("Unknown exception while connecting to %s\n", mDBSrvIp.c_str());
-        return -4;
+        return Connection::OtherError;
     }
 }
 

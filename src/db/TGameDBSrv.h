@@ -60,10 +60,17 @@ public:
     // Connects with the stored alias: 0 connected, -1 not. User and password are the
     // hexadecimal texts of the settings; they are scrambled to the login bytes here.
     int Load(const std::string& DBAddress, const std::string& Username, const std::string& Password);
-    // An empty argument keeps the stored value. 0; -2 engine error, -3 other layer error,
-    // -4 anything else.
-    int DBConnect(const std::string& ServerIP, const std::string& ServerDBName, const std::string& DBUName,
-                  const std::string& ServerDBUPassword);
+    // How a connection try ended (the values are the ones the console lines were always read with).
+    enum class Connection : int
+    {
+        Connected = 0,
+        EngineError = -2,  // the server refused or failed it (login, file, network)
+        LayerError = -3,   // the access layer failed before the engine answered
+        OtherError = -4,   // anything else
+    };
+    // An empty argument keeps the stored value.
+    Connection DBConnect(const std::string& ServerIP, const std::string& ServerDBName, const std::string& DBUName,
+                         const std::string& ServerDBUPassword);
     int DBDisconnect();
     bool isConnected() const;
     // Connects again with the stored settings after the link was lost, without a word on the
@@ -116,22 +123,47 @@ public:
         bool IsValid() const { return bValid; }
     };
 
+    // The answer of INSTANCE_REGISTER: its RES_RESULT (the values are the procedure's, and the log
+    // line of a refusal gives the number), or no answer at all.
+    enum class Registration : int
+    {
+        Registered = 0,       // a new row
+        RegisteredAgain = 1,  // the number's row, from the same MAC address
+        NumberTakenOver = 2,  // the number's row, from another MAC address
+        NoType = -1,          // refused: no instance type given
+        InvalidNumber = -2,   // refused: a negative forced number
+        NoAnswer = -4,        // no row came, or the query failed
+    };
+    // The instance is registered (new, again or taken over).
+    static bool Registered(Registration result) { return static_cast<int>(result) >= 0; }
     // Registers an instance through INSTANCE_REGISTER (empty texts and negative numbers go as NULL).
-    // The procedure's result (0, 1 and 2 are success), -4 without a row or on failure (Description then
-    // holds the database's error text). A registration that collides with another one made at the same
-    // time throws RetryInNewTransaction. On success
-    // InstanceOut holds the row read back; when the row cannot be read back it still carries the
-    // returned ID, type and number, but stays not valid.
-    int RegisterInstance(const std::string& Type, const std::string& MACAddress, const std::string& PhysicalIP,
+    // On NoAnswer Description holds the database's error text, on a refusal the procedure's caption;
+    // a refusal is logged with its number. A registration that collides with another one made at
+    // the same time throws RetryInNewTransaction. On success InstanceOut holds the row read back;
+    // when the row cannot be read back it still carries the returned ID, type and number, but stays
+    // not valid.
+    Registration RegisterInstance(const std::string& Type, const std::string& MACAddress, const std::string& PhysicalIP,
                          int ListenPort, int SSHPort, const std::string& SCPFolder, const std::string& VideoURL,
                          const std::string& AudioURL, const std::string& Features, int ForceIndex,
                          Instance& InstanceOut, std::string& Description);
-    int UpdateInstanceStatus(const std::string& InstanceID, const std::string& InstanceType,
-                             const std::string& InstanceIndex, const std::string& InstanceNewStatus,
-                             std::string& Description);
+    // The answer of INSTANCE_UPDATE_STATUS (its RES_RESULT), or no answer at all.
+    enum class StatusUpdate : int
+    {
+        Updated = 0,
+        NoSuchInstance = -1,  // no row of that ID (with that type and number, when given)
+        NoAnswer = -4,        // no row came, or the query failed
+    };
+    StatusUpdate UpdateInstanceStatus(const std::string& InstanceID, const std::string& InstanceType,
+                                      const std::string& InstanceIndex, const std::string& InstanceNewStatus,
+                                      std::string& Description);
+    enum class Lookup : int
+    {
+        Found = 0,
+        NotFound = -1,
+        Failed = -4,
+    };
     // MAC addresses compare NULL-safely here and below: the empty text matches a row without one.
-    // 0 found, -1 no such row, -4 failure.
-    int GetInstance(const std::string& ID, const std::string& MAC, Instance& Inst);
+    Lookup GetInstance(const std::string& ID, const std::string& MAC, Instance& Inst);
     // Appends the rows of the ID; the size of Out afterwards, -4 on failure.
     int FindInstances(const std::string& ID, std::vector<Instance>& Out);
     int GetRegisteredInstances(std::vector<Instance>& InstanceOut, const std::vector<std::string>& RequiredFeatures,

@@ -156,17 +156,18 @@ bool TGameDBSrv::Instance::HasFeature(const std::string& feature) const
     return false;
 }
 
-int TGameDBSrv::RegisterInstance(const std::string& Type, const std::string& MACAddress,
-                                 const std::string& PhysicalIP, int ListenPort, int SSHPort,
-                                 const std::string& SCPFolder, const std::string& VideoURL,
-                                 const std::string& AudioURL, const std::string& Features, int ForceIndex,
-                                 Instance& InstanceOut, std::string& Description)
+TGameDBSrv::Registration TGameDBSrv::RegisterInstance(const std::string& Type, const std::string& MACAddress,
+                                                      const std::string& PhysicalIP, int ListenPort, int SSHPort,
+                                                      const std::string& SCPFolder, const std::string& VideoURL,
+                                                      const std::string& AudioURL, const std::string& Features,
+                                                      int ForceIndex, Instance& InstanceOut,
+                                                      std::string& Description)
 {
     InstanceOut = Instance();
     std::string newID;
     std::string newType;
     int32_t newNumber = -1;
-    int result = TryTransaction<int>(
+    const Registration result = TryTransaction<Registration>(
         [&](IBPP::Statement& st, IBPP::Transaction&) {
             st->Prepare("SELECT RES_INSTANCE_ID, RES_INSTANCE_TYPE, RES_INSTANCE_TYPE_INDEX, RES_RESULT, RES_CAPTION "
                         "FROM INSTANCE_REGISTER(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -181,29 +182,30 @@ int TGameDBSrv::RegisterInstance(const std::string& Type, const std::string& MAC
             SetTextOrNull(st, 9, Features);
             SetNumberOrNull(st, 10, ForceIndex);
             if (!ExecuteRegistration(st, Description))
-                return -4;
-            int32_t procedureResult = -4;
+                return Registration::NoAnswer;
+            int32_t procedureResult = static_cast<int32_t>(Registration::NoAnswer);
             st->Get(1, newID);
             st->Get(2, newType);
             st->Get(3, newNumber);
             st->Get(4, procedureResult);
             st->Get(5, Description);
-            return static_cast<int>(procedureResult);
+            return static_cast<Registration>(procedureResult);
         },
-        -4, false);
-    if (result == -4)
+        Registration::NoAnswer, false);
+    if (result == Registration::NoAnswer)
         return result;
 
-    if (result < 0 || result > 2)
+    const int procedureResult = static_cast<int>(result);
+    if (!Registered(result) || procedureResult > static_cast<int>(Registration::NumberTakenOver))
     {
-        kivra_sdl2::logman::WriteLog(5, 0, "INSTANCE_REGISTER returned error %d -> '%s'", result,
+        kivra_sdl2::logman::WriteLog(5, 0, "INSTANCE_REGISTER returned error %d -> '%s'", procedureResult,
                                      Description.c_str());
         kivra_sdl2::logman::WriteLog(5, 0, "Input params for INSTANCE_REGISTER: '%s', '%s', '%s', %d, %d",
                                      Type.c_str(), MACAddress.c_str(), PhysicalIP.c_str(), ListenPort, ForceIndex);
         return result;
     }
 
-    if (GetInstance(newID, MACAddress, InstanceOut) != 0)
+    if (GetInstance(newID, MACAddress, InstanceOut) != Lookup::Found)
     {
         // The row could not be read back: the procedure's answer still names the instance, so the
         // caller does not go on without an identity. The record stays marked as not read.
@@ -216,11 +218,13 @@ int TGameDBSrv::RegisterInstance(const std::string& Type, const std::string& MAC
     return result;
 }
 
-int TGameDBSrv::UpdateInstanceStatus(const std::string& InstanceID, const std::string& InstanceType,
-                                     const std::string& InstanceIndex, const std::string& InstanceNewStatus,
-                                     std::string& Description)
+TGameDBSrv::StatusUpdate TGameDBSrv::UpdateInstanceStatus(const std::string& InstanceID,
+                                                          const std::string& InstanceType,
+                                                          const std::string& InstanceIndex,
+                                                          const std::string& InstanceNewStatus,
+                                                          std::string& Description)
 {
-    return TryTransaction<int>(
+    return TryTransaction<StatusUpdate>(
         [&](IBPP::Statement& st, IBPP::Transaction&) {
             st->Prepare("SELECT RES_RESULT, RES_CAPTION FROM INSTANCE_UPDATE_STATUS(?, ?, ?, ?)");
             st->Set(1, InstanceID);
@@ -229,29 +233,29 @@ int TGameDBSrv::UpdateInstanceStatus(const std::string& InstanceID, const std::s
             st->Set(4, InstanceNewStatus);
             st->Execute();
             if (!st->Fetch())
-                return -4;
-            int32_t result = -4;
+                return StatusUpdate::NoAnswer;
+            int32_t result = static_cast<int32_t>(StatusUpdate::NoAnswer);
             st->Get(1, result);
             st->Get(2, Description);
-            return static_cast<int>(result);
+            return static_cast<StatusUpdate>(result);
         },
-        -4, false);
+        StatusUpdate::NoAnswer, false);
 }
 
-int TGameDBSrv::GetInstance(const std::string& ID, const std::string& MAC, Instance& Inst)
+TGameDBSrv::Lookup TGameDBSrv::GetInstance(const std::string& ID, const std::string& MAC, Instance& Inst)
 {
-    return TryTransaction<int>(
+    return TryTransaction<Lookup>(
         [&](IBPP::Statement& st, IBPP::Transaction&) {
             st->Prepare(SelectInstances(std::string(" WHERE INSTANCE_ID = ? AND ") + MAC_MATCHES));
             st->Set(1, ID);
             st->Set(2, MAC);
             st->Execute();
             if (!st->Fetch())
-                return -1;
+                return Lookup::NotFound;
             ReadInstanceRow(st, Inst);
-            return 0;
+            return Lookup::Found;
         },
-        -4, false);
+        Lookup::Failed, false);
 }
 
 int TGameDBSrv::FindInstances(const std::string& ID, std::vector<Instance>& Out)

@@ -62,8 +62,8 @@ TBillboardPanelDRENT2::TBillboardPanelDRENT2(SDL_Renderer* renderer, int x, int 
 TBillboardPanelDRENT2::~TBillboardPanelDRENT2()
 {
     // The labels only borrow the fonts and the counters the signs: they go first.
-    for (Tlabel** label : {&plStatsLabel, &plMinBetLabel, &plMaxBetLabel, &plMinBet, &plMaxBet, &plJackpotLabel,
-                           &plJackpotValue, &plErrorMessage, &plHotNumbersLabel, &plColdNumbersLabel})
+    for (Tlabel** label : {&plStatsLabel, &plMinBetLabel, &plMaxBetLabel, &plMinBet, &plMaxBet, &mWinClip.caption,
+                           &mWinClip.amount, &plErrorMessage, &plHotNumbersLabel, &plColdNumbersLabel})
         DropSlot(*label);
     for (TControlCyphers2** counter : {&pControlCypher, &pControlCypherSilver, &pControlCypherBronze})
         DropSlot(*counter);
@@ -89,8 +89,8 @@ std::string TBillboardPanelDRENT2::Caption(int messageId, const std::string& fal
 
 TTF_Font* TBillboardPanelDRENT2::Font(int points)
 {
-    if (points == kStatisticsFont && plFontStat)
-        return plFontStat;
+    if (points == kStatisticsFont && mPercentages.Font())
+        return mPercentages.Font();
     const auto found = mFonts.find(points);
     if (found != mFonts.end())
         return found->second;
@@ -185,25 +185,25 @@ int TBillboardPanelDRENT2::load()
 
 void TBillboardPanelDRENT2::CreateStatisticLabels()
 {
-    plFontStat = TTF_OpenFont(ArtPath("AppFontBold.ttf").c_str(), kStatisticsFont);
+    TTF_Font* font = mPercentages.OpenFont(ArtPath("AppFontBold.ttf"), kStatisticsFont);
+    ShowPercentagesIn(&mPercentages);
     plStatsLabel = AddLabel("plStatsLabel", SDL_Rect{1058, 348, 200, 23}, Caption(624, "Statistics"), Font(23), kWhite,
                             CENTER_CENTER);
     if (plStatsLabel)
         plStatsLabel->SetShadow(true, 2, kShadow);
 
     // The value of each row in its colour, at its height.
-    const std::pair<SDL_Color, int> places[kStatisticRows] = {{kRedValue, 396}, {kGreenValue, 432}, {kBlack, 469},
-                                                              {kBlack, 516},    {kBlack, 553},      {kBlack, 590}};
-    const std::array<StatisticRow, kStatisticRows> rows = StatisticRows();
-    for (int i = 0; i < kStatisticRows; ++i)
+    const std::pair<SDL_Color, int> places[TPercentageLabels::kRows] = {
+        {kRedValue, 396}, {kGreenValue, 432}, {kBlack, 469}, {kBlack, 516}, {kBlack, 553}, {kBlack, 590}};
+    const std::array<TPercentageLabels::Row, TPercentageLabels::kRows> rows = mPercentages.Rows();
+    for (int i = 0; i < TPercentageLabels::kRows; ++i)
     {
-        const StatisticRow& row = rows[i];
+        const TPercentageLabels::Row& row = rows[i];
         const int y = places[i].second;
         *row.caption = AddLabel(row.captionName, SDL_Rect{1058, y, 110, 20}, Caption(row.messageId, row.fallback),
-                                plFontStat, kBlack, LEFT_CENTER);
+                                font, kBlack, LEFT_CENTER);
         // The value stays empty until the database has given it.
-        *row.value =
-            AddLabel(row.valueName, SDL_Rect{1145, y, 110, 20}, "", plFontStat, places[i].first, RIGHT_CENTER);
+        *row.value = AddLabel(row.valueName, SDL_Rect{1145, y, 110, 20}, "", font, places[i].first, RIGHT_CENTER);
         for (Tlabel* label : {*row.caption, *row.value})
             if (label)
                 label->SetShadow(true, 2, kWhite);
@@ -430,11 +430,11 @@ void TBillboardPanelDRENT2::CreateJackpotWin()
         const std::string own = ArtPath(std::string("JackpotWin") + kLevelWords[level] + ".mp4");
         mWinClips[level] = level == 0 || MyUtils::FileExists(own, true) ? own : mWinClips[0];
     }
-    CreateJackpotClip(mWinClips[0]);
-    plJackpotLabel =
+    CreateJackpotClip(mWinClip, mWinClips[0]);
+    mWinClip.caption =
         AddLabel("plJackotLabel", SDL_Rect{240, 200, 800, 145}, "JACKPOT WON", Font(100), kWhite, CENTER_CENTER);
-    plJackpotValue = AddLabel("plJackotValue", SDL_Rect{240, 400, 800, 145}, "", Font(100), kWhite, CENTER_CENTER);
-    HideJackpotCaptions(kShadow);
+    mWinClip.amount = AddLabel("plJackotValue", SDL_Rect{240, 400, 800, 145}, "", Font(100), kWhite, CENTER_CENTER);
+    mWinClip.HideCaptions(kShadow);
 }
 
 void TBillboardPanelDRENT2::CreateErrorScreen()

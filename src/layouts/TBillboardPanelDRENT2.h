@@ -15,6 +15,8 @@
 
 #include "TAlignment.h"
 #include "TBillboardPanel.h"
+#include "TJackpotWinClip.h"
+#include "TPercentageLabels.h"
 
 #include <atomic>
 #include <map>
@@ -129,9 +131,12 @@ protected:
     bool mLocalVideoLoaded = false;
     TProgressBar* pProgressBar = nullptr;
     std::atomic<bool> mShowJackpot{false};
+    // The percentage rows (their font is the 17-point one) and the jackpot-win clip with its captions.
+    TPercentageLabels mPercentages;
+    TJackpotWinClip mWinClip;
 
 private:
-    // Fonts of the labels by size (the 17-point one is the base's plFontStat).
+    // Fonts of the labels by size (the 17-point one is the percentage rows' font).
     std::map<int, TTF_Font*> mFonts;
     // The currency signs handed to the counters, one a level.
     SDL_Texture* mCurrencySigns[JACKPOT_LEVELS] = {};

@@ -188,13 +188,13 @@ int TBillboardPanelDRENT2::WonLevel() const
 
 void TBillboardPanelDRENT2::LoadWinClipOf(int level)
 {
-    if (level < 1 || !pJackpotVideo || pJackpotVideo->isVisible())
+    if (level < 1 || !mWinClip.video || mWinClip.video->isVisible())
         return;
     const std::string& clip = mWinClips[level <= JACKPOT_LEVELS ? level - 1 : 0];
-    if (clip == mJackpotVideoPath)
+    if (clip == mWinClip.path)
         return;
-    mJackpotVideoPath = clip;
-    RewindJackpotClip();
+    mWinClip.path = clip;
+    mWinClip.Rewind();
 }
 
 std::string TBillboardPanelDRENT2::JackpotWinText(int64_t potCents) const

@@ -95,7 +95,7 @@ TBillboardPanelQUORVEL::TBillboardPanelQUORVEL(SDL_Renderer* renderer, int x, in
 TBillboardPanelQUORVEL::~TBillboardPanelQUORVEL()
 {
     // The labels only borrow the fonts: they go first.
-    for (Tlabel** label : {&plStatsLabel, &plMinBet, &plJackpotLabel, &plJackpotValue, &plErrorMessage})
+    for (Tlabel** label : {&plStatsLabel, &plMinBet, &mWinClip.caption, &mWinClip.amount, &plErrorMessage})
         DropSlot(*label);
     DropSlot(plLastWinHistory);
     for (auto& font : mFonts)
@@ -226,24 +226,24 @@ int TBillboardPanelQUORVEL::load()
 
 void TBillboardPanelQUORVEL::CreateStatisticLabels()
 {
-    plFontStat = TTF_OpenFont(ArtPath("AppFontBold.otf").c_str(), 22);
+    TTF_Font* font = mPercentages.OpenFont(ArtPath("AppFontBold.otf"), 22);
+    ShowPercentagesIn(&mPercentages);
     plStatsLabel = AddLabel("plStatsLabel", SDL_Rect{1056, 380, 210, 50},
                             MyUtils::ToUppercase(Message(624, "Statistics"), false), Font(28), kGrey, CENTER_CENTER,
                             255);
     if (plStatsLabel)
         plStatsLabel->SetShadow(true, 2, kShadow);
 
-    const int rowY[kStatisticRows] = {455, 500, 545, 590, 635, 678};
-    const std::array<StatisticRow, kStatisticRows> rows = StatisticRows();
-    for (int i = 0; i < kStatisticRows; ++i)
+    const int rowY[TPercentageLabels::kRows] = {455, 500, 545, 590, 635, 678};
+    const std::array<TPercentageLabels::Row, TPercentageLabels::kRows> rows = mPercentages.Rows();
+    for (int i = 0; i < TPercentageLabels::kRows; ++i)
     {
-        const StatisticRow& row = rows[i];
+        const TPercentageLabels::Row& row = rows[i];
         *row.caption = AddLabel(row.captionName, SDL_Rect{1056, rowY[i], 105, 22},
-                                MyUtils::ToLowercase(Message(row.messageId, row.fallback), false) + ":", plFontStat,
-                                kGrey, RIGHT_CENTER, 255);
+                                MyUtils::ToLowercase(Message(row.messageId, row.fallback), false) + ":", font, kGrey,
+                                RIGHT_CENTER, 255);
         // The value stays empty until the database has given it.
-        *row.value =
-            AddLabel(row.valueName, SDL_Rect{1158, rowY[i], 101, 22}, "", plFontStat, kGrey, RIGHT_CENTER, 160);
+        *row.value = AddLabel(row.valueName, SDL_Rect{1158, rowY[i], 101, 22}, "", font, kGrey, RIGHT_CENTER, 160);
     }
 }
 
@@ -276,8 +276,9 @@ void TBillboardPanelQUORVEL::FallBackFromStream()
     pRollVideo = nullptr;
     CreateLocalVideos();
     // The local videos lie under the win number, the jackpot win and the error screen, as after a load.
-    for (TGuiComponent* front : std::initializer_list<TGuiComponent*>{pilWinNumber, pJackpotVideo, plJackpotLabel,
-                                                                       plJackpotValue, pilStatusMessage, plErrorMessage})
+    for (TGuiComponent* front : std::initializer_list<TGuiComponent*>{pilWinNumber, mWinClip.video,
+                                                                       mWinClip.caption, mWinClip.amount,
+                                                                       pilStatusMessage, plErrorMessage})
         if (front)
             BringComponentToFront(front);
 }
@@ -463,18 +464,18 @@ void TBillboardPanelQUORVEL::CreateJackpotArea()
 
 void TBillboardPanelQUORVEL::CreateJackpotWin()
 {
-    CreateJackpotClip(ArtPath("JackpotWin.mp4"));
-    plJackpotLabel = AddLabel("plJackpotLabel", SDL_Rect{240, 200, 800, 145}, "JACKPOT WON", Font(120), kWhite,
+    CreateJackpotClip(mWinClip, ArtPath("JackpotWin.mp4"));
+    mWinClip.caption = AddLabel("plJackpotLabel", SDL_Rect{240, 200, 800, 145}, "JACKPOT WON", Font(120), kWhite,
                               CENTER_CENTER, 255);
-    plJackpotValue =
+    mWinClip.amount =
         AddLabel("plJackotValue", SDL_Rect{240, 400, 800, 145}, "", Font(120), kWhite, CENTER_CENTER, 255);
-    HideJackpotCaptions(kShadow);
+    mWinClip.HideCaptions(kShadow);
 }
 
 void TBillboardPanelQUORVEL::CreateErrorScreen()
 {
     CreateErrorPicture(ArtPath("status/StatusError.png"));
-    plErrorMessage = AddLabel("plErrorMessage", SDL_Rect{145, 355, 990, 175}, "", plFontStat, kRed, CENTER_CENTER, 255);
+    plErrorMessage = AddLabel("plErrorMessage", SDL_Rect{145, 355, 990, 175}, "", mPercentages.Font(), kRed, CENTER_CENTER, 255);
     if (plErrorMessage)
         plErrorMessage->Hide();
 }

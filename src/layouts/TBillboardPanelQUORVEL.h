@@ -12,6 +12,8 @@
 
 #include "TAlignment.h"
 #include "TBillboardPanel.h"
+#include "TJackpotWinClip.h"
+#include "TPercentageLabels.h"
 
 #include <atomic>
 #include <map>
@@ -132,8 +134,12 @@ protected:
     int mWinNumber = -1;
     // The history shown was read from the database.
     bool mHistoryFromDatabase = false;
+    // The percentage rows (their font is the 22-point one, which the error message shares too) and
+    // the jackpot-win clip with its captions.
+    TPercentageLabels mPercentages;
+    TJackpotWinClip mWinClip;
 
 private:
-    // Fonts of the labels by size (the 22-point one is the base's plFontStat).
+    // Fonts of the labels by size (the 22-point one is the percentage rows' font).
     std::map<int, TTF_Font*> mFonts;
 };

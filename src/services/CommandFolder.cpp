@@ -41,11 +41,6 @@ private:
     int mFd;
 };
 
-int OpenFolder(const std::string& folder)
-{
-    return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 bool IsRegularEntry(int folderFd, const char* name)
 {
     struct stat info;
@@ -75,6 +70,13 @@ std::vector<std::string> RegularFiles(int folderFd)
     }
     closedir(listing);
     return names;
+}
+
+} // namespace
+
+int OpenFolder(const std::string& folder)
+{
+    return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 // Reads up to the first line feed, at most MaxLineBytes + 1 bytes (one more than is kept, so that
@@ -111,6 +113,9 @@ ReadResult ReadFirstLine(int folderFd, const std::string& name, std::string& lin
     }
     return ReadResult::Read;
 }
+
+namespace
+{
 
 // The longest prefix of at most `limit` bytes that does not end inside a UTF-8 sequence.
 size_t Utf8Cut(const std::string& text, size_t limit)
@@ -163,18 +168,6 @@ std::string CleanLine(std::string raw)
         raw.pop_back();
     raw.resize(Utf8Cut(raw, MaxLineBytes));
     return MyUtils::trim(std::move(raw));
-}
-
-ReadResult ReadCommandFile(const std::string& folder, const std::string& name, std::string& line)
-{
-    line.clear();
-    Descriptor folderFd(OpenFolder(folder));
-    if (folderFd.get() < 0)
-        return ReadResult::CannotOpen;
-    ReadResult result = ReadFirstLine(folderFd.get(), name, line);
-    if (result == ReadResult::Read)
-        line = CleanLine(std::move(line));
-    return result;
 }
 
 bool Scan(const std::string& folder,

@@ -41,9 +41,11 @@ int RemoveRegularFiles(const std::string& folder);
 // MaxLineBytes, and trimmed of blanks at both ends.
 std::string CleanLine(std::string raw);
 
-// Reads the first line (cleaned as above) of the regular file `name` in the folder, without
-// following links.
-ReadResult ReadCommandFile(const std::string& folder, const std::string& name, std::string& line);
+// The folder opened as a folder, a link not followed: a descriptor for the caller to close, or -1.
+int OpenFolder(const std::string& folder);
+// Reads the first line (raw: not cleaned) of the regular file `name` in the open folder, without
+// following links, at most MaxLineBytes + 1 bytes.
+ReadResult ReadFirstLine(int folderFd, const std::string& name, std::string& line);
 
 // One pass: for every regular file, in the order the folder lists them, reads the first line
 // (cleaned as above), removes the file, then calls found(file path, result, line). False, with no

@@ -151,6 +151,11 @@ const std::vector<Case>& Cases()
           {20, kNone, 1002, 61999, "holding"},
           {101, kNone, 1002, 62000, "holding due"},
           {106, kNone, 1002, 70000, "holding"}}},
+        // A start while the controller is already in a restart phase holds from the first update;
+        // the number it still reports is not new to a screen that is about to restart.
+        {"start in the restart phase", kVuldek,
+         {{106, 17, 1001, 500, "hold@60500"}, {106, 17, 1001, 60499, "holding"},
+          {106, 17, 1001, 60500, "holding due"}}},
         {"restart phases alike", kEveryPhase,
          {{107, kNone, 1001, 0xFFFFF000u, "hold@55904"}, {107, kNone, 1001, 55903, "holding"},
           {107, kNone, 1001, 55904, "holding due"}}},

@@ -8,6 +8,7 @@
 #include "TActionHandler.h"
 #include "TControlCyphers2.h"
 #include "TImageList.h"
+#include "TJackpotWinClip.h"
 #include "TLangMessages.h"
 #include "TVideoControl2.h"
 #include "Tlabel.h"
@@ -58,15 +59,12 @@ public:
 
     using TBillboardPanel::pBackgroundTexture;
     using TBillboardPanel::pilStatusMessage;
-    using TBillboardPanel::pJackpotVideo;
     using TBillboardPanel::pLangMessages;
-    using TBillboardPanel::plEvenStat;
-    using TBillboardPanel::plFontStat;
-    using TBillboardPanel::plJackpotLabel;
-    using TBillboardPanel::plJackpotValue;
-    using TBillboardPanel::plRedStat;
-    using TBillboardPanel::plZeroStat;
     using TBillboardPanel::pRollVideo;
+
+    // The layout's own groups, filled by its load.
+    TPercentageLabels percentages;
+    TJackpotWinClip winClip;
 };
 
 // A component of a slot's kind that counts its deletion.
@@ -214,16 +212,17 @@ TEST(PanelSlots, FilledSlotsAndOtherChildrenAreDeletedWithThePanel)
     auto* panel = new TestLayout(0, 0, 1280, 720);
     panel->onLoad = [&](TestLayout& layout) {
         int labelNumber = 0;
-        for (Tlabel** slot : {&layout.plRedStat, &layout.plZeroStat, &layout.plEvenStat, &layout.plJackpotLabel,
-                              &layout.plJackpotValue})
+        const auto rows = layout.percentages.Rows();
+        for (Tlabel** slot : {rows[0].value, rows[4].value, rows[5].value, &layout.winClip.caption,
+                              &layout.winClip.amount})
         {
             *slot = CountedLabel("label" + std::to_string(labelNumber++), &labelsDeleted);
             layout.AddComponent(*slot);
         }
         layout.pilStatusMessage = CountedImageList("pilStatusMessage", &imageListsDeleted);
         layout.AddComponent(layout.pilStatusMessage);
-        layout.pJackpotVideo = CountedVideo("pJackpotVideo", &videosDeleted);
-        layout.AddComponent(layout.pJackpotVideo);
+        layout.winClip.video = CountedVideo("pJackpotVideo", &videosDeleted);
+        layout.AddComponent(layout.winClip.video);
         // The layout's own components, in no slot of the base.
         layout.AddComponent(CountedImageList("pilLuckyNumber", &imageListsDeleted));
         layout.AddComponent(CountedCounter("pControlCypher Gold", &countersDeleted));

@@ -43,7 +43,7 @@ TEST(ManyFirstRegistrations, EveryScreenGetsARowOfItsOwn)
     std::mutex mutex;
     std::condition_variable go;
     int ready = 0;
-    std::vector<int> results(Screens, -100);
+    std::vector<TGameDBSrv::Registration> results(Screens, TGameDBSrv::Registration::NoAnswer);
     std::vector<std::string> ids(Screens);
     std::vector<std::string> descriptions(Screens);
     std::vector<std::thread> screens;
@@ -58,12 +58,12 @@ TEST(ManyFirstRegistrations, EveryScreenGetsARowOfItsOwn)
             }
             const std::string mac = "02:00:00:00:01:" + std::to_string(10 + i);
             TGameDBSrv::Instance registered;
-            results[i] = managers[i]->ExecuteSync<int>(
+            results[i] = managers[i]->ExecuteSync<TGameDBSrv::Registration>(
                 [&](TGameDBSrv* db, IBPP::Statement&, IBPP::Transaction&) {
                     return db->RegisterInstance("BILLBOARD", mac, "127.0.0.1", 6600, 22, "", "", "",
                                                 "REMOTE_CONTROL;", -1, registered, descriptions[i]);
                 },
-                -1, 0, TTaskOptions::OwnTransaction());
+                TGameDBSrv::Registration::NoAnswer, 0, TTaskOptions::OwnTransaction());
             ids[i] = registered.ID;
         });
     }
@@ -73,7 +73,7 @@ TEST(ManyFirstRegistrations, EveryScreenGetsARowOfItsOwn)
     std::set<std::string> distinct;
     for (int i = 0; i < Screens; ++i)
     {
-        EXPECT_EQ(0, results[i]) << "screen " << i << ": " << descriptions[i];
+        EXPECT_EQ(TGameDBSrv::Registration::Registered, results[i]) << "screen " << i << ": " << descriptions[i];
         distinct.insert(ids[i]);
     }
     EXPECT_EQ(size_t(Screens), distinct.size()) << "two screens were given the same instance";

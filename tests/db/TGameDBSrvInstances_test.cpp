@@ -12,6 +12,8 @@ namespace
 {
 
 using Instance = TGameDBSrv::Instance;
+using Registration = TGameDBSrv::Registration;
+using StatusUpdate = TGameDBSrv::StatusUpdate;
 
 TEST(InstanceRecord, DefaultsAndExactFeatureNames)
 {
@@ -35,8 +37,8 @@ TEST(InstanceRecord, DefaultsAndExactFeatureNames)
 class InstanceRegistry : public kivra_test::ServiceTaskTest<TGameDBSrv>
 {
 protected:
-    // Registers like the application does; the result of the procedure.
-    int Register(const std::string& type, const std::string& mac, Instance& out, int forceIndex = -1,
+    // Registers like the application does; the answer of the procedure.
+    Registration Register(const std::string& type, const std::string& mac, Instance& out, int forceIndex = -1,
                  const std::string& features = "REMOTE_CONTROL;")
     {
         std::string description;
@@ -54,7 +56,7 @@ protected:
 TEST_F(InstanceRegistry, RegistrationReadsTheNewRowBack)
 {
     Instance out;
-    ASSERT_EQ(0, Register("BILLBOARD", "00:11:22:33:44:55", out));
+    ASSERT_EQ(Registration::Registered, Register("BILLBOARD", "00:11:22:33:44:55", out));
     EXPECT_TRUE(out.IsValid());
     EXPECT_EQ("BILLBOARD_1", out.ID);
     EXPECT_EQ("BILLBOARD", out.Type);
@@ -69,9 +71,9 @@ TEST_F(InstanceRegistry, RegistrationReadsTheNewRowBack)
 
     // The same machine again keeps its number; another one gets the next.
     Instance again, other;
-    EXPECT_EQ(1, Register("BILLBOARD", "00:11:22:33:44:55", again));
+    EXPECT_EQ(Registration::RegisteredAgain, Register("BILLBOARD", "00:11:22:33:44:55", again));
     EXPECT_EQ("BILLBOARD_1", again.ID);
-    EXPECT_EQ(0, Register("BILLBOARD", "AA:BB:CC:DD:EE:FF", other));
+    EXPECT_EQ(Registration::Registered, Register("BILLBOARD", "AA:BB:CC:DD:EE:FF", other));
     EXPECT_EQ("BILLBOARD_2", other.ID);
 }
 
@@ -79,7 +81,8 @@ TEST_F(InstanceRegistry, EmptyTextsAndNegativeNumbersAreStoredAsNullAndTheRowIsF
 {
     Instance out;
     std::string description;
-    ASSERT_EQ(0, service.RegisterInstance("BILLBOARD", "", "", -1, -1, "", "", "", "", 3, out, description));
+    ASSERT_EQ(Registration::Registered,
+              service.RegisterInstance("BILLBOARD", "", "", -1, -1, "", "", "", "", 3, out, description));
     NextTask();
     EXPECT_EQ("BILLBOARD_3", out.ID) << "the forced index names the instance";
     EXPECT_TRUE(out.IsValid()) << "a registration without a MAC finds its own row";
@@ -98,7 +101,8 @@ TEST_F(InstanceRegistry, AProcedureErrorIsLoggedAndLeavesTheRecordEmpty)
     Instance out;
     out.ID = "stale";
     std::string description;
-    EXPECT_EQ(-1, service.RegisterInstance("", "MAC", "10.0.0.1", 1, 2, "", "", "", "", -1, out, description));
+    EXPECT_EQ(Registration::NoType,
+              service.RegisterInstance("", "MAC", "10.0.0.1", 1, 2, "", "", "", "", -1, out, description));
     EXPECT_EQ("No instance type given", description);
     EXPECT_EQ("", out.ID);
     EXPECT_FALSE(out.IsValid());
@@ -109,13 +113,73 @@ TEST_F(InstanceRegistry, AProcedureErrorIsLoggedAndLeavesTheRecordEmpty)
     EXPECT_NE(std::string::npos, lines[1].Message.find("Input params for INSTANCE_REGISTER: '', 'MAC', '10.0.0.1', 1, -1"));
 }
 
+// Each answer the registration and the status update can give, by its name: the values are the
+// procedures' own (a refusal's log line gives the number), and only the registrations count as such.
+TEST_F(InstanceRegistry, EachAnswerHasItsName)
+{
+    const std::string tooLong(100, 'X');
+    struct Case
+    {
+        const char* what;
+        std::string type;
+        const char* mac;
+        int forceIndex;
+        Registration expected;
+        int value;
+        bool registered;
+    };
+    const Case registrations[] = {
+        {"a new instance", "BILLBOARD", "M1", -1, Registration::Registered, 0, true},
+        {"the same machine again", "BILLBOARD", "M1", -1, Registration::RegisteredAgain, 1, true},
+        {"the number from another machine", "BILLBOARD", "M2", 1, Registration::NumberTakenOver, 2, true},
+        {"no type", "", "M1", -1, Registration::NoType, -1, false},
+        {"a type the procedure cannot take", tooLong, "M1", -1, Registration::NoAnswer, -4, false},
+    };
+    for (const Case& c : registrations)
+    {
+        SCOPED_TRACE(c.what);
+        Instance out;
+        const Registration answer = Register(c.type, c.mac, out, c.forceIndex);
+        EXPECT_EQ(c.value, static_cast<int>(answer));
+        EXPECT_EQ(c.expected, answer);
+        EXPECT_EQ(c.registered, TGameDBSrv::Registered(answer));
+        EXPECT_EQ(c.registered, !out.ID.empty());
+        NextTask();
+    }
+    EXPECT_EQ(-2, static_cast<int>(Registration::InvalidNumber)) << "the procedure's refusal of a negative number";
+
+    struct Update
+    {
+        const char* what;
+        std::string id;
+        const char* number;
+        StatusUpdate expected;
+        int value;
+    };
+    const Update updates[] = {
+        {"the instance", "BILLBOARD_1", "1", StatusUpdate::Updated, 0},
+        {"another number", "BILLBOARD_1", "7", StatusUpdate::NoSuchInstance, -1},
+        {"an ID nobody has", "NOBODY_1", "", StatusUpdate::NoSuchInstance, -1},
+        {"an ID the procedure cannot take", tooLong, "", StatusUpdate::NoAnswer, -4},
+    };
+    for (const Update& u : updates)
+    {
+        SCOPED_TRACE(u.what);
+        std::string description;
+        const StatusUpdate answer = service.UpdateInstanceStatus(u.id, "", u.number, "ONLINE", description);
+        EXPECT_EQ(u.value, static_cast<int>(answer));
+        EXPECT_EQ(u.expected, answer);
+        NextTask();
+    }
+}
+
 TEST_F(InstanceRegistry, ARowThatCannotBeReadBackStillNamesTheInstance)
 {
     // The installation's database writes MAC addresses in capitals.
     probe.Execute("CREATE TRIGGER INSTANCES_MAC_UPPER FOR INSTANCES ACTIVE BEFORE INSERT OR UPDATE AS "
                   "BEGIN NEW.INSTANCE_MAC_ADDRESS = UPPER(NEW.INSTANCE_MAC_ADDRESS); END");
     Instance out;
-    ASSERT_EQ(0, Register("BILLBOARD", "aa:bb:cc:dd:ee:ff", out, 4));
+    ASSERT_EQ(Registration::Registered, Register("BILLBOARD", "aa:bb:cc:dd:ee:ff", out, 4));
     EXPECT_FALSE(out.IsValid());
     EXPECT_EQ("BILLBOARD_4", out.ID);
     EXPECT_EQ("BILLBOARD", out.Type);
@@ -125,11 +189,12 @@ TEST_F(InstanceRegistry, ARowThatCannotBeReadBackStillNamesTheInstance)
 TEST_F(InstanceRegistry, StatusUpdatesNeedAMatchingInstance)
 {
     Instance out;
-    ASSERT_EQ(0, Register("BILLBOARD", "M1", out));
+    ASSERT_EQ(Registration::Registered, Register("BILLBOARD", "M1", out));
     std::string description;
-    EXPECT_EQ(0, service.UpdateInstanceStatus("BILLBOARD_1", "BILLBOARD", "1", "ONLINE", description));
-    EXPECT_EQ(-1, service.UpdateInstanceStatus("BILLBOARD_1", "BILLBOARD", "2", "OFFLINE", description));
-    EXPECT_EQ(-1, service.UpdateInstanceStatus("NOBODY_1", "", "", "OFFLINE", description));
+    EXPECT_EQ(StatusUpdate::Updated, service.UpdateInstanceStatus("BILLBOARD_1", "BILLBOARD", "1", "ONLINE", description));
+    EXPECT_EQ(StatusUpdate::NoSuchInstance,
+              service.UpdateInstanceStatus("BILLBOARD_1", "BILLBOARD", "2", "OFFLINE", description));
+    EXPECT_EQ(StatusUpdate::NoSuchInstance, service.UpdateInstanceStatus("NOBODY_1", "", "", "OFFLINE", description));
     NextTask();
     EXPECT_EQ("ONLINE", Column("INSTANCE_STATUS", "BILLBOARD_1"));
 
@@ -194,9 +259,10 @@ TEST_F(InstanceRegistry, ListsFilterByFeaturesAndKeepTheirOrder)
 TEST_F(InstanceRegistry, UpdatesAndRemovalsMatchIdAndMacAlsoWithoutMac)
 {
     Instance withMac, withoutMac;
-    ASSERT_EQ(0, Register("BILLBOARD", "M'1", withMac, -1));
+    ASSERT_EQ(Registration::Registered, Register("BILLBOARD", "M'1", withMac, -1));
     std::string description;
-    ASSERT_EQ(0, service.RegisterInstance("BILLBOARD", "", "", -1, -1, "", "", "", "", 5, withoutMac, description));
+    ASSERT_EQ(Registration::Registered,
+              service.RegisterInstance("BILLBOARD", "", "", -1, -1, "", "", "", "", 5, withoutMac, description));
     ASSERT_TRUE(withMac.IsValid());
     EXPECT_EQ("M'1", withMac.MAC) << "a quote is stored as it is";
 

@@ -66,9 +66,9 @@ TEST_F(GameDBSrvTest, WrongPasswordIsAnEngineErrorAndLoadFails)
 {
     ASSERT_EQ(LoadWith(CredentialSetting(database.User()), CredentialSetting(database.Password())), 0);
     testing::internal::CaptureStdout();
-    int result = service.DBConnect("", "", "", CredentialSetting(database.Password() + "x"));
+    const TGameDBSrv::Connection result = service.DBConnect("", "", "", CredentialSetting(database.Password() + "x"));
     std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(result, -2);
+    EXPECT_EQ(TGameDBSrv::Connection::EngineError, result);
     EXPECT_EQ(printed.rfind("IBPP:SQLEXCEPTION ", 0), 0u) << printed;
     EXPECT_EQ(printed.find(database.Password()), std::string::npos);
     EXPECT_FALSE(service.isConnected());
@@ -96,9 +96,9 @@ TEST_F(GameDBSrvTest, DBConnectReplacesTheAliasForLaterConnections)
     service.mDBSrvIp = database.Host();
     service.mDBUserName = CredentialSetting(database.User());
     service.mDBPassword = CredentialSetting(database.Password());
-    ASSERT_EQ(service.DBConnect("", database.Path(), "", ""), 0);
+    ASSERT_EQ(service.DBConnect("", database.Path(), "", ""), TGameDBSrv::Connection::Connected);
     EXPECT_EQ(service.mDBAlias, database.Path());
-    ASSERT_EQ(service.DBConnect("", "", "", ""), 0);  // reconnects with what is stored
+    ASSERT_EQ(service.DBConnect("", "", "", ""), TGameDBSrv::Connection::Connected);  // with what is stored
     EXPECT_TRUE(service.isConnected());
 }
 

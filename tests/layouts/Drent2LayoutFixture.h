@@ -44,9 +44,7 @@ public:
     int betsOpened = 0;
     int betsClosed = 0;
 
-    using TBillboardPanelDRENT2::BlackPercent;
     using TBillboardPanelDRENT2::DecimalPlaces;
-    using TBillboardPanelDRENT2::GreenPercent;
     using TBillboardPanelDRENT2::JDenomImenovalec;
     using TBillboardPanelDRENT2::JDenomStevec;
     using TBillboardPanelDRENT2::mHotCold;
@@ -56,7 +54,8 @@ public:
     using TBillboardPanelDRENT2::mWinNum;
     using TBillboardPanelDRENT2::pilStatusImages;
     using TBillboardPanelDRENT2::pRollVideo;
-    using TBillboardPanelDRENT2::RedPercent;
+    // The percentages on show, in hundredths of a percent.
+    const Percentages& Shown() const { return mPercentages.Shown(); }
 };
 
 // The wheel reporting the pots of the levels, in cents.

@@ -219,9 +219,9 @@ TEST_F(Drent2LayoutTest, PercentagesAndBetLimits)
         EXPECT_EQ(MyUtils::currency2string(10.0) + "%", layout->Label("plRedStat")->GetText());
         EXPECT_EQ(MyUtils::currency2string(3.33) + "%", layout->Label("plGreenStat")->GetText());
         EXPECT_EQ(MyUtils::currency2string(86.67) + "%", layout->Label("plBlackStat")->GetText());
-        EXPECT_DOUBLE_EQ(1000, layout->RedPercent);
-        EXPECT_DOUBLE_EQ(8667, layout->BlackPercent);
-        EXPECT_DOUBLE_EQ(333, layout->GreenPercent);
+        EXPECT_DOUBLE_EQ(1000, layout->Shown().red);
+        EXPECT_DOUBLE_EQ(8667, layout->Shown().black);
+        EXPECT_DOUBLE_EQ(333, layout->Shown().green);
     }
 }
 

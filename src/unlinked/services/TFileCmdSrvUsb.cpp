@@ -3,7 +3,7 @@
 // through a shell line.
 #include "TFileCmdSrv.h"
 
-#include "CommandFolder.h"
+#include "CommandFileRead.h"
 #include "TGUIMessageData.h"
 #include "TMachineCommands.h"
 

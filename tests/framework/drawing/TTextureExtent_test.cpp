@@ -279,7 +279,9 @@ TEST(TextureExtent, ATurnedDiscIsDrawnInBandsHoldingItsCircle)
                 const bool touches = std::hypot(nx - reach.circle.middle.x, ny - reach.circle.middle.y) <
                                      reach.circle.radius;
                 if (touches)
+                {
                     ASSERT_EQ(1, in) << c.what << ": " << x << "," << y << " touches the circle";
+                }
                 drawn += in;
                 touched += touches;
             }

@@ -136,35 +136,51 @@ int TSpriteAnimation::loadSpirtesThread(void* ptr)
     if (atlas)
     {
         SDL_SetSurfaceBlendMode(atlas, SDL_BLENDMODE_NONE);
+        SDL_Surface* scratch = nullptr;
         for (const std::shared_ptr<TSprite>& sprite : animation->mSprites)
             if (sprite->width > 0 && sprite->height > 0)
-                animation->CutFrame(atlas, *sprite);
+                animation->CutFrame(atlas, *sprite, scratch);
+        SDL_FreeSurface(scratch);
         SDL_FreeSurface(atlas);
     }
     SDL_SemPost(animation->mLoadFinished);
     return 0;
 }
 
-void TSpriteAnimation::CutFrame(SDL_Surface* atlas, TSprite& sprite)
+void TSpriteAnimation::CutFrame(SDL_Surface* atlas, TSprite& sprite, SDL_Surface*& scratch)
 {
     const SDL_PixelFormat* format = atlas->format;
     const bool tiled = TilesFrom(atlas) && sprite.width * sprite.height >= kivra_sdl2::TTiledPictures::kTiledPixels;
-    SDL_Surface* frame = tiled ? SDL_CreateRGBSurfaceWithFormat(0, sprite.width, sprite.height, 32,
-                                                                SDL_PIXELFORMAT_ARGB8888)
-                               : SDL_CreateRGBSurface(0, sprite.width, sprite.height, format->BitsPerPixel,
-                                                      format->Rmask, format->Gmask, format->Bmask, format->Amask);
-    if (!frame)
-        return;
-    SDL_Rect source{sprite.x, sprite.y, sprite.width, sprite.height};
-    SDL_BlitSurface(atlas, &source, frame, nullptr);
-    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
     if (!tiled)
     {
+        SDL_Surface* frame = SDL_CreateRGBSurface(0, sprite.width, sprite.height, format->BitsPerPixel,
+                                                  format->Rmask, format->Gmask, format->Bmask, format->Amask);
+        if (!frame)
+            return;
+        SDL_Rect source{sprite.x, sprite.y, sprite.width, sprite.height};
+        SDL_BlitSurface(atlas, &source, frame, nullptr);
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
         sprite.surface = frame;
         return;
     }
-    sprite.tiled = mTiled->Add(frame);
-    SDL_FreeSurface(frame);
+    // A large frame only passes through on its way into the tiles: frames of one size share one
+    // surface (a fresh one per frame cost a clearing and the first touch of every page, per frame).
+    if (!scratch || scratch->w != sprite.width || scratch->h != sprite.height)
+    {
+        SDL_FreeSurface(scratch);
+        scratch = SDL_CreateRGBSurfaceWithFormat(0, sprite.width, sprite.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!scratch)
+            return;
+        SDL_SetSurfaceBlendMode(scratch, SDL_BLENDMODE_NONE);
+    }
+    SDL_Rect source{sprite.x, sprite.y, sprite.width, sprite.height};
+    SDL_Rect atlasArea{0, 0, atlas->w, atlas->h};
+    SDL_Rect inside;
+    // A frame that reaches past the atlas keeps clear pixels there, as a fresh surface had.
+    if (!SDL_IntersectRect(&source, &atlasArea, &inside) || !SDL_RectEquals(&inside, &source))
+        SDL_FillRect(scratch, nullptr, 0);
+    SDL_BlitSurface(atlas, &source, scratch, nullptr);
+    sprite.tiled = mTiled->Add(scratch);
     sprite.leftOut = sprite.tiled < 0;
     if (sprite.leftOut)
         std::printf("TSpriteAnimation: frame %d of %s goes past the %zu bytes kept for large pictures: not kept, "

@@ -131,8 +131,9 @@ private:
     bool LoaderDone();
     void StepClock(Uint32 now);
     // Cuts the frame out of the atlas image on the loader thread: a large one into the tiled
-    // pictures, a small one into a surface of its own.
-    void CutFrame(SDL_Surface* atlas, TSprite& sprite);
+    // pictures (through `scratch`, the loader's passing surface, made or remade to the frame's size),
+    // a small one into a surface of its own.
+    void CutFrame(SDL_Surface* atlas, TSprite& sprite, SDL_Surface*& scratch);
     // The frame's texture: a small frame's own (made from its surface, which is freed, when it has
     // none), a large frame's the one showing it (`shown`, made or changed now).
     SDL_Texture* TextureOf(TSprite& sprite, kivra_sdl2::TTiledTexture& shown);

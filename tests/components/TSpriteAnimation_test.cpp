@@ -640,6 +640,32 @@ TEST_F(SpriteAnimationTest, ALargeFramePastTheTilesBudgetIsShownAsTheKeptFrameBe
     }
 }
 
+TEST_F(SpriteAnimationTest, ALargeFrameReachingPastItsAtlasIsClearThereNotTheFrameBefore)
+{
+    TempDir dir;
+    // A red frame, then a frame of the same size that starts on the green lower half and reaches
+    // 128 rows past the atlas's end.
+    const int side = 256;
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, side, 2 * side, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(nullptr, sheet);
+    SDL_FillRect(sheet, nullptr, SDL_MapRGBA(sheet->format, 255, 0, 0, 255));
+    const SDL_Rect lower{0, side, side, side};
+    SDL_FillRect(sheet, &lower, SDL_MapRGBA(sheet->format, 0, 255, 0, 255));
+    ASSERT_EQ(0, IMG_SavePNG(sheet, (dir / "edge.png").c_str()));
+    SDL_FreeSurface(sheet);
+    WriteText(dir / "edge.xml", "<TextureAtlas imagePath=\"edge.png\"><sprite n=\"a\" x=\"0\" y=\"0\" w=\"256\" "
+                                "h=\"256\"/><sprite n=\"b\" x=\"0\" y=\"384\" w=\"256\" h=\"256\"/></TextureAtlas>");
+    auto animation = Make(dir / "edge", TSpriteAnimation::NONE, SDL_Rect{0, 0, side, side});
+    animation->SetFrame(0, false);
+    ASSERT_EQ(2, animation->GetNumFrames());
+    DrawOnBlack(*animation);
+    EXPECT_EQ((SDL_Color{255, 0, 0, 255}), At(side / 2, 10));
+    animation->SetFrame(1, false);
+    DrawOnBlack(*animation);
+    EXPECT_EQ((SDL_Color{0, 255, 0, 255}), At(side / 2, 10)) << "the part inside the atlas";
+    EXPECT_EQ(kBlack, At(side / 2, side - 10)) << "the part past the atlas";
+}
+
 TEST_F(SpriteAnimationTest, LargeFramesAreKeptAsTilesAndShownThroughOneTexture)
 {
     TempDir dir;

@@ -19,8 +19,10 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 // From the signal to the end of the process: the start's remaining steps left out, the instance marked
-// OFFLINE, the modules closed (the sanitizers' own end included).
-const auto QUIT_BOUND = std::chrono::seconds(4);
+// OFFLINE, the modules closed, and the sanitizers' own end (their leak search over the whole heap). A
+// release build ends in 1-2 s; under the sanitizers, beside the rest of the suite, 5 s were seen. A start
+// that is not cut short is told apart by its own line (it reaches the main loop and prints SDL_VERSION).
+const auto QUIT_BOUND = std::chrono::seconds(10);
 
 class RotavistaQuitDuringStartTest : public RotavistaRunTest
 {

@@ -161,7 +161,8 @@ void TApplication::PrintUsage()
 
 TApplication::ApplicationState TApplication::status() const
 {
-    return mAppStatus.getCopy();
+    // Read for every pass and frame, on every thread: the copy setStatus keeps, without the state's lock.
+    return mStatusSeen.load(std::memory_order_acquire);
 }
 
 void TApplication::setStatus(ApplicationState newState)
@@ -226,7 +227,8 @@ void TApplication::unlockDrawMutex() { mDrawMutex.unlock(); }
 
 bool TApplication::tryLockDrawMutex(uint32_t milliseconds)
 {
-    return mDrawMutex.try_lock_for(std::chrono::milliseconds(milliseconds));
+    // Free between frames, as it mostly is: taken without reading the clock for a deadline.
+    return mDrawMutex.try_lock() || mDrawMutex.try_lock_for(std::chrono::milliseconds(milliseconds));
 }
 
 bool TApplication::IsInMainThread() const

@@ -287,6 +287,8 @@ private:
     // single waiter could take for itself).
     mutable std::mutex mStatusWaitMutex;
     mutable std::condition_variable mStatusWaiter;
+    // The state as last set, written by setStatus under the state's lock right after the state itself:
+    // what status() and the waiters read.
     std::atomic<ApplicationState> mStatusSeen;
     // Run has begun (the main thread is in its loops), or the object is being destroyed.
     bool mRunEntered;

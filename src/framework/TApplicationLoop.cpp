@@ -186,6 +186,10 @@ bool TApplication::MainLoopPass(TLoopPacer& pacer, int32_t& result, bool& shutdo
         }
     }
 
+    // (A state that calls for nothing here needs no lock to be seen: a change right after it is read is
+    // acted on in the next pass, as one right after the locked look would be.)
+    const ApplicationState seen = status();
+    if (seen == APP_TERMINATE || seen == APP_SHUTTING_DOWN)
     {
         ScopedLock stateLock(mAppStatus);
         ApplicationState state = &mAppStatus;

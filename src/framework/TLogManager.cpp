@@ -117,8 +117,9 @@ public:
         if (manager.mPollOwner.load() == std::this_thread::get_id())
             return;
         std::unique_lock<std::mutex> lock(manager.mPollMutex);
-        mHeld = manager.mPollFree.wait_for(lock, kPollWait,
-                                           [&] { return manager.mPollOwner.load() == std::thread::id(); });
+        const auto free = [&] { return manager.mPollOwner.load() == std::thread::id(); };
+        // (Free, as nearly always: no deadline to read the clock for.)
+        mHeld = free() || manager.mPollFree.wait_for(lock, kPollWait, free);
         if (mHeld)
             manager.mPollOwner.store(std::this_thread::get_id());
     }
@@ -209,12 +210,22 @@ int TLogManager::Poll()
     PollGuard guard(*this);
     if (!guard.Held())
         return -1;
-    std::deque<std::shared_ptr<TLogEntry>> batch;
     {
+        // Polled at every main-loop pass: the batch's memory is kept between polls.
         ScopedLock lock(mLogEntries);
-        mLogEntries->swap(batch);
+        if (!mLogEntries->empty())
+            mLogEntries->swap(mPollBatch);
     }
-    WriteBatch(batch);
+    if (!mPollBatch.empty())
+    {
+        // Written once, whatever happens on the way.
+        struct Emptied
+        {
+            std::deque<std::shared_ptr<TLogEntry>>& batch;
+            ~Emptied() { batch.clear(); }
+        } emptied{mPollBatch};
+        WriteBatch(mPollBatch);
+    }
     RetryOpenOrFlush();
     return 0;
 }

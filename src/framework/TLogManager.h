@@ -96,6 +96,8 @@ protected:
     uint32_t FileFlushTime;
     std::ofstream hLogFile;
     ThreadSafeProperty<std::deque<std::shared_ptr<TLogEntry>>> mLogEntries;
+    // The lines Poll takes out of the queue and writes (only the poll's owner touches it).
+    std::deque<std::shared_ptr<TLogEntry>> mPollBatch;
     std::deque<std::shared_ptr<TLogEntry>> mLogHistory;
     TpfOnWriteLog pfOnWriteLog;
     void* pUserData;

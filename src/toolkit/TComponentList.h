@@ -3,8 +3,11 @@
 // adding with a unique name and loading, removing, finding, reordering, and walks that survive a
 // component removing itself or a sibling on the way.
 
+#include <algorithm>
+#include <cstddef>
 #include <list>
 #include <string>
+#include <vector>
 
 class TGuiComponent;
 
@@ -28,14 +31,26 @@ bool BringToFront(List& list, TGuiComponent* component);
 bool SendToBack(List& list, TGuiComponent* component);
 
 // Calls `step` for every component of a snapshot of the list that is still in the list when its
-// turn comes.
+// turn comes. (The walks run for every frame and main-loop pass: the snapshot of a usual list is
+// kept on the stack, not made of list nodes.)
 template <typename Step>
 void ForEach(const List& list, Step step)
 {
-    const List snapshot = list;
-    for (TGuiComponent* component : snapshot)
-        if (component && Contains(list, component))
-            step(component);
+    constexpr size_t kOnStack = 64;
+    TGuiComponent* onStack[kOnStack];
+    std::vector<TGuiComponent*> onHeap;
+    TGuiComponent** snapshot = onStack;
+    const size_t count = list.size();
+    if (count > kOnStack)
+    {
+        onHeap.assign(list.begin(), list.end());
+        snapshot = onHeap.data();
+    }
+    else
+        std::copy(list.begin(), list.end(), onStack);
+    for (size_t i = 0; i < count; ++i)
+        if (snapshot[i] && Contains(list, snapshot[i]))
+            step(snapshot[i]);
 }
 
 } // namespace TComponentList

@@ -214,44 +214,51 @@ TEST_F(ComponentPixels, AChildWhoseDrawThrowsKeepsItsAlphaAndStopsOnlyItsSubtree
 
 TEST(TGuiComponent, ChildWalksSurviveAChildRemovingItselfOrASibling)
 {
-    int deleted = 0;
-    Probe parent(0, 0, 10, 10);
-    Probe* first = new Probe(0, 0, 1, 1, "first");
-    Probe* leaving = new Probe(0, 0, 1, 1, "leaving");
-    Probe* victim = new Probe(0, 0, 1, 1, "victim");
-    Probe* last = new Probe(0, 0, 1, 1, "last");
-    for (Probe* p : {first, leaving, victim, last})
+    // A short list and one longer than the walk's snapshot kept on the stack.
+    for (int fillers : {0, 80})
     {
-        p->deleted = &deleted;
-        parent.AddComponent(p);
+        SCOPED_TRACE(fillers);
+        int deleted = 0;
+        Probe parent(0, 0, 10, 10);
+        for (int i = 0; i < fillers; ++i)
+            parent.AddComponent(new Probe(0, 0, 1, 1, "filler" + std::to_string(i)));
+        Probe* first = new Probe(0, 0, 1, 1, "first");
+        Probe* leaving = new Probe(0, 0, 1, 1, "leaving");
+        Probe* victim = new Probe(0, 0, 1, 1, "victim");
+        Probe* last = new Probe(0, 0, 1, 1, "last");
+        for (Probe* p : {first, leaving, victim, last})
+        {
+            p->deleted = &deleted;
+            parent.AddComponent(p);
+        }
+
+        // mainLogic: one child deletes itself and then a later sibling.
+        leaving->onMainLogic = [&] {
+            parent.RemoveComponent(victim, true);
+            parent.RemoveComponent(leaving, true);
+        };
+        testing::internal::CaptureStdout();
+        parent.mainLogic();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(2, deleted);
+        EXPECT_EQ(1, first->mainLogics);
+        EXPECT_EQ(1, last->mainLogics);
+        EXPECT_FALSE(parent.FindComponentByName("leaving"));
+
+        // drawLogic and draw: a child that removes itself (kept alive) while the walk goes on.
+        first->onDrawLogic = [&] { parent.RemoveComponent(first, false); };
+        last->onDraw = [&] { parent.RemoveComponent(last, false); };
+        testing::internal::CaptureStdout();
+        parent.drawLogic();
+        parent.draw();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(1, last->drawLogics);
+        EXPECT_EQ(1, last->draws);
+        EXPECT_FALSE(parent.FindComponent(first));
+        EXPECT_FALSE(parent.FindComponent(last));
+        delete first;
+        delete last;
     }
-
-    // mainLogic: one child deletes itself and then a later sibling.
-    leaving->onMainLogic = [&] {
-        parent.RemoveComponent(victim, true);
-        parent.RemoveComponent(leaving, true);
-    };
-    testing::internal::CaptureStdout();
-    parent.mainLogic();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(2, deleted);
-    EXPECT_EQ(1, first->mainLogics);
-    EXPECT_EQ(1, last->mainLogics);
-    EXPECT_FALSE(parent.FindComponentByName("leaving"));
-
-    // drawLogic and draw: a child that removes itself (kept alive) while the walk goes on.
-    first->onDrawLogic = [&] { parent.RemoveComponent(first, false); };
-    last->onDraw = [&] { parent.RemoveComponent(last, false); };
-    testing::internal::CaptureStdout();
-    parent.drawLogic();
-    parent.draw();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(1, last->drawLogics);
-    EXPECT_EQ(1, last->draws);
-    EXPECT_FALSE(parent.FindComponent(first));
-    EXPECT_FALSE(parent.FindComponent(last));
-    delete first;
-    delete last;
 }
 
 TEST(TGuiComponent, RemovingAChildClearsItsParentOrDeletesIt)

@@ -57,17 +57,41 @@ bool TWindowEnlarger::Read(SDL_Renderer* renderer, SDL_Texture* from, const SDL_
     SDL_Texture* const target = SDL_GetRenderTarget(renderer);
     if (SDL_SetRenderTarget(renderer, from) != 0)
         return false;
-    // SDL's read leaves GL's row length and alignment for reading pixels as it set them: whatever reads
-    // pixels next with GL's defaults (a screenshot tool, a test) would write rows apart by this area's
-    // width. They are put back as they were.
+    // Reading pixels changes GL's row length and alignment for reading; whatever reads pixels next with
+    // GL's defaults (a screenshot tool, a test) would write rows apart by this area's width. They are
+    // put back as they were.
     GLint rowLength = 0, alignment = 4;
     glGetIntegerv(GL_PACK_ROW_LENGTH, &rowLength);
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-    const bool read = SDL_RenderReadPixels(renderer, &area, format, mSource.data(), area.w * 4) == 0;
+    const bool read = ReadTexture(renderer, format, area) ||
+                      SDL_RenderReadPixels(renderer, &area, format, mSource.data(), area.w * 4) == 0;
     glPixelStorei(GL_PACK_ROW_LENGTH, rowLength);
     glPixelStorei(GL_PACK_ALIGNMENT, alignment);
     SDL_SetRenderTarget(renderer, target);
     return read;
+}
+
+bool TWindowEnlarger::ReadTexture(SDL_Renderer* renderer, Uint32 format, const SDL_Rect& area)
+{
+    // GL's names of the texture formats SDL's renderer keeps as they are; a texture target keeps its top
+    // row in GL's row 0, so its rows need no turning. SDL's own read goes through a buffer of its own
+    // and a copy of it into ours: for the area under a live video, a frame's read twice over.
+    GLenum layout = 0;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888)
+        layout = GL_BGRA;
+    else if (format == SDL_PIXELFORMAT_ABGR8888 || format == SDL_PIXELFORMAT_BGR888)
+        layout = GL_RGBA;
+    if (layout == 0 || SDL_GL_GetCurrentWindow() != SDL_RenderGetWindow(renderer))
+        return false;
+    // (What SDL has queued is drawn first.)
+    SDL_RenderFlush(renderer);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, area.w);
+    glReadPixels(area.x, area.y, area.w, area.h, layout, GL_UNSIGNED_INT_8_8_8_8_REV, mSource.data());
+    return glGetError() == GL_NO_ERROR;
 }
 
 bool TWindowEnlarger::Stage(SDL_Renderer* renderer, Uint32 format)

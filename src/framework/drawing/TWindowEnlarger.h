@@ -45,6 +45,9 @@ private:
     bool Usable(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& source, const SDL_Rect& destination,
                 const SDL_Rect& place, TWindowPresenter& presenter);
     bool Read(SDL_Renderer* renderer, SDL_Texture* from, const SDL_Rect& area);
+    // Reads the area of the renderer's target texture straight into mSource, where GL can; false, with
+    // nothing read, otherwise.
+    bool ReadTexture(SDL_Renderer* renderer, Uint32 format, const SDL_Rect& area);
     bool Stage(SDL_Renderer* renderer, Uint32 format);
 
     SDL_Renderer* mRenderer = nullptr;

@@ -29,11 +29,14 @@ TDBLinkWatchdog::~TDBLinkWatchdog()
 
 void TDBLinkWatchdog::Arm(const IBPP::Database& db, uint32_t limitMs)
 {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mArmed = db;
-    mStart = MyUtils::GetTicks();
-    mLimitMs = limitMs;
-    mCut = false;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mArmed = db;
+        mStart = MyUtils::GetTicks();
+        mLimitMs = limitMs;
+        mCut = false;
+    }
+    mWake.notify_all();
 }
 
 bool TDBLinkWatchdog::Disarm()
@@ -71,7 +74,11 @@ void TDBLinkWatchdog::Run()
     std::unique_lock<std::mutex> lock(mMutex);
     while (!mStop)
     {
-        mWake.wait_for(lock, CheckInterval);
+        // With no call armed there is no time to watch: it sleeps until a call is armed or it ends.
+        if (mArmed)
+            mWake.wait_for(lock, CheckInterval);
+        else
+            mWake.wait(lock);
         if (mArmed && !mCut && MyUtils::GetTicks() - mStart >= mLimitMs)
             CutLocked();
     }

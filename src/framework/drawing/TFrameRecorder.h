@@ -78,6 +78,8 @@ public:
         SDL_Rect box{0, 0, 0, 0};
         TReachCircle circle;
     };
+    // A frame drawn in places is drawn in at most this many areas (each one more run of its calls).
+    static constexpr size_t kMostAreas = 8;
     // How many of its first calls the last frame Finish drew took from the underlay (below).
     size_t UnderlaidCalls() const { return mUnderlaid; }
     // The underlay grows to more of the first calls once this many frames in a row kept them the same.

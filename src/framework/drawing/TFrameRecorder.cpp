@@ -383,8 +383,11 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
     SDL_Texture* target = TargetOf(renderer);
     // Viewport, clip rectangle and scale are kept apart for the window and for textures (all textures
     // share one set): a change while the window is the target does not touch how a texture is drawn.
-    const bool touchesTarget = effect == Effect::CHANGES_STATE ? (target == nullptr) == (mTarget == nullptr)
-                                                                : target == mTarget;
+    // Drawing that waited (DrawLater) may clip its own drawing: SDL sets the clip rectangle of a texture
+    // anew whenever the target changes, and that drawing sets its target and puts the one it found back.
+    const bool touchesTarget = effect == Effect::CHANGES_STATE
+                                   ? (target == nullptr) == (mTarget == nullptr) && !(target && target == mDrawingWaiting)
+                                   : target == mTarget;
     if (touchesTarget && RecordingHere())
     {
         // The call comes after the kept calls. A read sees them; anything else leaves the frame

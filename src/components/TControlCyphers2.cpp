@@ -107,6 +107,21 @@ void ClearTarget(SDL_Renderer* renderer, Uint8 r, Uint8 g, Uint8 b)
     SDL_SetRenderDrawColor(renderer, dr, dg, db, da);
 }
 
+// Fills the place of the renderer's target with the grey at alpha 0, as ClearTarget does the whole
+// target; the draw colour and blend mode stay as they were.
+void FillUnblended(SDL_Renderer* renderer, const SDL_Rect& place, Uint8 grey)
+{
+    Uint8 dr, dg, db, da;
+    SDL_GetRenderDrawColor(renderer, &dr, &dg, &db, &da);
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    SDL_GetRenderDrawBlendMode(renderer, &mode);
+    SDL_SetRenderDrawColor(renderer, grey, grey, grey, 0);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+    SDL_RenderFillRect(renderer, &place);
+    SDL_SetRenderDrawBlendMode(renderer, mode);
+    SDL_SetRenderDrawColor(renderer, dr, dg, db, da);
+}
+
 // Clears the texture to the colour at alpha 0; the renderer's target and draw colour stay as they were.
 void ClearTexture(SDL_Renderer* renderer, SDL_Texture* texture, Uint8 r, Uint8 g, Uint8 b)
 {
@@ -358,6 +373,7 @@ void TControlCyphers2::PrepareTargetTexture()
     {
         DestroyTexture(mTargetTexture);
         mComposedFrom.clear();
+        mHeld = THeldComposition{};
         return;
     }
     SDL_Renderer* renderer = GetRenderer();
@@ -380,28 +396,76 @@ void TControlCyphers2::PrepareTargetTexture()
     int left = 0;
     std::vector<TPlacedPicture> pictures = PlacePictures(L, layout, left);
     // Whatever was pushed past the left edge is cut off. A rolling number is composed at every frame:
-    // its picture is drawn again into the texture it has while the size stays. It is drawn when the
-    // frame shows it: under a picture that covers it (a jackpot win's presentation) it is not.
+    // its picture is drawn again into the texture it has while the size stays, only where a picture
+    // in it changed (a rolling digit's window). It is drawn when the frame shows it: under a picture
+    // that covers it (a jackpot win's presentation) it is not.
     left = std::max(left, 0);
+    for (TPlacedPicture& picture : pictures)
+        picture.to.x -= left;
+    int keptW = 0, keptH = 0;
+    TextureSize(mTargetTexture, keptW, keptH);
+    const bool kept = mTargetTexture && keptW == W - left && keptH == H;
     if (!TargetOfSize(renderer, mTargetTexture, W - left, H))
         return;
     SDL_Texture* target = mTargetTexture;
     const Uint8 background = mComposedOnWhite ? 255 : 0;
+    const std::vector<int64_t> look{W - left, H, background, mAffixChanges};
+    const SDL_Rect whole{0, 0, W - left, H};
+    SDL_Rect changed = whole;
+    // (What the texture holds is known from the last composition drawn into it: one that waited and
+    // was taken over by this one never was.)
+    if (kept && !from.empty() && mHeld.into == target && mHeld.look == look)
+        changed = ChangedPlace(mHeld.pictures, pictures, whole);
+    // (Handed over even when nothing changed: it takes the place of a composition still waiting.)
     kivra_sdl2::TComponentRenderer::DrawLater(renderer, target, [=, pictures = std::move(pictures)] {
+        mHeld = THeldComposition{target, look, pictures};
+        if (changed.w <= 0 || changed.h <= 0)
+            return;
         kivra_sdl2::TProfiledStep step(renderer, "number composed into its picture");
         kivra_sdl2::TRenderTargetGuard onTarget(renderer, target);
-        ClearTarget(renderer, background, background, background);
-        for (const TPlacedPicture& picture : pictures)
+        const bool part = !SDL_RectEquals(&changed, &whole);
+        if (part)
         {
-            SDL_Rect to = picture.to;
-            to.x -= left;
-            SDL_RenderCopy(renderer, picture.texture, picture.whole ? nullptr : &picture.source, &to);
+            // Cleared and drawn only there: every pixel of the place is made as the whole picture
+            // makes it, in the same order.
+            SDL_RenderSetClipRect(renderer, &changed);
+            FillUnblended(renderer, changed, background);
         }
+        else
+            ClearTarget(renderer, background, background, background);
+        for (const TPlacedPicture& picture : pictures)
+            SDL_RenderCopy(renderer, picture.texture, picture.whole ? nullptr : &picture.source, &picture.to);
+        if (part)
+            SDL_RenderSetClipRect(renderer, nullptr);
     });
     SDL_SetTextureAlphaMod(mTargetTexture, mTransparent ? kTransparentAlpha : 255);
     mTargetW = W - left;
     mTargetH = H;
     mComposedFrom.swap(from);
+}
+
+SDL_Rect TControlCyphers2::ChangedPlace(const std::vector<TPlacedPicture>& before,
+                                        const std::vector<TPlacedPicture>& now, const SDL_Rect& whole)
+{
+    if (before.size() != now.size())
+        return whole;
+    SDL_Rect changed{0, 0, 0, 0};
+    for (size_t i = 0; i < now.size(); ++i)
+    {
+        const TPlacedPicture& a = before[i];
+        const TPlacedPicture& b = now[i];
+        if (a.texture != b.texture || a.whole != b.whole || !SDL_RectEquals(&a.to, &b.to))
+            return whole;
+        if (a.whole || SDL_RectEquals(&a.source, &b.source))
+            continue;
+        if (changed.w > 0 && changed.h > 0)
+            SDL_UnionRect(&changed, &b.to, &changed);
+        else
+            changed = b.to;
+    }
+    SDL_Rect inside{0, 0, 0, 0};
+    SDL_IntersectRect(&changed, &whole, &inside);
+    return inside;
 }
 
 TControlCyphers2::TNumberLayout TControlCyphers2::LayoutOf(int L) const

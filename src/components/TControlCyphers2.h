@@ -103,6 +103,18 @@ private:
         int gap = 0, decimalsGap = 0;
     };
     TNumberLayout LayoutOf(int length) const;
+    // What the composed texture holds, as last drawn into it: the look of the whole (size,
+    // background, prefix and suffix) and the pictures placed in it.
+    struct THeldComposition
+    {
+        SDL_Texture* into = nullptr;
+        std::vector<int64_t> look;
+        std::vector<TPlacedPicture> pictures;
+    };
+    // Where the pictures of a composition differ from those of the one before it, within `whole`:
+    // the places of the digits whose windows moved; all of it when more than windows differ.
+    static SDL_Rect ChangedPlace(const std::vector<TPlacedPicture>& before, const std::vector<TPlacedPicture>& now,
+                                 const SDL_Rect& whole);
     // The pictures of the number in its row, in the order they are drawn, and the left edge of the
     // leftmost (negative when pushed past the row's edge).
     std::vector<TPlacedPicture> PlacePictures(int length, const TNumberLayout& layout, int& left) const;
@@ -131,6 +143,7 @@ private:
     SDL_Texture* mTargetTexture = nullptr;
     // What mTargetTexture was composed of (see CompositionOf).
     std::vector<int64_t> mComposedFrom;
+    THeldComposition mHeld;
     int64_t mAffixChanges = 0;
     SDL_Texture* mDotTexture = nullptr;
     SDL_Texture* mCommaTexture = nullptr;

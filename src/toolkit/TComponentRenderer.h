@@ -21,8 +21,9 @@ public:
     // takes the clear colour where the edition keys its artwork on a colour; null when none is made.
     using LayerMaker = SDL_Texture* (*)(int width, int height, SDL_Color clear);
     // Drawing into `texture` that runs before anything uses the texture's pixels, or never when
-    // nothing does (the frame recorder's DrawLater). `draw` sets its target, draws all of the
-    // texture's pixels and puts the target it found back.
+    // nothing does (the frame recorder's DrawLater). `draw` sets its target, draws the texture's
+    // pixels (all, or those that differ from what the last drawing that ran left) and puts the target
+    // it found back.
     using LaterDrawing = void (*)(SDL_Renderer* renderer, SDL_Texture* texture, std::function<void()> draw);
 
     static void Connect(RendererSource renderer, LayerMaker layer, LaterDrawing later);

@@ -739,8 +739,9 @@ bool WriteHalfClearStrip(const std::string& path)
 }
 } // namespace
 
-// A rolling number is composed again at every step; each picture is the number's alone, whatever the
-// step before it left (a roll onto a number of more digits included), on either background.
+// A rolling number is composed again at every step, where its windows moved; each picture is the
+// number's alone, whatever the step before it left (a roll onto a number of more digits included), on
+// either background.
 TEST_F(CounterTest, ARolledNumberIsComposedAsTheSameNumberSetAtOnce)
 {
     TempDir folder;
@@ -767,7 +768,19 @@ TEST_F(CounterTest, ARolledNumberIsComposedAsTheSameNumberSetAtOnce)
         };
         auto rolled = composedAt(c.from);
         rolled->SetValueAnimate(c.to);
-        int composed = 0;
+        // The same windows composed whole, into a new texture.
+        auto whole = composedAt(c.from);
+        auto composedWhole = [&] {
+            whole->ClearValue();
+            whole->SetValue(rolled->DisplayedNumber(), true);
+            whole->drawLogic();
+            const std::vector<TCypher*>& windows = rolled->Cyphers();
+            for (size_t i = 0; i < windows.size(); ++i)
+                whole->Cyphers()[i]->setSrcRect(windows[i]->getSrcRect());
+            whole->PrepareTargetTexture();
+            return PictureOf(Renderer(), whole->ComposedTexture());
+        };
+        int composed = 0, unlike = 0;
         TexturePicture last = PictureOf(Renderer(), rolled->ComposedTexture());
         for (int frame = 0; frame < 5000 && rolled->DisplayedNumber() != c.to; ++frame)
         {
@@ -775,8 +788,12 @@ TEST_F(CounterTest, ARolledNumberIsComposedAsTheSameNumberSetAtOnce)
             rolled->PrepareTargetTexture();
             TexturePicture now = PictureOf(Renderer(), rolled->ComposedTexture());
             composed += now == last ? 0 : 1;
+            // Each step is composed again only where windows moved: it holds the picture composed whole.
+            if (frame % 17 == 0)
+                unlike += now == composedWhole() ? 0 : 1;
             last = std::move(now);
         }
+        EXPECT_EQ(0, unlike) << "steps whose picture differs from the same windows composed whole";
         ASSERT_EQ(c.to, rolled->DisplayedNumber());
         EXPECT_GT(composed, 1) << "the roll's steps are pictures of their own";
 
@@ -784,4 +801,39 @@ TEST_F(CounterTest, ARolledNumberIsComposedAsTheSameNumberSetAtOnce)
         ASSERT_FALSE(expected.pixels.empty());
         EXPECT_TRUE(PictureOf(Renderer(), rolled->ComposedTexture()) == expected);
     }
+}
+
+// While the last digit rolls, the picture is composed again only where its window is: a mark put into
+// the picture over the first digit stays, and every other pixel is the rolled number's.
+TEST_F(CounterTest, ARollIsComposedAgainOnlyWhereItsWindowsMoved)
+{
+    auto counter = MakeCounter(9);
+    counter->SetDecimalPlaces(2);
+    counter->SetValue(1234, true);
+    counter->drawLogic();
+    counter->PrepareTargetTexture();
+    counter->SetValueAnimate(1236);
+    SDL_Texture* composed = counter->ComposedTexture();
+    ASSERT_NE(nullptr, composed);
+    const TexturePicture before = PictureOf(Renderer(), composed);
+    SDL_Texture* was = SDL_GetRenderTarget(Renderer());
+    SDL_SetRenderTarget(Renderer(), composed);
+    SDL_SetRenderDrawColor(Renderer(), 0, 255, 0, 255);
+    const SDL_Rect mark{2, 2, 1, 1};
+    SDL_RenderFillRect(Renderer(), &mark);
+    SDL_SetRenderTarget(Renderer(), was);
+    const size_t markAt = static_cast<size_t>(mark.y * before.w + mark.x);
+
+    int steps = 0;
+    for (; steps < 20 && counter->DisplayedNumber() != 1236; ++steps)
+    {
+        counter->drawLogic();
+        counter->PrepareTargetTexture();
+    }
+    EXPECT_GT(steps, 3);
+    ASSERT_EQ(composed, counter->ComposedTexture());
+    TexturePicture now = PictureOf(Renderer(), composed);
+    ASSERT_EQ(before.w, now.w);
+    EXPECT_EQ(0xFF00FF00u, now.pixels[markAt]) << "the first digit is not composed again";
+    EXPECT_FALSE(now == before) << "the last digit rolled";
 }

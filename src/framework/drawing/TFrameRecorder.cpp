@@ -53,9 +53,6 @@ int64_t AreaOf(const SDL_Rect& r)
 // Fewer unchanged first calls than this are drawn again rather than kept in an underlay.
 const size_t kMinUnderlayCalls = 2;
 
-// More separate areas than this are drawn as the one area around them all.
-const size_t kMaxAreas = 8;
-
 // Whether every pixel of `box` lies within the circle.
 bool InsideCircle(const SDL_Rect& box, const TReachCircle& circle)
 {
@@ -80,8 +77,26 @@ TReachCircle JointCircle(const TFrameRecorder::Area& a, const TFrameRecorder::Ar
     return TReachCircle{};
 }
 
+TFrameRecorder::Area Joint(const TFrameRecorder::Area& a, const TFrameRecorder::Area& b)
+{
+    SDL_Rect joint;
+    SDL_UnionRect(&a.box, &b.box, &joint);
+    return TFrameRecorder::Area{joint, JointCircle(a, b)};
+}
+
+// The pixels the joint rectangle of two areas holds beyond the two.
+int64_t JointExcess(const TFrameRecorder::Area& a, const TFrameRecorder::Area& b)
+{
+    SDL_Rect joint;
+    SDL_UnionRect(&a.box, &b.box, &joint);
+    return AreaOf(joint) - AreaOf(a.box) - AreaOf(b.box);
+}
+
 // Adds an area to the changed ones. Areas that overlap, or whose joint rectangle is hardly larger
-// than the two together, are joined: each area costs one more run of the frame's calls.
+// than the two together, are joined: each area costs one more run of the frame's calls. Beyond
+// kMostAreas the two whose joint rectangle adds the fewest pixels are joined, until the areas are
+// few enough: many small changes far apart (the tiles of an animation's frame, a counter's digit, a
+// video picture) stay apart rather than becoming the one rectangle around them all.
 void AddArea(std::vector<TFrameRecorder::Area>* areas, TFrameRecorder::Area more, const SDL_Rect& within)
 {
     if (!SDL_IntersectRect(&more.box, &within, &more.box))
@@ -93,21 +108,38 @@ void AddArea(std::vector<TFrameRecorder::Area>* areas, TFrameRecorder::Area more
         SDL_UnionRect(&area.box, &more.box, &joint);
         if (AreaOf(joint) * 4 <= (AreaOf(area.box) + AreaOf(more.box)) * 5)
         {
-            more = TFrameRecorder::Area{joint, JointCircle(area, more)};
+            more = Joint(area, more);
             areas->erase(areas->begin() + static_cast<std::ptrdiff_t>(i));
             i = 0;
             continue;
         }
         ++i;
     }
-    areas->push_back(more);
-    if (areas->size() > kMaxAreas)
+    if (areas->size() < TFrameRecorder::kMostAreas)
     {
-        SDL_Rect all = areas->front().box;
-        for (const TFrameRecorder::Area& area : *areas)
-            SDL_UnionRect(&all, &area.box, &all);
-        areas->assign(1, TFrameRecorder::Area{all, TReachCircle{}});
+        areas->push_back(more);
+        return;
     }
+    // One too many: the cheapest pair is joined (the new area with one of the others, or two others),
+    // and the joint added again, as it may now overlap another area.
+    areas->push_back(more);
+    size_t first = 0, second = 1;
+    int64_t fewest = JointExcess((*areas)[0], (*areas)[1]);
+    for (size_t i = 0; i < areas->size(); ++i)
+        for (size_t k = i + 1; k < areas->size(); ++k)
+        {
+            const int64_t excess = JointExcess((*areas)[i], (*areas)[k]);
+            if (excess < fewest)
+            {
+                fewest = excess;
+                first = i;
+                second = k;
+            }
+        }
+    const TFrameRecorder::Area joint = Joint((*areas)[first], (*areas)[second]);
+    areas->erase(areas->begin() + static_cast<std::ptrdiff_t>(second));
+    areas->erase(areas->begin() + static_cast<std::ptrdiff_t>(first));
+    AddArea(areas, joint, within);
 }
 
 // Where a picture replaced by another of the same size and format, copied one to one at the same place
@@ -351,8 +383,11 @@ void TFrameRecorder::BeforeOtherCall(SDL_Renderer* renderer, Effect effect)
     SDL_Texture* target = TargetOf(renderer);
     // Viewport, clip rectangle and scale are kept apart for the window and for textures (all textures
     // share one set): a change while the window is the target does not touch how a texture is drawn.
-    const bool touchesTarget = effect == Effect::CHANGES_STATE ? (target == nullptr) == (mTarget == nullptr)
-                                                                : target == mTarget;
+    // Drawing that waited (DrawLater) may clip its own drawing: SDL sets the clip rectangle of a texture
+    // anew whenever the target changes, and that drawing sets its target and puts the one it found back.
+    const bool touchesTarget = effect == Effect::CHANGES_STATE
+                                   ? (target == nullptr) == (mTarget == nullptr) && !(target && target == mDrawingWaiting)
+                                   : target == mTarget;
     if (touchesTarget && RecordingHere())
     {
         // The call comes after the kept calls. A read sees them; anything else leaves the frame

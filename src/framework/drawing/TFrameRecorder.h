@@ -78,6 +78,8 @@ public:
         SDL_Rect box{0, 0, 0, 0};
         TReachCircle circle;
     };
+    // A frame drawn in places is drawn in at most this many areas (each one more run of its calls).
+    static constexpr size_t kMostAreas = 8;
     // How many of its first calls the last frame Finish drew took from the underlay (below).
     size_t UnderlaidCalls() const { return mUnderlaid; }
     // The underlay grows to more of the first calls once this many frames in a row kept them the same.
@@ -89,9 +91,10 @@ public:
     // The program's drawing into `texture` with the renderer, run not now but before anything uses the
     // texture's pixels (a copy of it drawn, drawing into it, an upload, a read), on the thread that
     // asks; or never, when nothing does (a kept copy of it that later copies cover is not drawn). The
-    // texture counts as changed from now on. `draw` sets its target, draws all of the texture's pixels
-    // and puts the target it found back; a later call for the texture takes the place of one still
-    // waiting.
+    // texture counts as changed from now on. `draw` sets its target, draws the texture's pixels (all
+    // of them, or those that differ from what the last drawing that ran left: one still waiting when
+    // a later call for the texture takes its place never runs) and puts the target it found back. It
+    // may clip its own drawing.
     void DrawLater(SDL_Renderer* renderer, SDL_Texture* texture, std::function<void()> draw);
     // After the program changed the texture's pixels by uploads: it holds a picture whose visible
     // pixels and tiles' prints are known (a picture kept on the processor, TTiledTexture).

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -69,6 +70,23 @@ protected:
     // An opaque plate of 40 x 32, to be drawn over the middle of the target (at kPlateAt).
     SDL_Texture* MakePlate() { return MakeSolidTexture(renderer, 40, 32, SDL_Color{60, 20, 90, 255}); }
     static constexpr SDL_Rect kPlateAt{8, 8, 40, 32};
+    // A green dot the recorder does not know of.
+    void Mark(const SDL_Point& marker)
+    {
+        SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
+        const SDL_Rect dot{marker.x, marker.y, 1, 1};
+        __real_SDL_RenderFillRect(renderer, &dot);
+    }
+    // The target holds the expected pixels everywhere but at the marker, which stays: the frame was
+    // not drawn again there.
+    void ExpectDrawnAroundMarker(const std::vector<Uint32>& expected, const SDL_Point& marker)
+    {
+        std::vector<Uint32> seen = Pixels();
+        const size_t markerAt = static_cast<size_t>(marker.y * kW + marker.x);
+        EXPECT_EQ(0xFF00FF00u, seen[markerAt]) << "what lies between the changes is not drawn again";
+        seen[markerAt] = expected[markerAt];
+        EXPECT_EQ(expected, seen);
+    }
     // Draws the scene into the target as a recorded frame; whether the recorder drew it.
     bool RecordedFrame(const std::function<void()>& scene)
     {
@@ -517,19 +535,12 @@ TEST_F(FrameRecorder, ChangesFarApartAreDrawnApart)
 
     // Between the two spots, a marker the recorder does not know of.
     const SDL_Point marker{32, 24};
-    SDL_SetRenderDrawColor(renderer, 0, 255, 0, 255);
-    const SDL_Rect dot{marker.x, marker.y, 1, 1};
-    __real_SDL_RenderFillRect(renderer, &dot);
-
+    Mark(marker);
     left.x += 1;
     right.y -= 1;
     const std::vector<Uint32> expected = DrawnStraight(scene);
     EXPECT_TRUE(RecordedFrame(scene));
-    std::vector<Uint32> seen = Pixels();
-    const size_t markerAt = static_cast<size_t>(marker.y * kW + marker.x);
-    EXPECT_EQ(0xFF00FF00u, seen[markerAt]) << "what lies between the changes is not drawn again";
-    seen[markerAt] = expected[markerAt];
-    EXPECT_EQ(expected, seen);
+    ExpectDrawnAroundMarker(expected, marker);
     const std::vector<SDL_Rect>& areas = TFrameRecorder::Instance().ChangedAreas();
     ASSERT_EQ(2u, areas.size());
     for (const SDL_Rect& area : areas)
@@ -541,6 +552,54 @@ TEST_F(FrameRecorder, ChangesFarApartAreDrawnApart)
     ASSERT_EQ(1u, TFrameRecorder::Instance().ChangedAreas().size());
     const SDL_Rect joined{3, 2, 7, 6}; // the spot's place before and now
     EXPECT_TRUE(SDL_RectEquals(&joined, &TFrameRecorder::Instance().ChangedAreas()[0]));
+    SDL_DestroyTexture(background);
+    SDL_DestroyTexture(spot);
+}
+
+TEST_F(FrameRecorder, ManyChangesFarApartStayApartBeyondTheMostAreas)
+{
+    // Ten spots along the top and bottom edges move at once (the tiles of an animation's frame, a
+    // counter's digit, a video picture): more places than a frame is drawn in. Neighbours are joined;
+    // what lies between the rows is not drawn again.
+    SDL_Texture* background = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 0, 255, 255});
+    SDL_Texture* spot = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 255});
+    std::vector<SDL_Rect> spots;
+    for (int y : {2, 40})
+        for (int x = 2; x < kW - 8; x += 12)
+            spots.push_back(SDL_Rect{x, y, 6, 6});
+    ASSERT_GT(spots.size(), TFrameRecorder::kMostAreas);
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        for (const SDL_Rect& at : spots)
+            SDL_RenderCopy(renderer, spot, nullptr, &at);
+    };
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+
+    // Between the rows, a marker the recorder does not know of.
+    const SDL_Point marker{32, 24};
+    Mark(marker);
+    for (SDL_Rect& at : spots)
+        at.x += 1;
+    const std::vector<Uint32> expected = DrawnStraight(scene);
+    EXPECT_TRUE(RecordedFrame(scene));
+    ExpectDrawnAroundMarker(expected, marker);
+    const std::vector<SDL_Rect>& areas = TFrameRecorder::Instance().ChangedAreas();
+    EXPECT_LE(areas.size(), TFrameRecorder::kMostAreas);
+    for (const SDL_Rect& area : areas)
+    {
+        EXPECT_FALSE(SDL_PointInRect(&marker, &area));
+        // Each area lies in one row of spots.
+        EXPECT_LE(area.h, 6);
+    }
+    // Every spot's place before and now lies in an area.
+    for (const SDL_Rect& at : spots)
+    {
+        const SDL_Point corners[2] = {{at.x - 1, at.y}, {at.x + at.w - 1, at.y + at.h - 1}};
+        for (const SDL_Point& corner : corners)
+            EXPECT_TRUE(std::any_of(areas.begin(), areas.end(),
+                                    [&](const SDL_Rect& area) { return SDL_PointInRect(&corner, &area); }));
+    }
     SDL_DestroyTexture(background);
     SDL_DestroyTexture(spot);
 }

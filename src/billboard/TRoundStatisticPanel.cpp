@@ -157,6 +157,7 @@ TRoundStatisticPanel::~TRoundStatisticPanel()
     }
     if (pOuterCircleTexture)
         SDL_DestroyTexture(pOuterCircleTexture);
+    mTurnedLayer.Release();
     if (mRotatingTexture)
         SDL_DestroyTexture(mRotatingTexture);
     delete pInnerCircle;
@@ -518,15 +519,26 @@ void TRoundStatisticPanel::draw()
     // The pillars step on their own clocks while they animate; the layer is drawn again only when one
     // of them shows another frame than the layer holds (a layer drawn again with the same pictures
     // would redraw the whole turned disc on the screen for nothing).
-    if (mRotatingTexture && !MyUtils::IsTime(mStartUpdateTime, kPillarAnimationTime, false) && PillarsMoved())
+    const bool animating = !MyUtils::IsTime(mStartUpdateTime, kPillarAnimationTime, false);
+    if (mRotatingTexture && animating && PillarsMoved())
+    {
         RenderLayer();
+        mLayerTaken = false;
+    }
+    // A standing layer is turned on the processor (see TTurnedLayer); while its pillars step it
+    // changes as often as it turns, and the renderer turns it.
+    if (mRotatingTexture && !animating && !mLayerTaken)
+    {
+        kivra_sdl2::TRenderTargetGuard onLayer(GetRenderer(), mRotatingTexture);
+        mLayerTaken = mTurnedLayer.Take(GetRenderer());
+    }
     if (pOuterCircleTexture)
         SDL_RenderCopy(GetRenderer(), pOuterCircleTexture, nullptr, &mDestRect);
     // The turning is slow (a turn in 12 minutes): a step of the task moves the rim by less than a tenth
     // of a pixel, and drawing every step redrew the whole disc 50 times a second for changes nobody
     // sees. The disc is drawn at a new turn once its rim has moved a quarter of a pixel.
-    if (mRotatingTexture)
-        SDL_RenderCopyEx(GetRenderer(), mRotatingTexture, nullptr, &mDestRect,
-                         DrawnAngle(mAngle, std::max(getWidth(), getHeight()) / 2.0), nullptr, SDL_FLIP_NONE);
+    const double drawn = DrawnAngle(mAngle, std::max(getWidth(), getHeight()) / 2.0);
+    if (mRotatingTexture && !(mLayerTaken && mTurnedLayer.Draw(GetRenderer(), mDestRect, drawn)))
+        SDL_RenderCopyEx(GetRenderer(), mRotatingTexture, nullptr, &mDestRect, drawn, nullptr, SDL_FLIP_NONE);
     drawChildren();
 }

@@ -19,6 +19,7 @@
 #include "TReadFreshness.h"
 #include "TScreenRead.h"
 #include "TTimedTaskHandler.h"
+#include "TTurnedLayer.h"
 
 #include <SDL.h>
 
@@ -44,8 +45,8 @@ public:
     // Builds the artwork, starts the turning and the refreshes and refreshes once; 0, or -1 when the
     // module "DBManager1" is missing (nothing is built then).
     int load() override;
-    // Ring, turning layer (re-rendered for 5 s after each refresh whenever a pillar steps), then the
-    // labels and the centre.
+    // Ring, turning layer (re-rendered for 5 s after each refresh whenever a pillar steps; standing,
+    // turned on the processor), then the labels and the centre.
     void draw() override;
 
     // The round as the layout's update sees it: the current wheel, whose statistics a refresh asks for
@@ -145,6 +146,10 @@ protected:
     static constexpr int kNoFrame = -2;
     int mLayerFrames[38];
     SDL_Texture* mRotatingTexture = nullptr;
+    // The standing layer's pixels, turned on the processor and drawn upright (see TTurnedLayer); taken
+    // once its pillars stand. Until then, or when they cannot be read, the renderer turns the layer.
+    kivra_sdl2::TTurnedLayer mTurnedLayer;
+    bool mLayerTaken = false;
     kivra_sdl2::TTimedTaskRef mRotationTask;
     TScreenRead<TRouletteBaseDBSrv, Statistics> mRead;
     TReadFreshness mFreshness;

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -60,6 +61,7 @@ public:
     const kivra_sdl2::TTimedTaskRef& RotationTask() const { return mRotationTask; }
     size_t Children() const { return GuiComponentList.size(); }
 
+    bool LayerTurnedOnTheProcessor() const { return mLayerTaken; }
     using TRoundStatisticPanel::mNumberToPos;
     using TRoundStatisticPanel::mNumberToPos00;
     using TRoundStatisticPanel::mPosToNumbers;
@@ -462,6 +464,68 @@ TEST_F(StatisticPanelTest, TheLayerIsDrawnAgainOnlyWhileAPillarSteps)
     // The standing layer is the picture of the pillars at their levels.
     EXPECT_EQ(ToString(PillarColour(100)), ToString(AlongRay(TRoundStatisticPanel::PillarAngle(5, false), 360)));
     EXPECT_EQ(ToString(PillarColour(40)), ToString(AlongRay(TRoundStatisticPanel::PillarAngle(17, false), 160)));
+}
+
+// Once its pillars stand (5 s after a refresh) the layer is turned on the processor and drawn upright:
+// the disc on the screen is the one the renderer's turned copy drew, at every turn (the generated
+// artwork's flat colours the same; at their edges, within the rounding of the renderer's sampling).
+TEST_F(StatisticPanelTest, AStandingDiscTurnedOnTheProcessorShowsTheRenderersDisc)
+{
+    Rounds({17, 17, 17, 17, 5, 5, 0, 6, 6, 23});
+    // The layer smoothed, as the program's window makes its textures.
+    struct Smoothed
+    {
+        Smoothed() { SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "best"); }
+        ~Smoothed() { SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, nullptr); }
+    } smoothed;
+    // Drawn as the screen is, into a back buffer of the window's pixels.
+    SDL_Renderer* renderer = mWindow->renderer();
+    const std::unique_ptr<SDL_Texture, void (*)(SDL_Texture*)> screen(
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, 1000, 1000), SDL_DestroyTexture);
+    auto draw = [&] {
+        SDL_SetRenderTarget(renderer, screen.get());
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        panel->draw();
+    };
+    auto disc = [&] {
+        std::vector<Uint32> pixels(931 * 930);
+        const SDL_Rect at{33, 46, 931, 930};
+        SDL_SetRenderTarget(renderer, screen.get());
+        SDL_RenderReadPixels(renderer, &at, SDL_PIXELFORMAT_RGBA32, pixels.data(), 931 * 4);
+        SDL_SetRenderTarget(renderer, nullptr);
+        return pixels;
+    };
+    for (double degrees : {0.0, 0.0154, 45.0, 90.0, 179.99})
+    {
+        TestPanel& loaded = Load();
+        for (int step = 0; step * 0.01 + 0.005 < degrees; ++step)
+            loaded.UpdateRotation();
+        // The pillars grow for 5 s after the refresh (a draw 4.5 s after the first finds them standing):
+        // the renderer turns the layer.
+        clock.Advance(20);
+        draw();
+        clock.Advance(4480);
+        draw();
+        ASSERT_EQ(100, loaded.Pillar(17)->GetCurrentFrame());
+        ASSERT_FALSE(loaded.LayerTurnedOnTheProcessor()) << degrees;
+        const std::vector<Uint32> byTheRenderer = disc();
+        clock.Advance(600);
+        draw();
+        ASSERT_TRUE(loaded.LayerTurnedOnTheProcessor()) << degrees;
+        const std::vector<Uint32> onTheProcessor = disc();
+        int differ = 0, most = 0;
+        for (size_t i = 0; i < byTheRenderer.size(); ++i)
+            for (int shift = 0; shift < 32; shift += 8)
+            {
+                const int d = std::abs(static_cast<int>((byTheRenderer[i] >> shift) & 255u) -
+                                       static_cast<int>((onTheProcessor[i] >> shift) & 255u));
+                most = std::max(most, d);
+                differ += d > 1 ? 1 : 0;
+            }
+        EXPECT_LE(most, degrees == 0.0 ? 0 : 4) << degrees << " degrees";
+        EXPECT_LE(differ, 2000) << degrees << " degrees: channels differing by more than one";
+    }
 }
 
 TEST_F(StatisticPanelTest, DoubleZeroWheelHas38PillarsAndItsOwnArtwork)

@@ -3,7 +3,9 @@
  * frame with one or the other), the texture uploads (video pictures: SDL_UpdateYUVTexture, and
  * SDL_UpdateTexture into a streaming texture, which only video players make; other pictures: the
  * other SDL_UpdateTexture calls) and turned copies (SDL_RenderCopyEx: a frame that shows a texture at
- * another angle than the last frame that turned it shows one step of a turning animation), and
+ * another angle than the last frame that turned it shows one step of a turning animation; so does a
+ * frame after a texture was written through SDL_UnlockTexture, which the program does only for a
+ * picture it turns on the processor), and
  * keeps the counts, and the
  * milliseconds from the library's load to the first of each, in the file named by
  * KIVRA_FRAME_COUNTS. The file is rewritten in place after every counted call, so a reader can
@@ -331,4 +333,16 @@ int SDL_RenderCopyEx(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rec
     }
     pthread_mutex_unlock(&gLock);
     return result;
+}
+
+void SDL_UnlockTexture(SDL_Texture* texture)
+{
+    typedef void (*Function)(SDL_Texture*);
+    static Function real;
+    if (!real)
+        real = (Function)Real("SDL_UnlockTexture");
+    real(texture);
+    pthread_mutex_lock(&gLock);
+    gTurnedInFrame = 1;
+    pthread_mutex_unlock(&gLock);
 }

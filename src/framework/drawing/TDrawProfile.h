@@ -65,14 +65,16 @@ private:
 class TProfiledStep
 {
 public:
-    TProfiledStep(SDL_Renderer* renderer, const char* step)
-        : mRenderer(renderer), mStep(step), mOn(TDrawProfile::On()), mStart(mOn ? TDrawProfile::Start(renderer) : 0)
+    // `pixels`: what the step draws, for its pixels a second (0: a step counted by time only).
+    TProfiledStep(SDL_Renderer* renderer, const char* step, double pixels = 0)
+        : mRenderer(renderer), mStep(step), mPixels(pixels), mOn(TDrawProfile::On()),
+          mStart(mOn ? TDrawProfile::Start(renderer) : 0)
     {
     }
     ~TProfiledStep()
     {
         if (mOn)
-            TDrawProfile::End(mRenderer, mStep, 0, mStart);
+            TDrawProfile::End(mRenderer, mStep, mPixels, mStart);
     }
     TProfiledStep(const TProfiledStep&) = delete;
     TProfiledStep& operator=(const TProfiledStep&) = delete;
@@ -80,6 +82,7 @@ public:
 private:
     SDL_Renderer* mRenderer;
     const char* mStep;
+    double mPixels;
     bool mOn;
     Uint64 mStart;
 };

@@ -244,13 +244,8 @@ bool TTurnedLayer::Draw(SDL_Renderer* renderer, const SDL_Rect& destination, dou
         return false;
     if (!mTurnedOnce || degrees != mTurnedAt)
     {
-        const bool profiled = TDrawProfile::On();
-        const Uint64 start = profiled ? TDrawProfile::Start(renderer) : 0;
-        const bool turned = TurnTo(degrees);
-        if (profiled)
-            TDrawProfile::End(renderer, "layer turned on the processor and uploaded",
-                              M_PI * mRadius * mRadius, start);
-        if (!turned)
+        TProfiledStep step(renderer, "layer turned on the processor and uploaded", M_PI * mRadius * mRadius);
+        if (!TurnTo(degrees))
             return false;
     }
     const SDL_Rect at{destination.x + mSquare.x, destination.y + mSquare.y, mSquare.w, mSquare.h};

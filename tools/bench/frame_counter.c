@@ -8,8 +8,11 @@
  * picture it turns on the processor), and
  * keeps the counts, and the
  * milliseconds from the library's load to the first of each, in the file named by
- * KIVRA_FRAME_COUNTS. The file is rewritten in place after every counted call, so a reader can
- * sample it at any time. Without that variable the calls are only passed on.
+ * KIVRA_FRAME_COUNTS. The file is rewritten in place at every frame shown, and after an upload when
+ * it was last written more than a tenth of a second before (a program that uploads without showing
+ * frames), so a reader can sample it at any time; not at every upload: a program that uploads a
+ * picture in many small parts would pay a system call for each, and be measured dearer than it is.
+ * Without that variable the calls are only passed on.
  *
  * With KIVRA_WATCH_RECT ("x,y,w,h": window pixels, counted from the window's bottom-left corner as
  * GL counts them) and KIVRA_WATCH_LOG (a file), it also watches one place of the screen: before each
@@ -35,6 +38,9 @@ static int gFd = -1;
 static double gLoadedMs;
 static unsigned long long gPresents, gVideoUploadCount, gOtherUploads;
 static double gFirstPresentMs = -1, gFirstVideoMs = -1;
+/* When the counts were last written. */
+static double gWrittenMs = -1e9;
+enum { UPLOAD_WRITE_MS = 100 };
 /* Uploads per video texture: the busiest one is the picture the viewer sees. */
 static const void* gVideoTextures[MAX_VIDEO_TEXTURES];
 static unsigned long long gVideoUploads[MAX_VIDEO_TEXTURES];
@@ -100,6 +106,14 @@ static void Write(void)
                      gFirstVideoMs);
     if (n > 0 && pwrite(gFd, text, (size_t)n, 0) < 0)
         gFd = -1;
+    gWrittenMs = NowMs();
+}
+
+/* After an upload: the counts are written at the next frame shown, or now when none came for a while. */
+static void WriteSoon(void)
+{
+    if (gFd >= 0 && NowMs() - gWrittenMs >= UPLOAD_WRITE_MS)
+        Write();
 }
 
 static void* Real(const char* name)
@@ -283,7 +297,7 @@ int SDL_UpdateYUVTexture(SDL_Texture* texture, const SDL_Rect* rect, const Uint8
     const int result = real(texture, rect, y, yPitch, u, uPitch, v, vPitch);
     pthread_mutex_lock(&gLock);
     CountVideoUpload(texture);
-    Write();
+    WriteSoon();
     pthread_mutex_unlock(&gLock);
     return result;
 }
@@ -303,7 +317,7 @@ int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, const void* pi
         CountVideoUpload(texture);
     else
         ++gOtherUploads;
-    Write();
+    WriteSoon();
     pthread_mutex_unlock(&gLock);
     return result;
 }

@@ -269,9 +269,10 @@ void TSpriteAnimation::draw()
     }
 
     const int count = static_cast<int>(mSprites.size());
+    SDL_Rect source;
     if (TSprite* sprite = ShownFor(mCurrentFrame))
-        if (SDL_Texture* texture = TextureOf(*sprite, mShownTiles))
-            DrawSprite(*sprite, texture, rect);
+        if (SDL_Texture* texture = TextureOf(*sprite, mShownTiles, &source))
+            DrawSprite(*sprite, texture, source, rect);
     if (mAnimationMode == ONCE && mCurrentFrame >= count - 1)
         mPlayed = true;
     if (mHideAfterEnd && FinishPlaying())
@@ -314,11 +315,11 @@ void TSpriteAnimation::onHide()
     mShownTiles.Release();
 }
 
-SDL_Texture* TSpriteAnimation::TextureOf(TSprite& sprite, kivra_sdl2::TTiledTexture& shown)
+SDL_Texture* TSpriteAnimation::TextureOf(TSprite& sprite, kivra_sdl2::TTiledTexture& shown, SDL_Rect* source)
 {
     if (sprite.tiled >= 0)
     {
-        SDL_Texture* texture = shown.Show(GetRenderer(), *mTiled, sprite.tiled, MyUtils::GetTicks());
+        SDL_Texture* texture = shown.Show(GetRenderer(), *mTiled, sprite.tiled, MyUtils::GetTicks(), source);
         if (texture)
             SDL_SetTextureBlendMode(texture, BlendModeOf(mBlendMode));
         return texture;
@@ -335,10 +336,13 @@ SDL_Texture* TSpriteAnimation::TextureOf(TSprite& sprite, kivra_sdl2::TTiledText
         SDL_FreeSurface(sprite.surface);
         sprite.surface = nullptr;
     }
+    *source = SDL_Rect{0, 0, 0, 0};
+    if (sprite.texture)
+        SDL_QueryTexture(sprite.texture, nullptr, nullptr, &source->w, &source->h);
     return sprite.texture;
 }
 
-void TSpriteAnimation::DrawSprite(const TSprite& sprite, SDL_Texture* texture, SDL_Rect rect)
+void TSpriteAnimation::DrawSprite(const TSprite& sprite, SDL_Texture* texture, const SDL_Rect& source, SDL_Rect rect)
 {
     int x = rect.x, y = rect.y;
     if (rect.w < sprite.original_width)
@@ -362,10 +366,10 @@ void TSpriteAnimation::DrawSprite(const TSprite& sprite, SDL_Texture* texture, S
     {
         mRotPivot = SDL_Point{drawn.w / 2, drawn.h};
         const SDL_Point* pivot = (mRotPivot.x < 0 || mRotPivot.y < 0) ? nullptr : &mRotPivot;
-        SDL_RenderCopyEx(GetRenderer(), texture, nullptr, &drawn, mAngle, pivot, SDL_FLIP_NONE);
+        SDL_RenderCopyEx(GetRenderer(), texture, &source, &drawn, mAngle, pivot, SDL_FLIP_NONE);
     }
     else
-        SDL_RenderCopy(GetRenderer(), texture, nullptr, &drawn);
+        SDL_RenderCopy(GetRenderer(), texture, &source, &drawn);
 }
 
 void TSpriteAnimation::SetFrame(int frame, bool animate)
@@ -401,13 +405,14 @@ SDL_Texture* TSpriteAnimation::GetFrame(int frame_id)
     SDL_RenderClear(renderer);
     // A large frame is drawn through a texture of its own, gone once drawn.
     kivra_sdl2::TTiledTexture tiles;
-    if (SDL_Texture* texture = TextureOf(sprite, tiles))
+    SDL_Rect source;
+    if (SDL_Texture* texture = TextureOf(sprite, tiles, &source))
     {
         const SDL_Rect place{sprite.xoffset, sprite.yoffset, sprite.width, sprite.height};
         if (sprite.rotate)
-            SDL_RenderCopyEx(renderer, texture, nullptr, &place, 90.0, nullptr, SDL_FLIP_NONE);
+            SDL_RenderCopyEx(renderer, texture, &source, &place, 90.0, nullptr, SDL_FLIP_NONE);
         else
-            SDL_RenderCopy(renderer, texture, nullptr, &place);
+            SDL_RenderCopy(renderer, texture, &source, &place);
     }
     return layer;
 }
@@ -452,8 +457,9 @@ void TSpriteAnimation::drawFrame(int frame_id, SDL_Rect destRect)
     if (frame_id < 0 || frame_id >= static_cast<int>(mSprites.size()))
         return;
     TSprite& sprite = *mSprites[static_cast<size_t>(frame_id)];
-    if (SDL_Texture* texture = TextureOf(sprite, mShownTiles))
-        DrawSprite(sprite, texture, destRect);
+    SDL_Rect source;
+    if (SDL_Texture* texture = TextureOf(sprite, mShownTiles, &source))
+        DrawSprite(sprite, texture, source, destRect);
 }
 
 void TSpriteAnimation::SetOffset(int x, int y)

@@ -135,10 +135,11 @@ private:
     // a small one into a surface of its own.
     void CutFrame(SDL_Surface* atlas, TSprite& sprite, SDL_Surface*& scratch);
     // The frame's texture: a small frame's own (made from its surface, which is freed, when it has
-    // none), a large frame's the one showing it (`shown`, made or changed now).
-    SDL_Texture* TextureOf(TSprite& sprite, kivra_sdl2::TTiledTexture& shown);
-    // Draws the texture of the frame at the rectangle's position.
-    void DrawSprite(const TSprite& sprite, SDL_Texture* texture, SDL_Rect rect);
+    // none), a large frame's the one showing it (`shown`, made or changed now); in `source` the texels
+    // the frame takes in it (all of a small frame's).
+    SDL_Texture* TextureOf(TSprite& sprite, kivra_sdl2::TTiledTexture& shown, SDL_Rect* source);
+    // Draws the frame's texels of the texture at the rectangle's position.
+    void DrawSprite(const TSprite& sprite, SDL_Texture* texture, const SDL_Rect& source, SDL_Rect rect);
     // The frame shown for frame `frame`: itself, or the last kept frame before it when it was left
     // out; null when there is none.
     TSprite* ShownFor(int frame) const;

@@ -745,3 +745,69 @@ TEST_F(SpriteAnimationTest, LargeFramesAreKeptAsTilesAndShownThroughOneTexture)
     EXPECT_EQ(texturesBefore, kivra_sdl2::TTiledTexture::AllBytes());
     EXPECT_EQ(tilesBefore, kivra_sdl2::TTiledPictures::AllBytes());
 }
+
+TEST_F(SpriteAnimationTest, LargeFramesOfOtherSizesAreDrawnFromOneTextureWithoutWhatItHeldBefore)
+{
+    TempDir dir;
+    // Three large frames side by side: blue 300 x 260, red 260 x 256, green 340 x 280.
+    struct Frame
+    {
+        SDL_Rect place;
+        SDL_Color colour;
+    };
+    const Frame frames[] = {{{0, 0, 300, 260}, {0, 0, 255, 255}},
+                            {{300, 0, 260, 256}, {255, 0, 0, 255}},
+                            {{560, 0, 340, 280}, {0, 255, 0, 255}}};
+    SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(0, 900, 280, 32, SDL_PIXELFORMAT_ABGR8888);
+    ASSERT_NE(nullptr, sheet);
+    std::string xml = "<TextureAtlas imagePath=\"sizes.png\">";
+    for (const Frame& f : frames)
+    {
+        SDL_FillRect(sheet, &f.place, SDL_MapRGBA(sheet->format, f.colour.r, f.colour.g, f.colour.b, 255));
+        xml += "<sprite n=\"f\" x=\"" + std::to_string(f.place.x) + "\" y=\"0\" w=\"" + std::to_string(f.place.w) +
+               "\" h=\"" + std::to_string(f.place.h) + "\"/>";
+    }
+    ASSERT_EQ(0, IMG_SavePNG(sheet, (dir / "sizes.png").c_str()));
+    SDL_FreeSurface(sheet);
+    WriteText(dir / "sizes.xml", xml + "</TextureAtlas>");
+    const size_t texturesBefore = kivra_sdl2::TTiledTexture::AllBytes();
+    auto animation = Make(dir / "sizes", TSpriteAnimation::NONE, SDL_Rect{0, 0, 400, 300});
+    animation->SetFrame(0, false);
+    ASSERT_EQ(3, animation->GetNumFrames());
+
+    SDL_Texture* backBuffer = SDL_CreateTexture(Renderer(), SDL_GetWindowPixelFormat(SDL_RenderGetWindow(Renderer())),
+                                                SDL_TEXTUREACCESS_TARGET, WindowWidth, WindowHeight);
+    ASSERT_NE(nullptr, backBuffer);
+    kivra_sdl2::TFrameRecorder& recorder = kivra_sdl2::TFrameRecorder::Instance();
+    recorder.RedrawNext();
+    // The frame's corners drawn, and black beside and below it: nothing of a larger frame before it.
+    const struct
+    {
+        int frame;
+        SDL_Point texture; // the size of the one texture then
+    } steps[] = {{0, {300, 260}}, {1, {300, 260}}, {0, {300, 260}}, {2, {340, 280}}, {1, {340, 280}}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE("frame " + std::to_string(step.frame));
+        animation->SetFrame(step.frame, false);
+        SDL_SetRenderTarget(Renderer(), backBuffer);
+        recorder.Begin(Renderer(), backBuffer);
+        SDL_SetRenderDrawColor(Renderer(), 0, 0, 0, 255);
+        SDL_RenderClear(Renderer());
+        animation->draw();
+        recorder.Finish();
+        SDL_SetRenderTarget(Renderer(), nullptr);
+        SDL_RenderCopy(Renderer(), backBuffer, nullptr, nullptr);
+        const Frame& f = frames[step.frame];
+        EXPECT_EQ(f.colour, At(0, 0));
+        EXPECT_EQ(f.colour, At(f.place.w - 1, f.place.h - 1));
+        EXPECT_EQ(kBlack, At(f.place.w, f.place.h / 2));
+        EXPECT_EQ(kBlack, At(f.place.w / 2, f.place.h));
+        EXPECT_EQ(step.frame == 2 ? f.colour : kBlack, At(339, 279));
+        EXPECT_EQ(texturesBefore + static_cast<size_t>(step.texture.x * step.texture.y) * 4,
+                  kivra_sdl2::TTiledTexture::AllBytes());
+    }
+    SDL_DestroyTexture(backBuffer);
+    animation.reset();
+    EXPECT_EQ(texturesBefore, kivra_sdl2::TTiledTexture::AllBytes());
+}

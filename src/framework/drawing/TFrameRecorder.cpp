@@ -143,8 +143,8 @@ void AddArea(std::vector<TFrameRecorder::Area>* areas, TFrameRecorder::Area more
 }
 
 // Where a picture replaced by another of the same size and format, copied one to one at the same place
-// in the same way, differs from it (a pixel more each way); false, with nothing found, for any other two
-// copies.
+// in the same way and from within the picture, differs from it (a pixel more each way); false, with
+// nothing found, for any other two copies.
 bool PlacesThatDiffer(const TFrameRecorder::DrawCall& now, const TFrameRecorder::DrawCall& before,
                       std::vector<SDL_Rect>* places)
 {
@@ -155,8 +155,9 @@ bool PlacesThatDiffer(const TFrameRecorder::DrawCall& now, const TFrameRecorder:
         !SameRect(now.hasSource, now.source, before.hasSource, before.source) ||
         !SameRect(true, now.destination, true, before.destination))
         return false;
+    // The picture the prints are of takes the texture's top-left corner (a texture may be larger).
     const SDL_Rect whole{0, 0, now.print->w, now.print->h};
-    const SDL_Rect source = now.hasSource ? now.source : whole;
+    const SDL_Rect source = now.hasSource ? now.source : SDL_Rect{0, 0, now.extent.w, now.extent.h};
     SDL_Rect inside;
     if (source.w != now.destination.w || source.h != now.destination.h ||
         !SDL_IntersectRect(&source, &whole, &inside) || !SDL_RectEquals(&inside, &source))

@@ -97,7 +97,8 @@ public:
     // may clip its own drawing.
     void DrawLater(SDL_Renderer* renderer, SDL_Texture* texture, std::function<void()> draw);
     // After the program changed the texture's pixels by uploads: it holds a picture whose visible
-    // pixels and tiles' prints are known (a picture kept on the processor, TTiledTexture).
+    // pixels and tiles' prints are known (a picture kept on the processor, TTiledTexture), in its
+    // top-left corner; the rest of a texture larger than the picture may hold any pixels.
     void Holds(SDL_Texture* texture, const TTextureExtent& extent, std::shared_ptr<const TTilePrint> print);
 
     // --- What the wrapped SDL calls tell the recorder (TFrameRecorderHooks) ---

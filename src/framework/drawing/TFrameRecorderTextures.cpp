@@ -153,14 +153,15 @@ void TFrameRecorder::TextureMade(SDL_Texture* texture, SDL_Surface* surface)
 
 void TFrameRecorder::Holds(SDL_Texture* texture, const TTextureExtent& extent, std::shared_ptr<const TTilePrint> print)
 {
-    if (!texture)
+    int w = 0, h = 0;
+    if (!texture || SDL_QueryTexture(texture, nullptr, nullptr, &w, &h) != 0)
         return;
     std::lock_guard<std::mutex> lock(mVersionsLock);
     TextureRecord& record = mTextures[texture];
     if (record.version == 0)
         record.version = mNextVersion++;
     record.known = true;
-    record.extent = extent;
+    record.extent = extent.AtCornerOf(w, h);
     record.print = std::move(print);
 }
 

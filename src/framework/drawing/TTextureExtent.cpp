@@ -184,6 +184,20 @@ TTextureExtent TTextureExtent::OfPixels(const void* pixels, int pitch, Uint32 fo
     return extent;
 }
 
+TTextureExtent TTextureExtent::AtCornerOf(int textureW, int textureH) const
+{
+    TTextureExtent extent = *this;
+    extent.w = textureW;
+    extent.h = textureH;
+    // The circle's centre moves to the texture's: it grows by as much.
+    extent.radius = radius + std::hypot((textureW - w) / 2.0, (textureH - h) / 2.0);
+    if (textureW > w)
+        extent.Add(SDL_Rect{w, 0, textureW - w, textureH});
+    if (textureH > h)
+        extent.Add(SDL_Rect{0, h, textureW, textureH - h});
+    return extent;
+}
+
 void TTextureExtent::Add(const SDL_Rect& box, double farthest)
 {
     SDL_Rect inside;

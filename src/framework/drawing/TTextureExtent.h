@@ -38,6 +38,10 @@ struct TTextureExtent
     // an alpha channel.
     static TTextureExtent OfPixels(const void* pixels, int pitch, Uint32 format, int w, int h);
 
+    // The extent of a texture of textureW x textureH texels (no smaller than this one) that holds
+    // these texels in its top-left corner, and texels that may be visible anywhere else.
+    TTextureExtent AtCornerOf(int textureW, int textureH) const;
+
     bool Nothing() const { return visible.w <= 0 || visible.h <= 0; }
     // Adds pixels within `box` that lie no farther than `farthest` from the centre.
     void Add(const SDL_Rect& box, double farthest);

@@ -44,41 +44,58 @@ size_t TTiledTexture::AllBytes()
     return sBytes;
 }
 
-SDL_Texture* TTiledTexture::Show(SDL_Renderer* renderer, const TTiledPictures& pictures, int picture, Uint32 now)
+SDL_Texture* TTiledTexture::Show(SDL_Renderer* renderer, const TTiledPictures& pictures, int picture, Uint32 now,
+                                 SDL_Rect* source)
 {
     if (picture < 0 || picture >= pictures.Count())
         return nullptr;
     mShownAt = now;
-    if (mTexture && &pictures == mPictures && picture == mShown)
-        return mTexture;
     const int w = pictures.Width(picture), h = pictures.Height(picture);
-    int heldW = 0, heldH = 0;
-    if (mTexture && (SDL_QueryTexture(mTexture, nullptr, nullptr, &heldW, &heldH) != 0 || heldW != w || heldH != h))
-        Release();
+    *source = SDL_Rect{0, 0, w, h};
+    const std::shared_ptr<const TTilePrint>& print = pictures.PrintOf(picture);
+    // (Pictures of one print hold the same pixels, whichever pool they are in.)
+    if (mTexture && print == mHeld)
+        return mTexture;
     TProfiledStep step(renderer, "tiled picture changed in its texture");
-    if (!mTexture)
+    if (!MakeRoomFor(renderer, w, h))
+        return nullptr;
+    if (mHeld && mHeld->Comparable(*print))
     {
-        mTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-        if (!mTexture)
-            return nullptr;
+        bool edgeChanged = false;
+        for (const SDL_Rect& area : print->Differences(*mHeld))
         {
-            std::lock_guard<std::mutex> lock(sHoldersLock);
-            sHolders.push_back(this);
-            sBytes += BytesOf(mTexture);
+            Upload(pictures, picture, area);
+            edgeChanged = edgeChanged || area.x + area.w == w || area.y + area.h == h;
         }
-        Upload(pictures, picture, SDL_Rect{0, 0, w, h});
+        if (edgeChanged)
+            RepeatEdges(pictures, picture);
     }
     else
     {
-        const TTilePrint& before = *pictures.PrintOf(mShown);
-        const TTilePrint& now = *pictures.PrintOf(picture);
-        for (const SDL_Rect& area : now.Differences(before))
-            Upload(pictures, picture, area);
+        Upload(pictures, picture, *source);
+        RepeatEdges(pictures, picture);
     }
-    mPictures = &pictures;
-    mShown = picture;
-    TFrameRecorder::Instance().Holds(mTexture, pictures.ExtentOf(picture), pictures.PrintOf(picture));
+    mHeld = print;
+    TFrameRecorder::Instance().Holds(mTexture, pictures.ExtentOf(picture), print);
     return mTexture;
+}
+
+bool TTiledTexture::MakeRoomFor(SDL_Renderer* renderer, int w, int h)
+{
+    if (mTexture && w <= mW && h <= mH)
+        return true;
+    // As large as every picture shown since it was made.
+    const int madeW = mTexture ? std::max(w, mW) : w, madeH = mTexture ? std::max(h, mH) : h;
+    Release();
+    mTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, madeW, madeH);
+    if (!mTexture)
+        return false;
+    mW = madeW;
+    mH = madeH;
+    std::lock_guard<std::mutex> lock(sHoldersLock);
+    sHolders.push_back(this);
+    sBytes += BytesOf(mTexture);
+    return true;
 }
 
 void TTiledTexture::Upload(const TTiledPictures& pictures, int picture, const SDL_Rect& area)
@@ -93,6 +110,33 @@ void TTiledTexture::Upload(const TTiledPictures& pictures, int picture, const SD
         }
 }
 
+void TTiledTexture::RepeatEdges(const TTiledPictures& pictures, int picture)
+{
+    const int kTile = TTiledPictures::kTile;
+    const int w = pictures.Width(picture), h = pictures.Height(picture);
+    auto texel = [&](int x, int y) {
+        return pictures.TileAt(picture, x, y)[static_cast<size_t>(y % kTile) * kTile + static_cast<size_t>(x % kTile)];
+    };
+    if (mW > w)
+    {
+        // The column right of the picture, down to the corner below it when the texture is taller.
+        const int rows = std::min(mH, h + 1);
+        mEdge.resize(static_cast<size_t>(rows));
+        for (int y = 0; y < rows; ++y)
+            mEdge[static_cast<size_t>(y)] = texel(w - 1, std::min(y, h - 1));
+        const SDL_Rect column{w, 0, 1, rows};
+        SDL_UpdateTexture(mTexture, &column, mEdge.data(), 4);
+    }
+    if (mH > h)
+    {
+        mEdge.resize(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x)
+            mEdge[static_cast<size_t>(x)] = texel(x, h - 1);
+        const SDL_Rect row{0, h, w, 1};
+        SDL_UpdateTexture(mTexture, &row, mEdge.data(), w * 4);
+    }
+}
+
 void TTiledTexture::Release()
 {
     if (mTexture)
@@ -105,8 +149,9 @@ void TTiledTexture::Release()
         SDL_DestroyTexture(mTexture);
     }
     mTexture = nullptr;
-    mPictures = nullptr;
-    mShown = -1;
+    mW = 0;
+    mH = 0;
+    mHeld.reset();
 }
 
 } // namespace kivra_sdl2

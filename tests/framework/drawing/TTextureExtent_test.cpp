@@ -423,3 +423,40 @@ TEST(TextureExtent, ACopyCoversWhatItSetsWhateverLayBeneath)
         EXPECT_TRUE(Same(c.cover, cover)) << c.what << ": " << Show(cover);
     }
 }
+
+TEST(TextureExtent, APictureInTheCornerOfALargerTextureLeavesTheRestVisible)
+{
+    // A 20 x 20 picture whose visible texels are the 4 x 4 block at (8, 8), opaque.
+    TTextureExtent picture = TTextureExtent::None(20, 20);
+    picture.visible = SDL_Rect{8, 8, 4, 4};
+    picture.radius = std::hypot(2.0, 2.0);
+    picture.solids[0] = picture.visible;
+    picture.solidCount = 1;
+    struct Case
+    {
+        const char* what;
+        SDL_Point texture;
+        SDL_Rect visible;
+    };
+    const std::vector<Case> cases = {
+        {"a texture of its size", {20, 20}, {8, 8, 4, 4}},
+        {"a wider texture", {30, 20}, {8, 0, 22, 20}},
+        {"a taller texture", {20, 26}, {0, 8, 20, 18}},
+        {"larger both ways", {30, 26}, {0, 0, 30, 26}},
+    };
+    for (const Case& c : cases)
+    {
+        const TTextureExtent extent = picture.AtCornerOf(c.texture.x, c.texture.y);
+        EXPECT_EQ(c.texture.x, extent.w) << c.what;
+        EXPECT_EQ(c.texture.y, extent.h) << c.what;
+        EXPECT_TRUE(SDL_RectEquals(&c.visible, &extent.visible)) << c.what << ": " << Show(extent.visible);
+        // Every visible texel lies within the circle about the texture's centre.
+        const double cx = c.texture.x / 2.0, cy = c.texture.y / 2.0;
+        const SDL_Rect& v = extent.visible;
+        for (const SDL_Point corner : {SDL_Point{v.x, v.y}, SDL_Point{v.x + v.w, v.y}, SDL_Point{v.x, v.y + v.h},
+                                       SDL_Point{v.x + v.w, v.y + v.h}})
+            EXPECT_LE(std::hypot(corner.x - cx, corner.y - cy), extent.radius + 1e-9) << c.what;
+        ASSERT_EQ(1, extent.solidCount) << c.what << ": the picture's opaque texels stay";
+        EXPECT_TRUE(SDL_RectEquals(&picture.solids[0], &extent.solids[0])) << c.what;
+    }
+}

@@ -5,12 +5,9 @@
 //
 // llvmpipe draws a turned copy in its general way, at about 12 ns a pixel; an upright one-to-one copy it
 // draws on its fast "linear" way (see TDrawBatches), at 1.4 to 3.7. The picture is turned here as GL's
-// linear filtering samples: each destination pixel's centre mapped back into the layer, the four texels
-// around it mixed in 256ths, across and then down, each mix rounded as TSmoothScale rounds (within one
-// in a channel of llvmpipe's). Only pixels that can show are turned: those within the circle that holds
-// the layer's visible texels; where the four texels are all transparent nothing is mixed. The picture is
-// turned again only when the turn or the layer changed, and only the square around that circle goes to
-// the texture.
+// linear filtering samples (see TTurnPicture). Only pixels that can show are turned: those within the
+// circle that holds the layer's visible texels. The picture is turned again only when the turn or the
+// layer changed, and only the square around that circle goes to the texture.
 
 #include "TTextureExtent.h"
 
@@ -21,15 +18,6 @@
 
 namespace kivra_sdl2
 {
-
-// Fills `out`, the `part` of a w x h picture (rows `outPitch` words apart), with `in` (w x h, rows
-// `inPitch` words apart) turned by `degrees` clockwise about (w / 2, h / 2) and sampled smoothly, in the pixels whose
-// centres lie within `radius` of that point; every other pixel of `out` is left as it is. A pixel whose
-// centre falls outside the turned layer is transparent (0), as a turned copy leaves it undrawn; texels
-// beyond the layer's edge repeat its edge, as GL's clamping does. Pixels are 32-bit words of four 8-bit
-// channels, in any order.
-void TurnPicture(const uint32_t* in, int inPitch, int w, int h, double degrees, double radius, bool smooth,
-                 uint32_t* out, int outPitch, const SDL_Rect& part);
 
 class TTurnedLayer
 {

@@ -33,40 +33,6 @@ int ChannelDifference(Uint32 a, Uint32 b)
     return most;
 }
 
-TEST(TurnPicture, QuarterTurnsMoveEachPixelWholeAndPixelsOutsideTheCircleStay)
-{
-    // A square of an even side turns about a texel corner: a quarter turn takes each pixel whole.
-    const int side = 8;
-    std::vector<uint32_t> in(side * side);
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = 0x01020304u * static_cast<uint32_t>(i + 1);
-    const struct
-    {
-        double degrees;
-        // The pixel of `in` that lands on (x, y).
-        int (*from)(int x, int y);
-    } turns[] = {
-        {0.0, [](int x, int y) { return y * side + x; }},
-        {90.0, [](int x, int y) { return (side - 1 - x) * side + y; }},
-        {180.0, [](int x, int y) { return (side - 1 - y) * side + (side - 1 - x); }},
-        {-90.0, [](int x, int y) { return x * side + (side - 1 - y); }},
-    };
-    for (const auto& turn : turns)
-    {
-        std::vector<uint32_t> out(in.size(), 0xDEADBEEFu);
-        kivra_sdl2::TurnPicture(in.data(), side, side, side, turn.degrees, 3.0, true, out.data(), side,
-                                SDL_Rect{0, 0, side, side});
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-            {
-                const bool inside = std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0) < 3.0;
-                const uint32_t expected = inside ? in[static_cast<size_t>(turn.from(x, y))] : 0xDEADBEEFu;
-                ASSERT_EQ(expected, out[static_cast<size_t>(y * side + x)])
-                    << turn.degrees << " degrees, " << x << "," << y << (inside ? "" : " (outside: left as it was)");
-            }
-    }
-}
-
 class TurnedLayerTest : public testing::Test
 {
 protected:

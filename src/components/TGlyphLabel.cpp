@@ -60,6 +60,7 @@ TGlyphLabel::TGlyphLabel(SDL_Renderer* renderer, int x, int y, int width, int he
 
 TGlyphLabel::~TGlyphLabel()
 {
+    mTurned.Release();
     if (mpTargetTexture)
         SDL_DestroyTexture(mpTargetTexture);
     mpTargetTexture = nullptr;
@@ -97,6 +98,8 @@ void TGlyphLabel::UpdateCachedTextures()
     if (mpTargetTexture)
         SDL_DestroyTexture(mpTargetTexture);
     mpTargetTexture = nullptr;
+    // (A new text's texture may get the address of the one destroyed.)
+    mTurned.Forget();
     mSomethingChanged = false;
     if (mText.empty() || !mFont)
         return;
@@ -154,10 +157,10 @@ void TGlyphLabel::draw()
         return;
     const SDL_Rect to = PlacedRect();
     SDL_SetTextureAlphaMod(mpTargetTexture, static_cast<Uint8>(mAlpha & 0xFF));
-    if (mAngle > 0.0)
-        SDL_RenderCopyEx(GetRenderer(), mpTargetTexture, nullptr, &to, mAngle, nullptr, SDL_FLIP_NONE);
-    else
+    if (mAngle <= 0.0)
         SDL_RenderCopy(GetRenderer(), mpTargetTexture, nullptr, &to);
+    else if (!mTurned.Draw(GetRenderer(), mpTargetTexture, to, mAngle))
+        SDL_RenderCopyEx(GetRenderer(), mpTargetTexture, nullptr, &to, mAngle, nullptr, SDL_FLIP_NONE);
 }
 
 Uint32 TGlyphLabel::getpixel(SDL_Surface* surface, int x, int y)

@@ -1,7 +1,9 @@
 #pragma once
 // A label drawn with a bitmap font: the text is rendered once into a cached texture (again only when
 // the text or the alignment changes) and each frame that texture is placed inside the label's
-// rectangle by one of the nine alignments, optionally shrunk to fit.
+// rectangle by one of the nine alignments, optionally shrunk to fit. A label drawn at an angle keeps
+// its text turned in an upright picture (TTurnedCopy), turned again only when the text, the angle or
+// the place changes.
 //
 // The font is looked up by name in the process-wide bitmap-font registry and loaded from the name
 // followed by ".fnt" when it is not there yet, so labels with one font share it. A font whose
@@ -13,6 +15,7 @@
 #include "TAlignment.h"
 #include "TBitmapFont.h"
 #include "TGuiComponent.h"
+#include "TTurnedCopy.h"
 
 #include <SDL.h>
 
@@ -70,6 +73,8 @@ private:
     bool mAutosizeY = false;
     int mTextureW = 0;
     int mTextureH = 0;
+    // The text turned at the label's angle.
+    kivra_sdl2::TTurnedCopy mTurned;
     // A font this label loaded that the registry did not take (it shares the glyphs of a font loaded
     // under another name); it lives as long as the label.
     std::unique_ptr<TBitmapFont> mOwnedFont;

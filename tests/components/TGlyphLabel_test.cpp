@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -281,6 +283,117 @@ TEST_F(GlyphLabelTest, OnlyAPositiveAngleRotatesAndAlphaIsApplied)
     const SDL_Color half = DrawAndRead(*faded).At(110, 115);
     EXPECT_NEAR(128, half.r, 2);
     EXPECT_EQ(0, half.g);
+}
+
+// The screen as the program draws it: a texture of the window's layout and the screen's size, over a
+// ground of many colours, read back whole.
+class TurnedLabelScreen
+{
+public:
+    static constexpr int kW = 1920, kH = 1080;
+
+    explicit TurnedLabelScreen(SDL_Renderer* renderer) : mRenderer(renderer)
+    {
+        mScreen = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+        std::vector<Uint32> pixels(static_cast<size_t>(kW) * kH);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = 0xFF000000u | (static_cast<Uint32>(i) * 2654435761u >> 8);
+        mGround = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kW, kH);
+        SDL_UpdateTexture(mGround, nullptr, pixels.data(), kW * 4);
+    }
+    ~TurnedLabelScreen()
+    {
+        SDL_SetRenderTarget(mRenderer, nullptr);
+        SDL_DestroyTexture(mGround);
+        SDL_DestroyTexture(mScreen);
+    }
+    bool Made() const { return mScreen && mGround; }
+
+    // The ground, then what `draw` draws on it.
+    std::vector<Uint32> Drawn(const std::function<void()>& draw)
+    {
+        SDL_SetRenderTarget(mRenderer, mScreen);
+        SDL_RenderCopy(mRenderer, mGround, nullptr, nullptr);
+        draw();
+        std::vector<Uint32> pixels(static_cast<size_t>(kW) * kH);
+        SDL_RenderReadPixels(mRenderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), kW * 4);
+        return pixels;
+    }
+
+private:
+    SDL_Renderer* mRenderer;
+    SDL_Texture* mScreen = nullptr;
+    SDL_Texture* mGround = nullptr;
+};
+
+// How many pixels differ, and where the first is.
+std::string Differences(const std::vector<Uint32>& expected, const std::vector<Uint32>& seen)
+{
+    int count = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (expected[i] != seen[i] && count++ == 0)
+            first = i;
+    if (count == 0)
+        return std::string();
+    return std::to_string(count) + " pixels differ, the first at " + std::to_string(first % TurnedLabelScreen::kW) +
+           "," + std::to_string(first / TurnedLabelScreen::kW);
+}
+
+// The statistics disc's labels (their middles and turns on the screen), in its own font: each drawn
+// from its upright turned picture gives the pixels of its text drawn turned by the renderer, faded or
+// not, again after a new text and after a move.
+TEST_F(GlyphLabelTest, TurnedLabelsOnTheScreenHaveTheTurnedCopysPixels)
+{
+    if (!DrawsWithOpenGl(Renderer()))
+        GTEST_SKIP() << "the pixels compared are GL's";
+    TurnedLabelScreen screen(Renderer());
+    ASSERT_TRUE(screen.Made());
+    const std::string font = GeneratedArtwork("BILLBOARD/Fonts/HelveticaBold34px_StatisticsOuter");
+    struct Place
+    {
+        int x, y;
+        double angle;
+    };
+    const Place places[] = {{93, 510, 269}, {156, 289, 300}, {383, 121, 340}, {680, 147, 24},  {888, 389, 72},
+                            {868, 687, 115}, {640, 895, 159}, {392, 905, 194}, {237, 823, 220}, {129, 682, 244}};
+    const char* const texts[] = {"48,65%", "2,7%"};
+    for (const Place& place : places)
+    {
+        SCOPED_TRACE(std::to_string(place.angle) + " degrees");
+        // The label's rectangle as large as its text, so that the text is drawn over all of it.
+        auto label = MakeLabel(texts[0], SDL_Rect{0, 0, 1, 1}, font);
+        for (const char* text : texts)
+        {
+            label->SetText(text);
+            label->UpdateCachedTextures();
+            const SDL_Rect at{place.x - label->TextureWidth() / 2, place.y - label->TextureHeight() / 2,
+                              label->TextureWidth(), label->TextureHeight()};
+            label->setDestRect(at);
+            label->setAngle(place.angle);
+            for (const int alpha : {255, 96})
+            {
+                SCOPED_TRACE(std::string(text) + ", alpha " + std::to_string(alpha));
+                label->setAlpha(alpha);
+                const std::vector<Uint32> expected = screen.Drawn([&] {
+                    SDL_Texture* texture = label->GetTargetTexture();
+                    SDL_SetTextureAlphaMod(texture, static_cast<Uint8>(alpha));
+                    SDL_RenderCopyEx(Renderer(), texture, nullptr, &at, place.angle, nullptr, SDL_FLIP_NONE);
+                });
+                EXPECT_EQ("", Differences(expected, screen.Drawn([&] { label->draw(); })));
+            }
+        }
+        // Moved: drawn turned at its new place.
+        SDL_Rect moved = label->getDestRect();
+        moved.x += 1;
+        moved.y -= 2;
+        label->setDestRect(moved);
+        const std::vector<Uint32> expected = screen.Drawn([&] {
+            SDL_RenderCopyEx(Renderer(), label->GetTargetTexture(), nullptr, &moved, place.angle, nullptr,
+                             SDL_FLIP_NONE);
+        });
+        EXPECT_EQ("", Differences(expected, screen.Drawn([&] { label->draw(); }))) << "moved";
+    }
 }
 
 TEST(GlyphLabelPixels, HexCharactersGiveTheirValues)

@@ -86,6 +86,9 @@ public:
     static constexpr size_t kLongerUnderlayFrames = 30;
     // Pictures made from surfaces of at least this many pixels get their tiles' prints (TTilePrint).
     static constexpr int kPrintedPixels = 128 * 128;
+    // Whether drawing into the renderer's target, of that size, lands where its coordinates say: no
+    // viewport offset, no scale.
+    static bool DrawsOneToOne(SDL_Renderer* renderer, int w, int h);
     // The next Finish draws its frame whatever it holds (the picture around the frame changed).
     void RedrawNext();
     // The program's drawing into `texture` with the renderer, run not now but before anything uses the

@@ -41,8 +41,9 @@ bool ShapeOf(const TFrameRecorder::DrawCall& call, int targetW, int targetH, TCo
     return true;
 }
 
-// Drawing into a texture lands where its coordinates say: no viewport offset, no scale.
-bool DrawsOneToOne(SDL_Renderer* renderer, int w, int h)
+} // namespace
+
+bool TFrameRecorder::DrawsOneToOne(SDL_Renderer* renderer, int w, int h)
 {
     SDL_Rect viewport;
     SDL_RenderGetViewport(renderer, &viewport);
@@ -51,8 +52,6 @@ bool DrawsOneToOne(SDL_Renderer* renderer, int w, int h)
     const SDL_Rect all{0, 0, w, h};
     return SDL_RectEquals(&viewport, &all) && scaleX == 1.0f && scaleY == 1.0f;
 }
-
-} // namespace
 
 void TFrameRecorder::Bump(SDL_Texture* texture)
 {

@@ -324,6 +324,9 @@ TEST_F(WheelManagerTest, AnOutstandingRefreshDropsTheNextOne)
     Add({"WHEEL_1", 1, "ONLINE", "02:00:00:00:00:11"});
     Load();
     manager->RefreshRNGs(false);
+    // Its rows read (waiting in the main thread's queue) before the second wheel is added: a slow
+    // database thread would otherwise read that one too.
+    db.Settle();
     EXPECT_TRUE(manager->IsUpdating());
     Add({"WHEEL_2", 2, "ONLINE", "02:00:00:00:00:12"});
     manager->RefreshRNGs(false);  // dropped, not queued

@@ -6,12 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +31,21 @@ std::string SimulatorPath()
     if (path && *path)
         return path;
     return std::string(KIVRA_BINARY_DIR) + "/tools/wheelsim/wheelsim";
+}
+
+// Whether a connection to the loopback port is taken (the simulator listens there) at this moment.
+bool Listening(int port)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool taken = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return taken;
 }
 
 // Reads the simulator's first line ("wheelsim port=P control=C seed=S") within a few seconds.
@@ -228,6 +246,19 @@ void TWheelSim::SetRefuse(bool refuse)
     XmlRpcValue params;
     params[0] = XmlRpcValue(refuse ? 1 : 0);
     Control("sim.SetRefuse", params);
+    // The simulator's wheel thread closes or opens its port at its next turn, a moment later in real
+    // time; a test moving its clock meanwhile would see the old state for as long as the machine is
+    // slow. The port is in the state asked for when this returns.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Listening(mPort) == refuse)
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+        {
+            ADD_FAILURE() << "the simulator's port did not " << (refuse ? "close" : "open");
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void TWheelSim::SetDoors(int bits)

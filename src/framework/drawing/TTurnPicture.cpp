@@ -86,13 +86,13 @@ TTurnMix FastestTurnMix()
 }
 
 void TurnPicture(const uint32_t* in, int inPitch, int w, int h, double degrees, double radius, bool smooth,
-                 uint32_t* out, int outPitch, const SDL_Rect& part)
+                 uint32_t* out, int outPitch, const SDL_Rect& part, const TEmptyTiles* empty)
 {
-    TurnPictureBy(FastestTurnMix(), in, inPitch, w, h, degrees, radius, smooth, out, outPitch, part);
+    TurnPictureBy(FastestTurnMix(), in, inPitch, w, h, degrees, radius, smooth, out, outPitch, part, empty);
 }
 
 void TurnPictureBy(TTurnMix mix, const uint32_t* in, int inPitch, int w, int h, double degrees, double radius,
-                   bool smooth, uint32_t* out, int outPitch, const SDL_Rect& part)
+                   bool smooth, uint32_t* out, int outPitch, const SDL_Rect& part, const TEmptyTiles* empty)
 {
     if (w <= 0 || h <= 0 || radius <= 0.0)
         return;
@@ -114,9 +114,9 @@ void TurnPictureBy(TTurnMix mix, const uint32_t* in, int inPitch, int w, int h, 
     // A circle that keeps a texel off the layer's edges: each of its pixels mixes four texels of the layer.
     const bool inside = radius + 2.0 < std::min(middleX, middleY);
     // Groups of pixels mixing only transparent texels are 0 at once.
-    std::optional<TEmptyTiles> empty;
+    std::optional<TEmptyTiles> found;
     if (smooth && mix != TTurnMix::OneByOne)
-        row.empty = &empty.emplace(in, inPitch, w, h);
+        row.empty = empty ? empty : &found.emplace(in, inPitch, w, h);
     for (int y = std::max(0, part.y); y < std::min(h, part.y + part.h); ++y)
     {
         int first = 0, end = 0;

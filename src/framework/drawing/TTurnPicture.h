@@ -15,14 +15,17 @@
 namespace kivra_sdl2
 {
 
+class TEmptyTiles;
+
 // Fills `out`, the `part` of a w x h picture (rows `outPitch` words apart), with `in` (w x h, rows
 // `inPitch` words apart) turned by `degrees` clockwise about (w / 2, h / 2) and sampled smoothly, in the pixels whose
 // centres lie within `radius` of that point; every other pixel of `out` is left as it is. A pixel whose
 // centre falls outside the turned layer is transparent (0), as a turned copy leaves it undrawn; texels
 // beyond the layer's edge repeat its edge, as GL's clamping does. Pixels are 32-bit words of four 8-bit
-// channels, in any order.
+// channels, in any order. `empty`: where `in` is transparent (TEmptyTiles of it), for a picture turned
+// again and again; null, and it is found for this turn.
 void TurnPicture(const uint32_t* in, int inPitch, int w, int h, double degrees, double radius, bool smooth,
-                 uint32_t* out, int outPitch, const SDL_Rect& part);
+                 uint32_t* out, int outPitch, const SDL_Rect& part, const TEmptyTiles* empty = nullptr);
 
 // Sets to 0 every pixel of `out` (the `part`, as above) that TurnPicture with the same w, h, radius and
 // part leaves as it is: those outside the circle and outside the picture.
@@ -41,6 +44,7 @@ TTurnMix FastestTurnMix();
 
 // TurnPicture, smooth pixels mixed the given way (which must run here).
 void TurnPictureBy(TTurnMix mix, const uint32_t* in, int inPitch, int w, int h, double degrees, double radius,
-                   bool smooth, uint32_t* out, int outPitch, const SDL_Rect& part);
+                   bool smooth, uint32_t* out, int outPitch, const SDL_Rect& part,
+                   const TEmptyTiles* empty = nullptr);
 
 } // namespace kivra_sdl2

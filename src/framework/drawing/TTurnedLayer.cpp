@@ -22,6 +22,7 @@ void TTurnedLayer::Release()
     mPicture = nullptr;
     mPictureRenderer = nullptr;
     mLayer.clear();
+    mEmpty.reset();
     mW = mH = 0;
     mTurnedOnce = false;
 }
@@ -43,6 +44,7 @@ bool TTurnedLayer::Take(SDL_Renderer* renderer)
         mH = h;
     }
     mLayer.swap(pixels);
+    mEmpty.emplace(mLayer.data(), w, w, h);
     mSmooth = scale != SDL_ScaleModeNearest;
     // The turned pixels that can show lie within the circle of the layer's visible texels, with the
     // reach of the four texels a pixel mixes.
@@ -89,7 +91,7 @@ bool TTurnedLayer::TurnTo(double degrees)
     // gives holds what was there before (what another renderer gives is not known).
     ClearAroundTurn(mW, mH, mRadius, static_cast<uint32_t*>(pixels), pitch / 4, mSquare);
     TurnPicture(mLayer.data(), mW, mW, mH, degrees, mRadius, mSmooth, static_cast<uint32_t*>(pixels), pitch / 4,
-                mSquare);
+                mSquare, mEmpty ? &*mEmpty : nullptr);
     SDL_UnlockTexture(mPicture);
     // Nothing shows outside the circle about the square's middle (a pixel's corners a pixel farther
     // than its centre, the square's middle half a pixel from the layer's at most).

@@ -9,11 +9,13 @@
 // circle that holds the layer's visible texels. The picture is turned again only when the turn or the
 // layer changed, and only the square around that circle goes to the texture.
 
+#include "TEmptyTiles.h"
 #include "TTextureExtent.h"
 
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kivra_sdl2
@@ -48,6 +50,8 @@ private:
 
     int mW = 0, mH = 0;
     std::vector<uint32_t> mLayer;
+    // Where the layer is transparent, found once for all its turns.
+    std::optional<TEmptyTiles> mEmpty;
     // Sampled as the layer is drawn: smoothed, or the nearest texel.
     bool mSmooth = true;
     // Turned pixels farther than this from the middle are transparent; the square around that circle,

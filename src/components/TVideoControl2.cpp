@@ -4,6 +4,7 @@
 #include "MyUtilsTime.h"
 #include "TActionHandler.h"
 #include "TApplication.h"
+#include "TFrameCadence.h"
 #include "TLogManager.h"
 #include "UrlSecrets.h"
 
@@ -444,6 +445,9 @@ void TVideoControl2::DrawStreamPicture(SDL_Renderer* renderer)
     // rectangle changed is stretched over it until the next one comes.
     const SDL_Rect shown{0, 0, mTextureFit.w, mTextureFit.h};
     SDL_RenderCopy(renderer, pTargetTexture, &shown, &mDestRect);
+    // Frames made faster than the pictures come would only show the rest of the screen's changes
+    // apart from them.
+    kivra_sdl2::TFrameCadence::Instance().ShowsLivePictures(LivePictureRate());
 }
 
 SDL_Rect TVideoControl2::CroppedSource(int w, int h) const

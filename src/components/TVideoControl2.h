@@ -163,6 +163,9 @@ protected:
     // How the stream's pictures fill the rectangle now.
     TPictureFit StreamFit() const;
     void DrawStreamPicture(SDL_Renderer* renderer);
+    // The rate at which the live stream's pictures come, for the frame cadence: the stream's own rate,
+    // or the rate measured over the last second when more came; 0 when the stream names none.
+    int LivePictureRate();
 
     void _SlowDown(int ms);
     void _SpeedUp(int ms);
@@ -287,6 +290,13 @@ protected:
     // Tick at which the reader last published a stream picture, and whether it ever did.
     std::atomic<uint32_t> mStreamPictureTick{0};
     std::atomic<bool> mStreamHasPicture{false};
+    // Pictures the reader has published (it counts them); the draw thread measures their rate over
+    // whole seconds from the count and tick where its last measurement began.
+    std::atomic<uint32_t> mStreamPicturesCome{0};
+    uint32_t mRateCountStart = 0;
+    uint32_t mRateTickStart = 0;
+    bool mRateMeasuring = false;
+    int mMeasuredRate = 0;
     std::atomic<bool> mStreamOpenFailed{false};
     std::atomic<unsigned> mFailedStreamOpens{0};
     // The stream's losses and returns in the log, and why the last open failed (reader thread).

@@ -219,6 +219,7 @@ void TVideoControl2::PublishStreamPicture(AVFrame* decoded)
         QueueStreamPicture(scaled, fit);
     mStreamPictureTick = MyUtils::GetTicks();
     mStreamHasPicture = true;
+    mStreamPicturesCome.fetch_add(1, std::memory_order_relaxed);
     av_frame_free(&scaled);
 }
 
@@ -243,6 +244,24 @@ void TVideoControl2::QueueStreamPicture(AVFrame* picture, const TPictureFit& fit
     }
     av_frame_move_ref(mpNextFrame, picture);
     mNextFrameFit = fit;
+}
+
+int TVideoControl2::LivePictureRate()
+{
+    const uint32_t now = MyUtils::GetTicks();
+    const uint32_t come = mStreamPicturesCome.load(std::memory_order_relaxed);
+    const uint32_t elapsed = now - mRateTickStart;
+    if (!mRateMeasuring || elapsed >= 1000)
+    {
+        // Rounded up: a rate that falls between two whole numbers asks for the faster frames.
+        if (mRateMeasuring)
+            mMeasuredRate = static_cast<int>(((come - mRateCountStart) * 1000u + elapsed - 1) / elapsed);
+        mRateMeasuring = true;
+        mRateTickStart = now;
+        mRateCountStart = come;
+    }
+    const int declared = mFrameRate;
+    return declared > 0 ? std::max(declared, mMeasuredRate) : 0;
 }
 
 bool TVideoControl2::AllocateStreamPictures()

@@ -7,6 +7,7 @@
 #include "TBitmapFont.h"
 #include "TComponentRenderer.h"
 #include "TDrawProfile.h"
+#include "TFrameCadence.h"
 #include "TFrameRecorder.h"
 #include "TGuiComponent.h"
 #include "TLoopBeats.h"
@@ -255,6 +256,8 @@ int32_t TAppGuiModule::draw()
     if (mPresenter.BeforeFrame(mpWindow, mpGUIRenderer))
         recorder.RedrawNext();
     recorder.Begin(mpGUIRenderer, mpBackBuffer);
+    TFrameCadence& cadence = TFrameCadence::Instance();
+    cadence.FrameBegins();
     SDL_RenderClear(mpGUIRenderer);
     const bool profiled = TDrawProfile::On();
     const Uint64 componentsStart = profiled ? TDrawProfile::Start(mpGUIRenderer) : 0;
@@ -288,7 +291,7 @@ int32_t TAppGuiModule::draw()
     // What the frame shows is settled here, with the way it is turned onto the window.
     const bool rotated = ScreenRotate;
     const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
-    const uint32_t frameDuration = 1000u / static_cast<uint32_t>(targetFPS);
+    const uint32_t frameDuration = cadence.FrameDurationMs(static_cast<uint32_t>(targetFPS));
     if (app)
     {
         app->SetComponentLogicCalled(false);

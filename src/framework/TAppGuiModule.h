@@ -1,7 +1,8 @@
 #pragma once
 // The GUI module: owns the window, the renderer and an off-screen back buffer of the designed size,
 // keeps the top-level components, draws one frame per call of draw on the draw thread (stretched
-// over the window, turned by 180 degrees on request, paced to the target frame rate) and runs the
+// over the window, turned by 180 degrees on request, paced to the target frame rate, or to a live
+// stream's pictures while a frame shows one and they come slower: see TFrameCadence) and runs the
 // components' logic on the main thread. A frame whose picture equals the one on the screen is
 // neither drawn nor shown again, and of a frame that changes only in places only those places are
 // drawn again into the back buffer (see TFrameRecorder).

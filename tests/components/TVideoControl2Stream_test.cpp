@@ -1,5 +1,6 @@
 #include "TVideoControl2.h"
 
+#include "TFrameCadence.h"
 #include "TestApplication.h"
 #include "VideoTestSupport.h"
 
@@ -124,6 +125,52 @@ TEST_F(StreamPlayerTest, PicturesThatComeBetweenTwoFramesAreShownOneAFrame)
             publish(level);
         Frame(*player, 16);
         EXPECT_NEAR(shown(), grey(step.shown), 3) << step.what;
+    }
+}
+
+TEST_F(StreamPlayerTest, WhileItsPicturesAreLiveThePlayerAsksForFramesAtTheirRate)
+{
+    auto player = MakePlayer();
+    ASSERT_TRUE(player->PretendStream(64, 48)); // its header names 25 pictures a second
+    player->Show();
+    kivra_sdl2::TFrameCadence& cadence = kivra_sdl2::TFrameCadence::Instance();
+    // Frames of `stepMs`, each after `perFrame` pictures came; the frame duration the last one asked.
+    auto frames = [&](int count, int perFrame, uint32_t stepMs) {
+        uint32_t asked = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            for (int k = 0; k < perFrame; ++k)
+            {
+                AVFrame* picture = GreyPicture(100);
+                EXPECT_NE(picture, nullptr);
+                player->Publish(picture);
+                av_frame_free(&picture);
+            }
+            cadence.FrameBegins();
+            Frame(*player, stepMs);
+            asked = cadence.FrameDurationMs(60);
+        }
+        return asked;
+    };
+    struct Step
+    {
+        const char* what;
+        int frames, perFrame;
+        uint32_t stepMs;
+        int frameRate; // what the header names
+        uint32_t asked;
+    };
+    const Step steps[] = {
+        {"no picture yet: the target rate", 3, 0, 40, 25, 16},
+        {"25 a second, as the header says: 26 frames a second", 30, 1, 40, 25, 38},
+        {"50 a second come: frames for 51, whatever the header says", 60, 2, 40, 25, 19},
+        {"the pictures stopped: no longer live, the target rate", 1, 0, 2100, 25, 16},
+        {"a header that names no rate asks nothing", 30, 1, 40, -1, 16},
+    };
+    for (const Step& step : steps)
+    {
+        player->SetFrameRate(step.frameRate);
+        EXPECT_EQ(step.asked, frames(step.frames, step.perFrame, step.stepMs)) << step.what;
     }
 }
 

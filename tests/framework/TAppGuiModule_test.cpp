@@ -4,6 +4,7 @@
 #include "MyUtilsImages.h"
 #include "ProbeComponent.h"
 #include "SdlTestWindow.h"
+#include "TFrameCadence.h"
 #include "TFrameRecorder.h"
 #include "TGuiComponent.h"
 #include "TempDir.h"
@@ -289,6 +290,42 @@ TEST_F(GuiModule, FramesArePacedToTheTargetRateWithTheLastOversleepCarried)
     FrameAt({});
     EXPECT_EQ(3u, pacing.asked.size());
     EXPECT_EQ(33u, pacing.asked[2]);
+}
+
+TEST_F(GuiModule, AFrameThatShowsALiveStreamIsPacedToItsPictures)
+{
+    Open(40, 30);
+    gui->SetTargetFPS(60);
+    // A component that shows a live stream of 30 pictures a second in the frames it is told to.
+    bool live = true;
+    Probe* player = new Probe(0, 0, 40, 30, "player");
+    player->onDraw = [&] {
+        if (live)
+            kivra_sdl2::TFrameCadence::Instance().ShowsLivePictures(30);
+    };
+    gui->AddComponent(player);
+
+    FrameAt({});
+    ASSERT_EQ(1u, pacing.asked.size());
+    EXPECT_EQ(32u, pacing.asked[0]) << "a frame a little shorter than a picture";
+
+    live = false; // the stream stalled: the target rate again, from this frame on
+    FrameAt({});
+    ASSERT_EQ(2u, pacing.asked.size());
+    EXPECT_EQ(16u, pacing.asked[1]);
+
+    // A target below the stream's rate stays the bound.
+    live = true;
+    gui->SetTargetFPS(20);
+    FrameAt({});
+    ASSERT_EQ(3u, pacing.asked.size());
+    EXPECT_EQ(50u, pacing.asked[2]);
+
+    // With vertical sync at 60 frames a second the presentation paces, as without a stream.
+    gui->SetTargetFPS(60);
+    gui->SetVsync(true);
+    FrameAt({});
+    EXPECT_EQ(3u, pacing.asked.size());
 }
 
 TEST_F(GuiModule, TheFrameRateIsARunningMean)

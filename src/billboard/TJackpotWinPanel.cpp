@@ -6,6 +6,7 @@
 #include "TApplication.h"
 #include "TBillboardPanel.h"
 #include "TDBManager.h"
+#include "TFrameCadence.h"
 #include "TGameDBSrv.h"
 #include "TGlyphLabel.h"
 #include "TLangMessages.h"
@@ -222,6 +223,8 @@ void TJackpotWinPanel::draw()
     TakeAmount();
 
     const bool intro = !isHiding && !mpIntroSpriteBG->FinishPlaying();
+    // The fades step at every frame at the target rate: a frame that stands for more steps as far.
+    const int steps = kivra_sdl2::TFrameCadence::Instance().FrameSteps();
     int amountAlpha = mpWinValue->alpha();
     bool showAmount = false;
     if (intro)
@@ -230,13 +233,13 @@ void TJackpotWinPanel::draw()
         if (mpIntroSpriteBG->GetCurrentFrame() >= kAmountFromIntroFrame)
         {
             showAmount = true;
-            amountAlpha = std::min(amountAlpha + kAmountFadeInStep, 255);
+            amountAlpha = std::min(amountAlpha + kAmountFadeInStep * steps, 255);
         }
     }
     else
     {
         showAmount = true;
-        amountAlpha = isHiding ? std::max(amountAlpha - kAmountFadeOutStep, 0) : 255;
+        amountAlpha = isHiding ? std::max(amountAlpha - kAmountFadeOutStep * steps, 0) : 255;
         mpLoopSpriteBG->setAlpha(amountAlpha);
         mpLoopSpriteBG->draw();
     }

@@ -6,8 +6,8 @@
 // pot of the level it reports won (as the layout's last round view gives it, FollowRound), else no
 // amount at all. When the database cannot answer (or not
 // within a second) the wheel's pot is written, or, without one, nothing until the database answers.
-// Hide fades the loop and the amount out, after which the
-// panel hides and rewinds itself.
+// Hide fades the loop and the amount out (both fades step at every frame at the target rate, see
+// TFrameCadence), after which the panel hides and rewinds itself.
 //
 // The two animations and the amount label belong to the panel but are not its children: the panel
 // draws them itself. Everything runs on the draw thread.

@@ -5,6 +5,7 @@
 #include "TApplication.h"
 #include "TComponentRenderer.h"
 #include "TDrawProfile.h"
+#include "TFrameCadence.h"
 #include "TGlyphLabel.h"
 #include "TParamMan.h"
 #include "TRenderTargetGuard.h"
@@ -612,7 +613,10 @@ SDL_Rect TControlCyphers2::GetCyphersRect()
 
 void TControlCyphers2::drawLogic()
 {
-    AdvanceFrames();
+    // A frame that stands for more than one at the target rate rolls as far as they would have.
+    const int steps = kivra_sdl2::TFrameCadence::Instance().FrameSteps();
+    for (int step = 0; step < steps; ++step)
+        AdvanceFrames();
     TGuiComponent::drawLogic();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // A whole number shown like a mechanical odometer. Every digit (a TCypher child) is a window onto a
 // strip of digit pictures; a new value is reached by rolling upward, the rightmost digit spinning and
-// carrying into its neighbours, slowly near the goal and fast far from it. Each frame the digits'
+// carrying into its neighbours, slowly near the goal and fast far from it, by a step at every frame
+// drawn at the target rate (a frame that stands for more takes their steps: TFrameCadence). Each
+// frame the digits'
 // windows, thousands separators, a decimal separator and an optional prefix or suffix are composed
 // into one texture, placed in the counter's rectangle by its alignment and shrunk to fit on request.
 //

@@ -435,6 +435,8 @@ void TVideoControl2::draw()
     }
     const SDL_Rect source = FillSource(CroppedSource(mSrcRect.w, mSrcRect.h), mDestRect.w, mDestRect.h);
     SDL_RenderCopy(renderer, pTargetTexture, &source, &mDestRect);
+    // A local clip plays one picture a frame: frames at the target rate while it shows.
+    kivra_sdl2::TFrameCadence::Instance().ShowsLocalClip();
 }
 
 void TVideoControl2::DrawStreamPicture(SDL_Renderer* renderer)

@@ -291,7 +291,7 @@ int32_t TAppGuiModule::draw()
     // What the frame shows is settled here, with the way it is turned onto the window.
     const bool rotated = ScreenRotate;
     const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
-    const uint32_t frameDuration = cadence.FrameDurationMs(static_cast<uint32_t>(targetFPS));
+    const uint32_t frameDuration = cadence.TakeFrameDuration(static_cast<uint32_t>(targetFPS));
     if (app)
     {
         app->SetComponentLogicCalled(false);

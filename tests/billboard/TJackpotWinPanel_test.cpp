@@ -13,6 +13,7 @@
 #include "DatabaseApp.h"
 #include "DatabaseHold.h"
 #include "FakeClock.h"
+#include "FrameStepsScope.h"
 #include "GeneratedArtwork.h"
 #include "SdlTestWindow.h"
 
@@ -310,6 +311,39 @@ TEST_F(JackpotWinDrawTest, IntroThenTheAmountFadesInFromFrame26ThenTheLoopUntilH
     panel->Show();
     Draw();
     EXPECT_EQ(ToString(IntroColour(0)), Spot());
+}
+
+TEST_F(JackpotWinDrawTest, AFrameThatStandsForTwoAtTheTargetRateFadesAsFarAsTwo)
+{
+    panel->Show();
+    Draw();
+    clock.Advance(1100); // intro frame 26: the amount starts to show
+    {
+        FrameStepsScope twoFramesEach;
+        Draw();
+        EXPECT_EQ(20, panel->AmountAlpha());
+        Draw();
+        EXPECT_EQ(40, panel->AmountAlpha()) << "what two frames each at the target rate show";
+
+        clock.Advance(750); // the intro plays out at this frame; the loop follows, the amount fully shown
+        Draw();
+        Draw();
+        ASSERT_EQ(255, panel->AmountAlpha());
+        EXPECT_EQ(0, panel->Hide());
+        for (int frame = 1; frame <= 6; ++frame)
+        {
+            Draw();
+            ASSERT_EQ(255 - 40 * frame, panel->AmountAlpha()) << frame;
+        }
+        Draw();
+        EXPECT_FALSE(panel->isVisible()) << "faded out in 7 frames instead of 13";
+    }
+    // Frames at the target rate again: one step a frame.
+    panel->Show();
+    Draw();
+    clock.Advance(1100);
+    Draw();
+    EXPECT_EQ(10, panel->AmountAlpha());
 }
 
 TEST_F(JackpotWinDrawTest, HideDuringTheIntroEndsThePresentationOnTheNextFrame)

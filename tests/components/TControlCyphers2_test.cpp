@@ -5,6 +5,7 @@
 #include "TFrameRecorder.h"
 
 #include "ComponentWindow.h"
+#include "FrameStepsScope.h"
 #include "InMemoryParamMan.h"
 #include "ProbeComponent.h"
 #include "ScopedEnv.h"
@@ -394,6 +395,36 @@ TEST_F(CounterTest, RollsUpCarryingIntoTheNextDigit)
         counter->drawLogic();
     EXPECT_EQ(before, ones->WindowPosition());
     EXPECT_EQ(130, counter->DisplayedNumber());
+}
+
+TEST_F(CounterTest, AFrameThatStandsForTwoAtTheTargetRateRollsAsFarAsTwo)
+{
+    // The same roll twice from the same random speed: one frame at a time, and two a frame.
+    auto roll = [&](bool twoAFrame, int frames) {
+        auto counter = MakeCounter(9);
+        counter->SetDecimalPlaces(0);
+        counter->SetValue(1000, true);
+        counter->drawLogic();
+        counter->SetValueAnimate(1250);
+        std::srand(7);
+        std::unique_ptr<FrameStepsScope> steps(twoAFrame ? new FrameStepsScope : nullptr);
+        // Where each digit's window stands on its strip, after each frame.
+        std::vector<std::string> windows;
+        for (int frame = 0; frame < frames; ++frame)
+        {
+            counter->drawLogic();
+            std::string positions;
+            for (const TCypher* cypher : counter->Cyphers())
+                positions += std::to_string(cypher->WindowPosition()) + " ";
+            windows.push_back(positions);
+        }
+        return windows;
+    };
+    const std::vector<std::string> single = roll(false, 400);
+    const std::vector<std::string> doubled = roll(true, 200);
+    ASSERT_NE(single.front(), single.back()) << "it rolled";
+    for (size_t frame = 0; frame < doubled.size(); ++frame)
+        ASSERT_EQ(single[2 * frame + 1], doubled[frame]) << "frame " << frame;
 }
 
 TEST_F(CounterTest, LongRollsReachTheirGoalExactly)

@@ -1,6 +1,7 @@
 #include "TFrameCadence.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kivra_sdl2
 {
@@ -11,9 +12,27 @@ TFrameCadence& TFrameCadence::Instance()
     return cadence;
 }
 
+void TFrameCadence::FrameBegins()
+{
+    mLivePicturesPerSecond = 0;
+    mLocalClip = false;
+    mSteps = mNextSteps;
+}
+
 void TFrameCadence::ShowsLivePictures(int picturesPerSecond)
 {
     mLivePicturesPerSecond = std::max(mLivePicturesPerSecond, picturesPerSecond);
+}
+
+uint32_t TFrameCadence::TakeFrameDuration(uint32_t targetFps)
+{
+    const uint32_t duration = FrameDurationMs(targetFps);
+    const uint32_t target = DurationMs(targetFps, 0);
+    mOwedSteps += static_cast<double>(duration) / static_cast<double>(target);
+    const double steps = std::floor(mOwedSteps);
+    mNextSteps = std::max(1, static_cast<int>(steps));
+    mOwedSteps = std::max(0.0, mOwedSteps - mNextSteps);
+    return duration;
 }
 
 uint32_t TFrameCadence::DurationMs(uint32_t targetFps, int livePicturesPerSecond)

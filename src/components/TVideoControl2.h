@@ -11,7 +11,8 @@
 // picture once, one a frame (a picture that comes before the draw thread took the last one waits for
 // the next frame; when a third comes, the oldest waiting one gives way), while pictures keep coming:
 // when none has arrived for kStreamStallMs (tick clock), or none yet, it draws nothing, so the
-// layout's own pictures under it show. Every network open and
+// layout's own pictures under it show. While its pictures are live it asks for frames at their rate,
+// and a local clip for frames at the target rate (TFrameCadence). Every network open and
 // read is bounded by NetworkTimeoutMs, and a stream that fails is opened again after a pause on the
 // tick clock that grows up to kMaxReconnectPauseMs and starts small again once the stream opens or
 // a packet comes, so a camera that returns is shown again within seconds. The log hears of a camera

@@ -291,7 +291,7 @@ int32_t TAppGuiModule::draw()
     // What the frame shows is settled here, with the way it is turned onto the window.
     const bool rotated = ScreenRotate;
     const int32_t targetFPS = mTargetFPS > 0 ? mTargetFPS : kDefaultTargetFPS;
-    const uint32_t frameDuration = cadence.TakeFrameDuration(static_cast<uint32_t>(targetFPS));
+    const uint32_t frameDuration = cadence.TakeFrameDuration(static_cast<uint32_t>(targetFPS), !PresentationPaces());
     if (app)
     {
         app->SetComponentLogicCalled(false);
@@ -454,8 +454,7 @@ void TAppGuiModule::ApplyRefreshedSize()
 void TAppGuiModule::PaceFrame(uint32_t frameDuration)
 {
     const int64_t elapsed = static_cast<uint32_t>(MyUtils::GetTicks() - mLastDrawTime);
-    const bool presentationPaces = mVsync && mTargetFPS >= 60;
-    if (static_cast<int64_t>(frameDuration) > elapsed + mSleepDiff && !presentationPaces)
+    if (static_cast<int64_t>(frameDuration) > elapsed + mSleepDiff && !PresentationPaces())
     {
         const int64_t asked = frameDuration - elapsed - mSleepDiff;
         const uint32_t slept = SleepMs(static_cast<uint32_t>(asked));

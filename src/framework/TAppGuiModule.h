@@ -171,6 +171,8 @@ protected:
     void ApplyRefreshedSize();
     // Sleeps the rest of the frame unless vertical sync paces it.
     void PaceFrame(uint32_t frameDuration);
+    // Vertical sync at 60 frames a second or more: the presentation paces the frames, not a sleep.
+    bool PresentationPaces() const { return mVsync && mTargetFPS >= 60; }
     void UpdateFrameRate(uint32_t presentedAt, uint32_t beforePresent);
     // After a frame drawn into the back buffer: the back buffer stretched over the window, only where
     // `changed` (back-buffer areas; empty: everywhere) when the window still holds the last frame;

@@ -313,6 +313,7 @@ TEST_F(GuiModule, AFrameThatShowsALiveStreamIsPacedToItsPictures)
     FrameAt({});
     ASSERT_EQ(2u, pacing.asked.size());
     EXPECT_EQ(16u, pacing.asked[1]);
+    EXPECT_EQ(2, kivra_sdl2::TFrameCadence::Instance().FrameSteps()) << "it came 32 ms after the one before";
 
     // A target below the stream's rate stays the bound.
     live = true;
@@ -321,11 +322,14 @@ TEST_F(GuiModule, AFrameThatShowsALiveStreamIsPacedToItsPictures)
     ASSERT_EQ(3u, pacing.asked.size());
     EXPECT_EQ(50u, pacing.asked[2]);
 
-    // With vertical sync at 60 frames a second the presentation paces, as without a stream.
+    // With vertical sync at 60 frames a second the presentation paces, as without a stream: each frame
+    // comes at the display's rate and stands for one.
     gui->SetTargetFPS(60);
     gui->SetVsync(true);
     FrameAt({});
+    FrameAt({});
     EXPECT_EQ(3u, pacing.asked.size());
+    EXPECT_EQ(1, kivra_sdl2::TFrameCadence::Instance().FrameSteps());
 }
 
 TEST_F(GuiModule, TheFrameRateIsARunningMean)

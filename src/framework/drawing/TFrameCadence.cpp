@@ -24,10 +24,10 @@ void TFrameCadence::ShowsLivePictures(int picturesPerSecond)
     mLivePicturesPerSecond = std::max(mLivePicturesPerSecond, picturesPerSecond);
 }
 
-uint32_t TFrameCadence::TakeFrameDuration(uint32_t targetFps)
+uint32_t TFrameCadence::TakeFrameDuration(uint32_t targetFps, bool sleepPaces)
 {
-    const uint32_t duration = FrameDurationMs(targetFps);
     const uint32_t target = DurationMs(targetFps, 0);
+    const uint32_t duration = sleepPaces ? FrameDurationMs(targetFps) : target;
     mOwedSteps += static_cast<double>(duration) / static_cast<double>(target);
     const double steps = std::floor(mOwedSteps);
     mNextSteps = std::max(1, static_cast<int>(steps));

@@ -43,8 +43,9 @@ public:
         return DurationMs(targetFps, mLocalClip ? 0 : mLivePicturesPerSecond);
     }
     // The same, taken as the frame's duration: the next frame stands for the frames at the target rate
-    // that fit in it.
-    uint32_t TakeFrameDuration(uint32_t targetFps);
+    // that fit in it. When a sleep does not pace the frames (`sleepPaces` false: vertical sync paces
+    // them at the display's rate) the frame lasts one at the target rate whatever it shows.
+    uint32_t TakeFrameDuration(uint32_t targetFps, bool sleepPaces = true);
     // How many frames at the target rate the frame being drawn stands for: 1 while frames come at the
     // target rate, 2 (now and then 3) while they follow a live stream slower than it. A fraction
     // left over is carried to the next frame.

@@ -3,9 +3,9 @@
 // strip of digit pictures; a new value is reached by rolling upward, the rightmost digit spinning and
 // carrying into its neighbours, slowly near the goal and fast far from it, by a step at every frame
 // drawn at the target rate (a frame that stands for more takes their steps: TFrameCadence). Each
-// frame the digits'
-// windows, thousands separators, a decimal separator and an optional prefix or suffix are composed
-// into one texture, placed in the counter's rectangle by its alignment and shrunk to fit on request.
+// frame the digits' windows, thousands separators, a decimal separator and an optional prefix or
+// suffix are composed into one texture, placed in the counter's rectangle by its alignment and
+// shrunk to fit on request.
 //
 // A new counter has no value and draws nothing until its first SetValue (or after ClearValue).
 //

@@ -198,21 +198,44 @@ std::vector<IndexedCover>::const_iterator CoversAfter(size_t index, const std::v
 // A part that falls into more pieces than this is left whole.
 const size_t kMostUncoveredPieces = 16;
 
+// Cuts `hole` out of the pieces (each falls into at most four); false, with the pieces as they were,
+// when they would become more than kMostUncoveredPieces.
+bool CutOut(std::vector<SDL_Rect>* pieces, const SDL_Rect& hole)
+{
+    std::vector<SDL_Rect> next;
+    for (const SDL_Rect& piece : *pieces)
+        for (const SDL_Rect& around : AroundHole(piece, hole))
+            next.push_back(around);
+    if (next.size() > kMostUncoveredPieces)
+        return false;
+    pieces->swap(next);
+    return true;
+}
+
 // `part` without what the calls after the one at `index` cover: pixels they set whatever lies
 // beneath, so that nothing drawn there before them shows.
 std::vector<SDL_Rect> Uncovered(const SDL_Rect& part, size_t index, const std::vector<IndexedCover>& covers)
 {
-    std::vector<SDL_Rect> pieces{part}, next;
+    std::vector<SDL_Rect> pieces{part};
     for (auto cover = CoversAfter(index, covers); cover != covers.end() && !pieces.empty(); ++cover)
-    {
-        next.clear();
-        for (const SDL_Rect& piece : pieces)
-            for (const SDL_Rect& around : AroundHole(piece, cover->rect))
-                next.push_back(around);
-        if (next.size() > kMostUncoveredPieces)
+        if (!CutOut(&pieces, cover->rect))
             return {part};
-        pieces.swap(next);
-    }
+    return pieces;
+}
+
+// A draw spares fewer pixels than this by being split: another draw costs more than they do.
+const int64_t kLeastSparedPixels = 16384;
+
+// The pieces of `part` a call is drawn in: what later calls leave uncovered of it (see Uncovered),
+// when that spares enough pixels, else the part whole.
+std::vector<SDL_Rect> PiecesToDraw(const SDL_Rect& part, size_t index, const std::vector<IndexedCover>& covers)
+{
+    std::vector<SDL_Rect> pieces = Uncovered(part, index, covers);
+    int64_t left = 0;
+    for (const SDL_Rect& piece : pieces)
+        left += AreaOf(piece);
+    if (AreaOf(part) - left < kLeastSparedPixels)
+        return {part};
     return pieces;
 }
 
@@ -635,18 +658,31 @@ int TFrameRecorder::RunCopy(SDL_Renderer* renderer, const DrawCall& call)
                                    call.hasCenter ? &call.center : nullptr, call.flip);
 }
 
-bool TFrameRecorder::DrawOneToOne(const DrawCall& call, const SDL_Rect& piece)
+bool TFrameRecorder::OneToOnePlaces(const DrawCall& call, SDL_Rect* source, SDL_Rect* destination) const
 {
     // (Without a source the copy takes the whole texture, without a destination the whole target.)
     SDL_Rect all{0, 0, 0, 0}, inside;
     if (call.kind != DrawCall::COPY || SDL_QueryTexture(call.texture, nullptr, nullptr, &all.w, &all.h) != 0)
         return false;
-    const SDL_Rect source = call.hasSource ? call.source : all;
-    const SDL_Rect destination = call.hasDestination ? call.destination : SDL_Rect{0, 0, mTargetW, mTargetH};
+    *source = call.hasSource ? call.source : all;
+    *destination = call.hasDestination ? call.destination : SDL_Rect{0, 0, mTargetW, mTargetH};
     // (SDL stretches what lies inside the texture of a source rectangle over its edge over the whole
     // destination: a piece of such a copy is no copy of the same piece of the source.)
-    if (source.w != destination.w || source.h != destination.h || !SDL_IntersectRect(&source, &all, &inside) ||
-        !SDL_RectEquals(&inside, &source))
+    return source->w == destination->w && source->h == destination->h && SDL_IntersectRect(source, &all, &inside) &&
+           SDL_RectEquals(&inside, source);
+}
+
+bool TFrameRecorder::IsUntintedOneToOne(const DrawCall& call) const
+{
+    SDL_Rect source, destination;
+    return call.r == 255 && call.g == 255 && call.b == 255 && call.a == 255 &&
+           OneToOnePlaces(call, &source, &destination);
+}
+
+bool TFrameRecorder::DrawOneToOne(const DrawCall& call, const SDL_Rect& piece)
+{
+    SDL_Rect source, destination;
+    if (!OneToOnePlaces(call, &source, &destination))
         return false;
     SDL_Rect to;
     if (!SDL_IntersectRect(&piece, &destination, &to))
@@ -719,13 +755,21 @@ void TFrameRecorder::RunCalls(size_t first, size_t end, const SDL_Rect* area, SD
         if (DrawWaiting(call.texture) && area)
             __real_SDL_RenderSetClipRect(mRenderer, area);
         const Uint64 start = profiled ? TDrawProfile::Start(mRenderer) : 0;
-        RunCallIn(call, part, into);
+        // Into a texture, a part that later copies cover in its middle is drawn around them.
+        const std::vector<SDL_Rect> pieces =
+            area && into ? PiecesToDraw(part, i, covers) : std::vector<SDL_Rect>{part};
+        double drawn = 0.0;
+        for (const SDL_Rect& piece : pieces)
+        {
+            RunCallIn(call, piece, into);
+            drawn += static_cast<double>(AreaOf(piece));
+        }
         if (!profiled)
             continue;
         const bool turned = call.kind == DrawCall::COPY_EX && std::fmod(call.angle, 360.0) != 0.0;
         TDrawProfile::End(mRenderer,
                           TDrawProfile::CopyStep(turned ? "turned copy" : "copy", call.texture, call.blend, call.a),
-                          static_cast<double>(part.w) * part.h, start);
+                          drawn, start);
     }
 
     for (const TextureState& state : states)
@@ -746,14 +790,45 @@ void TFrameRecorder::RunCallIn(const DrawCall& call, const SDL_Rect& part, SDL_T
         RunCopy(mRenderer, call);
         return;
     }
-    // A frame's window is left out. Each piece is drawn clipped to itself, whichever way: a copy drawn
-    // the fast way heeds SDL's clip rectangle too, which the last piece drawn through SDL left set.
+    // A frame's window is left out.
     for (const SDL_Rect& piece : AroundHole(part, call.reachHole))
+        RunPieceIn(call, piece);
+}
+
+void TFrameRecorder::RunPieceIn(const DrawCall& call, const SDL_Rect& piece)
+{
+    // Where an untinted one-to-one blended copy's own opaque texels land (its covers), blending
+    // gives the texels themselves: there it is drawn without blending, the same pixels for a fraction
+    // of the work (llvmpipe reads, weighs and writes every pixel it blends). (A tinted or stretched
+    // copy is left blended: llvmpipe's shortest way of blending through SDL's own shader can take an
+    // opaque pixel a level down, where one drawn without blending keeps it.)
+    std::vector<SDL_Rect> solid, rest{piece};
+    if (call.blend == SDL_BLENDMODE_BLEND && IsUntintedOneToOne(call))
+        for (int k = 0; k < call.coverCount; ++k)
+        {
+            SDL_Rect inner;
+            if (SDL_IntersectRect(&piece, &call.covers[k], &inner) && AreaOf(inner) >= kLeastSparedPixels &&
+                CutOut(&rest, inner))
+                solid.push_back(inner);
+        }
+    if (!solid.empty())
     {
-        __real_SDL_RenderSetClipRect(mRenderer, &piece);
-        if (!DrawOneToOne(call, piece))
-            RunCopy(mRenderer, call);
+        Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, SDL_BLENDMODE_NONE, call.scale});
+        for (const SDL_Rect& part : solid)
+            DrawPiece(call, part);
+        Apply(TextureState{call.texture, call.r, call.g, call.b, call.a, call.blend, call.scale});
     }
+    for (const SDL_Rect& part : rest)
+        DrawPiece(call, part);
+}
+
+void TFrameRecorder::DrawPiece(const DrawCall& call, const SDL_Rect& piece)
+{
+    // Clipped to the piece whichever way it is drawn: a copy drawn the fast way heeds SDL's clip
+    // rectangle too, which the last piece drawn through SDL left set.
+    __real_SDL_RenderSetClipRect(mRenderer, &piece);
+    if (!DrawOneToOne(call, piece))
+        RunCopy(mRenderer, call);
 }
 
 void TFrameRecorder::CopyUnderlay(const SDL_Rect& area)

@@ -221,8 +221,17 @@ private:
     // that only samples when it is untinted (TDrawBatches::DrawUntinted); false, with nothing done,
     // otherwise.
     bool DrawOneToOne(const DrawCall& call, const SDL_Rect& piece);
+    // Where an upright copy takes its texels from and draws them, when it is one to one.
+    bool OneToOnePlaces(const DrawCall& call, SDL_Rect* source, SDL_Rect* destination) const;
+    // Whether the copy is one to one, its texture neither tinted nor faded.
+    bool IsUntintedOneToOne(const DrawCall& call) const;
     // One kept call run into the recorded target (`into`, null: the window) within `part`.
     void RunCallIn(const DrawCall& call, const SDL_Rect& part, SDL_Texture* into);
+    // The call run within `piece` of a texture: where its own opaque texels set the pixels, without
+    // blending.
+    void RunPieceIn(const DrawCall& call, const SDL_Rect& piece);
+    // The call drawn clipped to `piece` of a texture, the fastest way it can be.
+    void DrawPiece(const DrawCall& call, const SDL_Rect& piece);
     // The underlay's pixels copied into the area of the recorded target.
     void CopyUnderlay(const SDL_Rect& area);
     // The first call that differs from the previous frame's (the frames hold as many calls).

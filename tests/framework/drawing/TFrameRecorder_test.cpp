@@ -28,8 +28,17 @@ protected:
         ASSERT_TRUE(session.ok());
         ASSERT_NE(nullptr, window.renderer());
         renderer = window.renderer();
-        target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+        UseTarget(kW, kH, SDL_PIXELFORMAT_RGB888);
         ASSERT_NE(nullptr, target);
+    }
+    // Draws into a new target of that size and format from now on.
+    void UseTarget(int w, int h, Uint32 format)
+    {
+        SDL_SetRenderTarget(renderer, nullptr);
+        if (target)
+            SDL_DestroyTexture(target);
+        targetW = w, targetH = h, targetFormat = format;
+        target = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, w, h);
         SDL_SetRenderTarget(renderer, target);
     }
     void TearDown() override
@@ -41,14 +50,14 @@ protected:
     // Every pixel of the target.
     std::vector<Uint32> Pixels()
     {
-        std::vector<Uint32> pixels(kW * kH);
-        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), kW * 4);
+        std::vector<Uint32> pixels(static_cast<size_t>(targetW * targetH));
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), targetW * 4);
         return pixels;
     }
     // Every pixel of the scene drawn straight into a texture of the target's size.
     std::vector<Uint32> DrawnStraight(const std::function<void()>& scene)
     {
-        SDL_Texture* other = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET, kW, kH);
+        SDL_Texture* other = SDL_CreateTexture(renderer, targetFormat, SDL_TEXTUREACCESS_TARGET, targetW, targetH);
         SDL_SetRenderTarget(renderer, other);
         scene();
         const std::vector<Uint32> pixels = Pixels();
@@ -99,6 +108,8 @@ protected:
     TestWindow window{kW, kH};
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* target = nullptr;
+    int targetW = kW, targetH = kH;
+    Uint32 targetFormat = SDL_PIXELFORMAT_RGB888;
 };
 } // namespace
 
@@ -704,24 +715,28 @@ TEST_F(FrameRecorder, FirstCallsThatStayTheSameAreDrawnOnceAndCopiedWhereTheFram
 
 namespace
 {
-// A picture made from a surface, as the program loads its artwork: see-through but for a disc of
-// `radius` about its centre.
-SDL_Texture* MakeDiscTexture(SDL_Renderer* renderer, int side, double radius, SDL_Color color)
+// A picture made from a surface, as the program loads its artwork: each pixel from `pixelAt`.
+SDL_Texture* MakeSurfaceTexture(SDL_Renderer* renderer, int w, int h,
+                                const std::function<Uint32(const SDL_PixelFormat*, int, int)>& pixelAt)
 {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int y = 0; y < side; ++y)
-        for (int x = 0; x < side; ++x)
-        {
-            const double d = std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0);
-            const Uint8 alpha = d <= radius ? color.a : 0;
-            static_cast<Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] =
-                SDL_MapRGBA(surface->format, color.r, color.g, color.b, alpha);
-        }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<Uint32*>(surface->pixels)[y * surface->pitch / 4 + x] = pixelAt(surface->format, x, y);
     SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, surface);
     SDL_FreeSurface(surface);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     return texture;
+}
+
+// See-through but for a disc of `radius` about its centre.
+SDL_Texture* MakeDiscTexture(SDL_Renderer* renderer, int side, double radius, SDL_Color color)
+{
+    return MakeSurfaceTexture(renderer, side, side, [&](const SDL_PixelFormat* format, int x, int y) {
+        const double d = std::hypot(x + 0.5 - side / 2.0, y + 0.5 - side / 2.0);
+        return SDL_MapRGBA(format, color.r, color.g, color.b, d <= radius ? color.a : 0);
+    });
 }
 } // namespace
 
@@ -1182,5 +1197,71 @@ TEST_F(FrameRecorder, DrawingIntoATextureWaitsUntilItsPixelsAreUsed)
     SDL_DestroyTexture(layer);
     EXPECT_EQ(1, composed);
     SDL_DestroyTexture(plate);
+    SDL_DestroyTexture(background);
+}
+
+namespace
+{
+// A presentation's panel in small: a see-through veil of w x h with an opaque plate of many colours
+// at `plate` (in its texels).
+SDL_Texture* MakePanelTexture(SDL_Renderer* renderer, int w, int h, const SDL_Rect& plate)
+{
+    return MakeSurfaceTexture(renderer, w, h, [&](const SDL_PixelFormat* format, int x, int y) {
+        const SDL_Point at{x, y};
+        const Uint32 mixed = static_cast<Uint32>(y * w + x) * 2654435761u >> 8;
+        return SDL_PointInRect(&at, &plate)
+                   ? SDL_MapRGBA(format, mixed & 0xFF, (mixed >> 8) & 0xFF, (mixed >> 16) & 0xFF, 255)
+                   : SDL_MapRGBA(format, 30, 10, 50, 240);
+    });
+}
+} // namespace
+
+TEST_F(FrameRecorder, APanelWithAnOpaquePlateOverChangingPicturesGivesThePixelsOfDrawingItWhole)
+{
+    // Large enough for the plate to be drawn apart from the veil around it, and for what lies under
+    // the plate to be left out of a changed area that holds it. (Copies one to one and untinted:
+    // llvmpipe gives their pixels exactly however they are cut.)
+    UseTarget(400, 260, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_NE(nullptr, target);
+    SDL_Texture* background = MakeSolidTexture(renderer, 400, 260, SDL_Color{20, 40, 120, 255});
+    SDL_Texture* picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 200, 120);
+    SDL_SetTextureBlendMode(picture, SDL_BLENDMODE_BLEND);
+    const auto paint = [&](Uint32 seed) {
+        std::vector<Uint32> noise(200 * 120);
+        for (size_t i = 0; i < noise.size(); ++i)
+            noise[i] = (i % 3 ? 0xFF000000u : 0x80000000u) | ((static_cast<Uint32>(i) + seed * 7919u) * 2246822519u >> 8);
+        SDL_UpdateTexture(picture, nullptr, noise.data(), 200 * 4);
+    };
+    SDL_Texture* panel = MakePanelTexture(renderer, 320, 200, SDL_Rect{40, 50, 240, 100});
+    SDL_Rect pictureAt{100, 60, 200, 120}, panelAt{40, 30, 320, 200};
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        SDL_RenderCopy(renderer, picture, nullptr, &pictureAt);
+        SDL_RenderCopy(renderer, panel, nullptr, &panelAt);
+    };
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    Uint32 seed = 0;
+    const Step steps[] = {
+        {"drawn whole", [&] { TFrameRecorder::Instance().RedrawNext(); }},
+        {"a new picture under the plate", [&] { paint(++seed); }},
+        {"the picture moved out from under it", [&] { pictureAt.y += 90; }},
+        {"the panel moved: the plate in the middle of the changed area", [&] { panelAt.x += 3; }},
+        {"the panel and the picture moved", [&] { panelAt.y -= 2, pictureAt = SDL_Rect{60, 50, 200, 120}; }},
+        {"a new picture", [&] { paint(++seed); }},
+    };
+    paint(0);
+    for (const Step& step : steps)
+    {
+        step.change();
+        const std::vector<Uint32> expected = DrawnStraight(scene);
+        EXPECT_TRUE(RecordedFrame(scene)) << step.what;
+        EXPECT_EQ(expected, Pixels()) << step.what;
+    }
+    SDL_DestroyTexture(panel);
+    SDL_DestroyTexture(picture);
     SDL_DestroyTexture(background);
 }

@@ -27,9 +27,11 @@
 //
 // Where a later copy of the frame sets the pixels whatever lies beneath (its cover: opaque texels
 // blended unmodulated, or pixels replaced, see CoverOf), a change beneath it changes nothing: it is
-// not counted, and a frame drawn in places does not draw what lies under such a copy. Drawing into a
-// texture may wait until the texture's pixels are used (DrawLater), so that a picture composed for
-// every frame under such a copy is not composed at all.
+// not counted, and a frame drawn in places does not draw what lies under such a copy (a copy it covers
+// in the middle is drawn around the cover). An untinted one-to-one copy that blends is drawn without
+// blending where its own opaque texels land: the same pixels, without reading those beneath. Drawing
+// into a texture may wait until the texture's pixels are used (DrawLater), so that a picture composed
+// for every frame under such a copy is not composed at all.
 //
 // A call that would see or change what kept calls draw (reading the target's pixels, changing the
 // viewport, clip rectangle or scale the target is drawn with, another draw call into the target the

@@ -803,7 +803,7 @@ void TFrameRecorder::RunPieceIn(const DrawCall& call, const SDL_Rect& piece)
     // copy is left blended: llvmpipe's shortest way of blending through SDL's own shader can take an
     // opaque pixel a level down, where one drawn without blending keeps it.)
     std::vector<SDL_Rect> solid, rest{piece};
-    if (call.blend == SDL_BLENDMODE_BLEND && IsUntintedOneToOne(call))
+    if (call.coverCount > 0 && call.blend == SDL_BLENDMODE_BLEND && IsUntintedOneToOne(call))
         for (int k = 0; k < call.coverCount; ++k)
         {
             SDL_Rect inner;

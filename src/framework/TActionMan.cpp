@@ -3,6 +3,7 @@
 #include "Algorithms.h"
 #include "CaughtExceptions.h"
 #include "TLogManager.h"
+#include "TMainLoopWake.h"
 
 #include <algorithm>
 #include <utility>
@@ -110,8 +111,27 @@ TAction* TActionMan::GetAction(const std::string& name)
 
 void TActionMan::GenerateAction(const std::string& name, void* data, ActionHandleType restriction)
 {
-    MutexGuard guard(ActionQueueMutex);
-    GeneratedActionQueue.push_back({name, data, restriction});
+    {
+        MutexGuard guard(ActionQueueMutex);
+        GeneratedActionQueue.push_back({name, data, restriction});
+    }
+    TMainLoopWake::Instance().Nudge();
+}
+
+bool TActionMan::MainLoopHasActions()
+{
+    {
+        MutexGuard guard(ActionQueueMutex);
+        if (!GeneratedActionQueue.empty())
+            return true;
+    }
+    for (int type : {ACTION_NORMAL, ACTION_THREAD_SAFE, ACTION_ASYNC})
+    {
+        MutexGuard guard(ToRunMutex[type]);
+        if (!ToRunActionQueue[type].empty())
+            return true;
+    }
+    return false;
 }
 
 template <typename Visit>

@@ -56,6 +56,9 @@ public:
     void ProcessActions();
     // Runs every run entry of the type (on the thread of that type).
     void ExecuteActions(ActionHandleType type);
+    // Whether a raised action waits to be matched, or a run entry waits for the main loop (any type but
+    // ACTION_DRAW, which the draw thread runs).
+    bool MainLoopHasActions();
 
     // Unlinks the action (when it is the one registered under its name) and drops its queued run
     // entries; deletes it when asked (after its current run, when it is running). Nothing for null.

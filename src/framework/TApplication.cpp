@@ -12,6 +12,7 @@
 #include "FlavourNames.h"
 #include "MyUtils.h"
 #include "TBitmapFont.h"
+#include "TMainLoopWake.h"
 
 namespace kivra_sdl2
 {
@@ -64,6 +65,8 @@ bool IsFatal(int signal)
 void InstallSignalHandlers()
 {
     PrepareFatalPath();
+    // Made before any handler can nudge it: a handler must not be the first to ask for it.
+    TMainLoopWake::Instance();
     for (int signal : HANDLED_SIGNALS)
     {
         struct sigaction action;
@@ -177,7 +180,15 @@ void TApplication::setStatus(ApplicationState newState)
         mStatusSeen = newState;
     }
     mStatusWaiter.notify_all();
+    TMainLoopWake::Instance().Nudge();
     OnAppStateChanged(newState);
+}
+
+void TApplication::SetComponentLogicCalled(bool called)
+{
+    ComponentLogicCalled = called;
+    if (!called)
+        TMainLoopWake::Instance().Nudge();
 }
 
 void TApplication::advanceStatus()

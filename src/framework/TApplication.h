@@ -180,7 +180,8 @@ public:
     void SetDisableFunctionKeys(bool disable) { mDisableFunctionKeys = disable; }
     const SDL_Event& GetLastEvent() const { return LastEvent; }
     bool IsComponentLogicCalled() const { return ComponentLogicCalled; }
-    void SetComponentLogicCalled(bool called) { ComponentLogicCalled = called; }
+    // A frame drawn (false) wakes the main loop for its logic.
+    void SetComponentLogicCalled(bool called);
     void SetDrawDurationMs(int32_t ms) { DrawDurationMs = ms; }
 
     // Modules.
@@ -248,6 +249,13 @@ protected:
     // The part of a pass that exceptions end: the GUI logic, RunOnce, normal actions and tasks; true when
     // the state became APP_TERMINATE.
     bool GuardedLogic(uint32_t& t, int32_t& result);
+    // Milliseconds from tick `now` until the main loop has work: 0 when it has some now, or when it
+    // is not running; else until RunOnce or a timed task of its own is due, whichever comes first.
+    uint32_t MsUntilMainLoopWork(uint32_t now);
+    // After a pass: sleeps while the loop has no work for longer than its period (until the work is due
+    // or another thread hands some in).
+    void SleepWhileIdle(uint32_t periodMs);
+    bool HasDeferredCalls();
 
     std::atomic<SDL_threadID> ThreadID_DrawThread;
     uint32_t mLogicInterval;

@@ -17,6 +17,7 @@
 #include "MyUtilsTime.h"
 #include "TAppParam.h"
 #include "TMachineCommands.h"
+#include "TMainLoopWake.h"
 
 namespace kivra_sdl2
 {
@@ -219,6 +220,7 @@ void QuitSignalHandler(int signal)
     // The main loop acts on it.
     if (signal > 0 && signal < NSIG)
         gPendingSignals[signal].fetch_add(1);
+    TMainLoopWake::Instance().Nudge();
     errno = savedErrno;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "TAppGuiModule.h"
+#include "TMainLoopWake.h"
 #include "TSwipeData.h"
 
 namespace kivra_sdl2
@@ -62,11 +63,20 @@ void TApplication::Defer(const DeferredType& method, bool evenIfAlreadyInMain, b
     }
     mDeferredQueue.push(std::make_pair(method, done));
     SDL_UnlockMutex(mpDeferQueueMutex);
+    TMainLoopWake::Instance().Nudge();
     if (done)
     {
         SDL_SemWait(done);
         SDL_DestroySemaphore(done);
     }
+}
+
+bool TApplication::HasDeferredCalls()
+{
+    SDL_LockMutex(mpDeferQueueMutex);
+    const bool waiting = !mDeferredQueue.empty();
+    SDL_UnlockMutex(mpDeferQueueMutex);
+    return waiting;
 }
 
 void TApplication::DeferToDrawRender(DeferredDrawType method, bool evenIfAlreadyInDraw)

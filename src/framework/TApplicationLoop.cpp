@@ -3,6 +3,7 @@
 #include "CaughtExceptions.h"
 #include "TApplication.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "TDrawThread.h"
 #include "TLoopBeats.h"
 #include "TLoopPacer.h"
+#include "TMainLoopWake.h"
 
 namespace kivra_sdl2
 {
@@ -217,7 +219,32 @@ bool TApplication::MainLoopPass(TLoopPacer& pacer, int32_t& result, bool& shutdo
     ++mPassCounter;
     TLoopBeats::Instance().MainLoopPasses.fetch_add(1, std::memory_order_release);
     unlockMainMutex();
+    SleepWhileIdle(pacer.Period());
     return true;
+}
+
+uint32_t TApplication::MsUntilMainLoopWork(uint32_t now)
+{
+    if (status() != APP_RUNNING)
+        return 0;
+    // A drawn frame waits for its logic; actions, deferred calls and tasks handed in wait to run.
+    if ((pAppGUI && !ComponentLogicCalled) || MainLoopHasActions() || HasDeferredCalls())
+        return 0;
+    const uint32_t sinceRunOnce = now - mLastRunOnce;
+    uint32_t until = sinceRunOnce >= mLogicInterval ? 0 : mLogicInterval - sinceRunOnce;
+    until = std::min(until, MsUntilDue(TASK_NORMAL, now));
+    return std::min(until, MsUntilDue(TASK_THREAD_SAFE, now));
+}
+
+void TApplication::SleepWhileIdle(uint32_t periodMs)
+{
+    // An unpaced loop (a period of 0) never sleeps.
+    if (periodMs == 0)
+        return;
+    const uint32_t idle = MsUntilMainLoopWork(MyUtils::GetTicks());
+    // Within a period the pacer's own sleep before the next pass does.
+    if (idle > periodMs)
+        TMainLoopWake::Instance().Sleep(idle);
 }
 
 bool TApplication::GuardedLogic(uint32_t& t, int32_t& result)

@@ -2,7 +2,9 @@
 
 #include "CaughtExceptions.h"
 #include "TLogManager.h"
+#include "TMainLoopWake.h"
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
@@ -47,9 +49,15 @@ TTimedTaskRef TTaskMan::AddTimedTask(TTimedTaskHandler* task, TimedTaskType type
         return {};
     if (task->bRegistered.exchange(true))
         return {};
-    ScopedLock lock(TasksToAdd[type]);
-    Staged(type).insert(task);
-    return task->GetRef();
+    TTimedTaskRef added;
+    {
+        // The reference is taken before the task can run: its pass may delete it right after.
+        ScopedLock lock(TasksToAdd[type]);
+        Staged(type).insert(task);
+        added = task->GetRef();
+    }
+    TMainLoopWake::Instance().Nudge();
+    return added;
 }
 
 void TTaskMan::RemoveTimedTask(const TTimedTaskRef& task, bool DeleteInstance)
@@ -144,6 +152,25 @@ void TTaskMan::ProcessTasks(TimedTaskType type)
     {
         ProcessSet(static_cast<int>(type));
     }
+}
+
+Uint32 TTaskMan::MsUntilDue(TimedTaskType type, Uint32 now)
+{
+    if (!NamesSet(type))
+        return TTimedTaskHandler::kNeverDue;
+    {
+        ScopedLock lock(TasksToAdd[type]);
+        if (!Staged(type).empty())
+            return 0;
+    }
+    Uint32 soonest = TTimedTaskHandler::kNeverDue;
+    for (const TTimedTaskHandler* task : TaskList[type])
+    {
+        soonest = std::min(soonest, task->MsUntilDue(now));
+        if (soonest == 0)
+            break;
+    }
+    return soonest;
 }
 
 void TTaskMan::ProcessSet(int type)

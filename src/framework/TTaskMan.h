@@ -54,6 +54,9 @@ public:
 
     // One pass over the set of the type, on the thread of that type; TASK_ANY runs all three in turn.
     void ProcessTasks(TimedTaskType type);
+    // On the thread of the type: milliseconds from tick `now` until a task of the set is due (0 when
+    // one is, or one waits to join it), TTimedTaskHandler::kNeverDue when none can run.
+    Uint32 MsUntilDue(TimedTaskType type, Uint32 now);
 
 private:
     static constexpr int kSetCount = 3;

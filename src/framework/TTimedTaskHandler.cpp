@@ -4,6 +4,7 @@
 #include "FatalSignalPath.h"
 #include "MyUtils.h"
 #include "TLogManager.h"
+#include "TMainLoopWake.h"
 
 #include <SDL2/SDL_timer.h>
 
@@ -114,6 +115,7 @@ void TTimedTaskHandler::Enable()
         if (TaskStatus.compare_exchange_weak(status, Enabled))
             break;
     }
+    TMainLoopWake::Instance().Nudge();
 }
 
 void TTimedTaskHandler::EnableAndExecuteImmediate()
@@ -126,6 +128,7 @@ void TTimedTaskHandler::EnableAndExecuteImmediate()
         if (TaskStatus.compare_exchange_weak(status, Enabled))
             break;
     }
+    TMainLoopWake::Instance().Nudge();
 }
 
 void TTimedTaskHandler::Reset()
@@ -156,6 +159,20 @@ bool TTimedTaskHandler::TakeDueTurn()
     Uint32 expected = seen;
     LastExecuted.compare_exchange_strong(expected, last);
     return due;
+}
+
+Uint32 TTimedTaskHandler::MsUntilDue(Uint32 now) const
+{
+    if (TaskStatus.load() != Enabled)
+        return kNeverDue;
+    if (GetType() != ENDLESS && ExecutionCounter.load() >= ExecutionsLimit)
+        return kNeverDue;
+    const Uint32 last = LastExecuted.load();
+    const Uint32 elapsed = now - last;
+    // (A tick counter that went back reads as long past: the run rule sorts that out at once.)
+    if (last == 0 || elapsed > Interval)
+        return 0;
+    return Interval - elapsed + 1;
 }
 
 void TTimedTaskHandler::ExecuteConditional()

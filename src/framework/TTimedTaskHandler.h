@@ -135,6 +135,9 @@ public:
 
     // The run rule: runs the task when it is enabled, has runs left and its interval has passed.
     void ExecuteConditional();
+    // Milliseconds from tick `now` until the run rule lets it run (0: now), kNeverDue when it cannot.
+    Uint32 MsUntilDue(Uint32 now) const;
+    static constexpr Uint32 kNeverDue = 0xFFFFFFFFu;
 
     uint64_t GetExecutionLimit() const { return ExecutionsLimit; }
     TTaskType GetType() const { return static_cast<TTaskType>(TaskType); }

@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <stdexcept>
 #include <thread>
 
 #include "CommandRecorder.h"
 #include "EventTrail.h"
+#include "FakeClock.h"
 #include "MyUtils.h"
 #include "TActionHandler.h"
+#include "TLoopBeats.h"
 #include "TTimedTaskHandler.h"
 #include "TempDir.h"
 #include "TestApplication.h"
@@ -318,3 +322,92 @@ TEST_F(MainLoop, WaitingDeferFromTheMainThreadDoesNotDeadlock)
     app.Run();
     EXPECT_EQ(1, ran);
 }
+
+// While nothing is due the loop sleeps, and whatever another thread hands it wakes it at once. The
+// clock stands still, so neither RunOnce nor a task of its own comes due: only the hand-in can wake the
+// loop. Each way ends the program from the work it hands in.
+struct HandIn
+{
+    const char* name;
+    // Prepares the application before it runs; returns what the other thread does while it runs.
+    std::function<std::function<void()>(TestApplication& app, std::function<void()> end)> prepare;
+};
+
+void PrintTo(const HandIn& handIn, std::ostream* out)
+{
+    *out << handIn.name;
+}
+
+class IdleMainLoop : public MainLoop, public ::testing::WithParamInterface<HandIn>
+{
+};
+
+TEST_P(IdleMainLoop, WakesForWorkHandedInFromAnotherThread)
+{
+    FakeClock clock(5000);
+    // At most one sleep of 20 s before RunOnce would see the clock that the guard below moves.
+    app.SetLogicInterval(20000);
+    std::atomic<bool> handedInWorkRan{false};
+    auto end = [this, &handedInWorkRan] {
+        handedInWorkRan = true;
+        app.terminate(DEFAULT, false);
+    };
+    std::function<void()> handIn = GetParam().prepare(app, end);
+    EndWhen([] { return true; }); // only when the guard moved the clock
+
+    std::atomic<uint64_t>& passes = TLoopBeats::Instance().MainLoopPasses;
+    const uint64_t passesBefore = passes.load();
+    std::thread other([&] {
+        app.waitForStatus(State::APP_RUNNING);
+        // After its first pass the loop has nothing to do: the hand-in comes while it sleeps.
+        while (passes.load() == passesBefore)
+            std::this_thread::yield();
+        handIn();
+    });
+    std::promise<void> ended;
+    std::atomic<bool> clockMoved{false};
+    std::thread guard([&] {
+        if (ended.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            return;
+        clockMoved = true;
+        clock.Advance(1000000);
+    });
+    app.Init();
+    app.Run();
+    ended.set_value();
+    other.join();
+    guard.join();
+    EXPECT_FALSE(clockMoved) << "the loop slept on until RunOnce came due";
+    EXPECT_TRUE(handedInWorkRan);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryHandIn, IdleMainLoop,
+    ::testing::Values(
+        HandIn{"Action",
+               [](TestApplication& app, std::function<void()> end) -> std::function<void()> {
+                   app.AddActionListener("WakeUp", new TahLambda([end](std::string, void*) { end(); },
+                                                                 TActionHandler::ahtExecuteEndless),
+                                         ACTION_NORMAL);
+                   return [&app] { app.GenerateAction("WakeUp", nullptr, ACTION_ANY); };
+               }},
+        HandIn{"DeferredCall",
+               [](TestApplication& app, std::function<void()> end) -> std::function<void()> {
+                   return [&app, end] { app.Defer(end); };
+               }},
+        HandIn{"NewTask",
+               [](TestApplication& app, std::function<void()> end) -> std::function<void()> {
+                   auto* task = new TtthLambda(end, 0, TTimedTaskHandler::EXECUTE_ONCE, "wake");
+                   task->EnableAndExecuteImmediate();
+                   return [&app, task] { app.AddTimedTask(task, TASK_THREAD_SAFE); };
+               }},
+        HandIn{"TaskMadeDue",
+               [](TestApplication& app, std::function<void()> end) -> std::function<void()> {
+                   TTimedTaskRef task = app.AddTimedTask(
+                       new TtthLambda(end, 60000, TTimedTaskHandler::ENDLESS, "wake"), TASK_NORMAL);
+                   task.Disable();
+                   return [task] { task.EnableAndExecuteImmediate(); };
+               }},
+        HandIn{"Terminate",
+               [](TestApplication&, std::function<void()> end) -> std::function<void()> { return end; }}),
+    [](const ::testing::TestParamInfo<HandIn>& info) { return std::string(info.param.name); });

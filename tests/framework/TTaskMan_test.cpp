@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
@@ -399,6 +400,78 @@ TEST_F(TaskManTest, EnableRestartsTheIntervalAndExecuteImmediateMakesItDue)
     task.Enable();
     task.EnableAndExecuteImmediate();
     EXPECT_FALSE(task.IsEnabled()) << "neither revives a marked task";
+}
+
+// What the main loop sleeps by: the time until a set's next run is exactly when a pass first runs it.
+TEST_F(TaskManTest, TimeUntilDueIsWhenAPassFirstRunsTheTask)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(TTimedTaskRef&)> prepare;
+        Uint32 expected;
+    };
+    const Uint32 never = TTimedTaskHandler::kNeverDue;
+    const std::vector<Case> cases = {
+        {"registered, not run yet", [](TTimedTaskRef&) {}, 101},
+        {"forty ticks after its start", [this](TTimedTaskRef&) { RunUntil(5040); }, 61},
+        {"right after a run", [this](TTimedTaskRef&) { RunUntil(5101); }, 101},
+        {"late: due now", [this](TTimedTaskRef&) { mClock.Set(5300); }, 0},
+        {"enabled again", [this](TTimedTaskRef& task) { RunUntil(5050); task.Enable(); }, 101},
+        {"due at once", [](TTimedTaskRef& task) { task.EnableAndExecuteImmediate(); }, 0},
+        {"disabled", [](TTimedTaskRef& task) { task.Disable(); }, never},
+        {"marked for removal", [](TTimedTaskRef& task) { task.Invalidate(false); }, never},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        mClock.Set(5000);
+        Ticker ticker;
+        TTimedTaskRef task = AddTicker(ticker, 100, TTimedTaskHandler::ENDLESS);
+        mTasks.ProcessTasks(TASK_NORMAL);
+        c.prepare(task);
+        const int runsBefore = ticker.Count();
+        const Uint32 now = mClock.Now();
+        const Uint32 until = mTasks.MsUntilDue(TASK_NORMAL, now);
+        EXPECT_EQ(c.expected, until);
+        if (until != never && until > 0)
+        {
+            mClock.Set(now + until - 1);
+            mTasks.ProcessTasks(TASK_NORMAL);
+            EXPECT_EQ(runsBefore, ticker.Count()) << "not yet due a tick earlier";
+        }
+        if (until != never)
+        {
+            mClock.Set(now + until);
+            mTasks.ProcessTasks(TASK_NORMAL);
+            EXPECT_EQ(runsBefore + 1, ticker.Count()) << "due then";
+        }
+        task.Invalidate(true);
+        mTasks.ProcessTasks(TASK_NORMAL);
+    }
+}
+
+TEST_F(TaskManTest, TimeUntilDueIsTheSoonestTaskOfTheSetAndNowForAStagedOne)
+{
+    EXPECT_EQ(TTimedTaskHandler::kNeverDue, mTasks.MsUntilDue(TASK_NORMAL, 5000)) << "an empty set";
+    Ticker slow, fast, drawn, once;
+    AddTicker(slow, 500, TTimedTaskHandler::ENDLESS);
+    AddTicker(drawn, 5, TTimedTaskHandler::ENDLESS, TASK_DRAW);
+    EXPECT_EQ(0u, mTasks.MsUntilDue(TASK_NORMAL, 5000)) << "a staged task joins at the next pass";
+    mTasks.ProcessTasks(TASK_NORMAL);
+    EXPECT_EQ(501u, mTasks.MsUntilDue(TASK_NORMAL, 5000));
+
+    AddTicker(fast, 30, TTimedTaskHandler::ENDLESS);
+    mTasks.ProcessTasks(TASK_NORMAL);
+    EXPECT_EQ(21u, mTasks.MsUntilDue(TASK_NORMAL, 5010)) << "the soonest; another set's task is not counted";
+
+    TTimedTaskRef usedUp = AddTicker(once, 1, TTimedTaskHandler::EXECUTE_COUNT_NO_FREE);
+    RunUntil(5002);
+    ASSERT_EQ(1, once.Count());
+    EXPECT_EQ(29u, mTasks.MsUntilDue(TASK_NORMAL, 5002)) << "a task whose runs are used up is never due";
+    EXPECT_EQ(TTimedTaskHandler::kNeverDue, mTasks.MsUntilDue(TASK_ANY, 5002));
+    usedUp.Invalidate(true);
+    mTasks.ProcessTasks(TASK_NORMAL);
 }
 
 TEST_F(TaskManTest, DisableThenRemoveLetsTheOwnerGoAtOnce)

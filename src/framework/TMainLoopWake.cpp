@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
 
 namespace kivra_sdl2
 {
@@ -38,16 +37,11 @@ void TMainLoopWake::Nudge()
 
 bool TMainLoopWake::Sleep(uint32_t ms)
 {
-    if (mEvent < 0)
-    {
-        // Without an event the loop only sleeps: nudges are seen at the next due pass.
-        timespec request{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-        nanosleep(&request, nullptr);
-        return false;
-    }
+    // (Without an event, never in practice, it only sleeps: nudges are seen at the next due pass.)
     pollfd event{mEvent, POLLIN, 0};
+    const nfds_t watched = mEvent >= 0 ? 1 : 0;
     // A signal cuts the sleep short: the pass comes early, and that is no failure.
-    const int ready = poll(&event, 1, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
+    const int ready = poll(watched ? &event : nullptr, watched, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
     if (ready <= 0)
         return false;
     uint64_t taken = 0;

@@ -92,8 +92,9 @@ int64_t JointExcess(const TFrameRecorder::Area& a, const TFrameRecorder::Area& b
     return AreaOf(joint) - AreaOf(a.box) - AreaOf(b.box);
 }
 
-// Adds an area to the changed ones. Areas that overlap, or whose joint rectangle is hardly larger
-// than the two together, are joined: each area costs one more run of the frame's calls. Beyond
+// Adds an area to the changed ones. Areas whose joint rectangle is hardly larger than the two
+// together (a quarter more at most, and no more than kMostJoinedExcess pixels) are joined: each area
+// costs one more run of the frame's calls, each pixel more a draw of every copy there. Beyond
 // kMostAreas the two whose joint rectangle adds the fewest pixels are joined, until the areas are
 // few enough: many small changes far apart (the tiles of an animation's frame, a counter's digit, a
 // video picture) stay apart rather than becoming the one rectangle around them all.
@@ -106,7 +107,8 @@ void AddArea(std::vector<TFrameRecorder::Area>* areas, TFrameRecorder::Area more
         const TFrameRecorder::Area& area = (*areas)[i];
         SDL_Rect joint;
         SDL_UnionRect(&area.box, &more.box, &joint);
-        if (AreaOf(joint) * 4 <= (AreaOf(area.box) + AreaOf(more.box)) * 5)
+        const int64_t apart = AreaOf(area.box) + AreaOf(more.box);
+        if (AreaOf(joint) * 4 <= apart * 5 && AreaOf(joint) - apart <= TFrameRecorder::kMostJoinedExcess)
         {
             more = Joint(area, more);
             areas->erase(areas->begin() + static_cast<std::ptrdiff_t>(i));

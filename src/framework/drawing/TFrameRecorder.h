@@ -82,6 +82,10 @@ public:
     };
     // A frame drawn in places is drawn in at most this many areas (each one more run of its calls).
     static constexpr size_t kMostAreas = 8;
+    // Two areas are joined only when the rectangle around them holds at most this many pixels beyond
+    // the two (a large picture and a small change beside it stay apart: joined, every copy between them
+    // would be drawn again over many more pixels than one more run of the calls costs).
+    static constexpr int64_t kMostJoinedExcess = 128 * 128;
     // How many of its first calls the last frame Finish drew took from the underlay (below).
     size_t UnderlaidCalls() const { return mUnderlaid; }
     // The underlay grows to more of the first calls once this many frames in a row kept them the same.

@@ -91,7 +91,7 @@ protected:
     void ExpectDrawnAroundMarker(const std::vector<Uint32>& expected, const SDL_Point& marker)
     {
         std::vector<Uint32> seen = Pixels();
-        const size_t markerAt = static_cast<size_t>(marker.y * kW + marker.x);
+        const size_t markerAt = static_cast<size_t>(marker.y * targetW + marker.x);
         EXPECT_EQ(0xFF00FF00u, seen[markerAt]) << "what lies between the changes is not drawn again";
         seen[markerAt] = expected[markerAt];
         EXPECT_EQ(expected, seen);
@@ -564,6 +564,45 @@ TEST_F(FrameRecorder, ChangesFarApartAreDrawnApart)
     const SDL_Rect joined{3, 2, 7, 6}; // the spot's place before and now
     EXPECT_TRUE(SDL_RectEquals(&joined, &TFrameRecorder::Instance().ChangedAreas()[0]));
     SDL_DestroyTexture(background);
+    SDL_DestroyTexture(spot);
+}
+
+TEST_F(FrameRecorder, ALargeChangeAndASmallOneBesideItStayApart)
+{
+    // A video picture and a small animation at its corner change in the same frame: the rectangle
+    // around both is hardly larger than the two in proportion, but holds many pixels that did not
+    // change, and every copy there would be drawn again.
+    UseTarget(500, 320, SDL_PIXELFORMAT_RGB888);
+    SDL_Texture* background = MakeSolidTexture(renderer, 8, 8, SDL_Color{0, 0, 255, 255});
+    SDL_Texture* picture = MakePatternTexture();
+    SDL_Texture* spot = MakeSolidTexture(renderer, 4, 4, SDL_Color{255, 0, 0, 255});
+    SDL_Rect large{4, 4, 400, 300}, small{410, 4, 80, 40};
+    auto scene = [&] {
+        SDL_RenderCopy(renderer, background, nullptr, nullptr);
+        SDL_RenderCopy(renderer, picture, nullptr, &large);
+        SDL_RenderCopy(renderer, spot, nullptr, &small);
+    };
+    TFrameRecorder::Instance().RedrawNext();
+    EXPECT_TRUE(RecordedFrame(scene));
+
+    // Below the small change, beside the large one: a marker the recorder does not know of.
+    const SDL_Point marker{450, 200};
+    Mark(marker);
+    large.x += 1;
+    small.x += 1;
+    const std::vector<Uint32> expected = DrawnStraight(scene);
+    EXPECT_TRUE(RecordedFrame(scene));
+    ExpectDrawnAroundMarker(expected, marker);
+    const std::vector<SDL_Rect>& areas = TFrameRecorder::Instance().ChangedAreas();
+    ASSERT_EQ(2u, areas.size());
+    SDL_Rect joint;
+    SDL_UnionRect(&areas[0], &areas[1], &joint);
+    const int64_t apart = int64_t{areas[0].w} * areas[0].h + int64_t{areas[1].w} * areas[1].h;
+    const int64_t jointArea = int64_t{joint.w} * joint.h;
+    EXPECT_LE(jointArea * 4, apart * 5) << "a quarter more at most: apart for their excess alone";
+    EXPECT_GT(jointArea - apart, TFrameRecorder::kMostJoinedExcess);
+    SDL_DestroyTexture(background);
+    SDL_DestroyTexture(picture);
     SDL_DestroyTexture(spot);
 }
 

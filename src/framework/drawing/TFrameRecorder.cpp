@@ -105,10 +105,8 @@ void AddArea(std::vector<TFrameRecorder::Area>* areas, TFrameRecorder::Area more
     for (size_t i = 0; i < areas->size();)
     {
         const TFrameRecorder::Area& area = (*areas)[i];
-        SDL_Rect joint;
-        SDL_UnionRect(&area.box, &more.box, &joint);
-        const int64_t apart = AreaOf(area.box) + AreaOf(more.box);
-        if (AreaOf(joint) * 4 <= apart * 5 && AreaOf(joint) - apart <= TFrameRecorder::kMostJoinedExcess)
+        const int64_t excess = JointExcess(area, more);
+        if (excess * 4 <= AreaOf(area.box) + AreaOf(more.box) && excess <= TFrameRecorder::kMostJoinedExcess)
         {
             more = Joint(area, more);
             areas->erase(areas->begin() + static_cast<std::ptrdiff_t>(i));
